@@ -1,0 +1,31 @@
+// Paths as a DOS user types them, on a Linux file system.
+//
+// Both "/" and "\" separate directories; a leading drive prefix such as "C:"
+// names the current file system. Names are matched case-insensitively in
+// every component: an exact match wins, otherwise the first match in name
+// order, so a name the program upper-cased still opens the file on disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Separators made "/", a drive prefix dropped ("C:" alone becomes "").
+std::string NormaliseDosPath(std::string_view typed);
+
+// The path on disk for `typed`. Components found on disk take their names
+// from the disk; the first component that matches nothing and everything
+// after it stay as typed, so the result can also name a file to create.
+std::string ResolveDosPath(std::string_view typed);
+
+// ASCII case-insensitive equality, as DOS compared names.
+bool SameDosName(std::string_view a, std::string_view b);
+
+// The last component of a path (after the last separator).
+std::string_view DosBaseName(std::string_view path);
+
+// Upper-cases the letters a-z only.
+std::string DosUpper(std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,241 @@
+#include "platform/text_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+constexpr std::size_t kReadSize = 1 << 16;
+constexpr std::size_t kBackSize = 1 << 13;
+constexpr char kCtrlZ = 26;
+
+bool IsLineEnd(int b) { return b == '\r' || b == '\n'; }
+} // namespace
+
+TextReader::TextReader() : buffer_(new char[kReadSize]), back_(new char[kBackSize]) {}
+
+TextReader::~TextReader() { Close(); }
+
+bool TextReader::Open(const std::string& path) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
+  bufferStart_ = 0;
+  pos_ = end_ = 0;
+  backStart_ = 0;
+  backEnd_ = 0;
+  return true;
+}
+
+void TextReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pos_ = end_ = 0;
+  bufferStart_ = 0;
+  backEnd_ = 0;
+}
+
+bool TextReader::Fill() {
+  if (fd_ < 0) return false;
+  bufferStart_ += pos_;
+  pos_ = 0;
+  end_ = 0;
+  for (;;) {
+    ssize_t got = ::pread(fd_, buffer_.get(), kReadSize, static_cast<off_t>(bufferStart_));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseIoError(errno, false, {2, 1}, path_);
+    }
+    end_ = static_cast<std::size_t>(got);
+    return end_ > 0;
+  }
+}
+
+bool TextReader::AtEnd() {
+  if (pos_ == end_ && !Fill()) return true;
+  return buffer_[pos_] == kCtrlZ;
+}
+
+bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
+  line.clear();
+  if (AtEnd()) return false;
+  for (;;) {
+    if (pos_ == end_ && !Fill()) return true; // physical end ends the line
+    const char* start = buffer_.get() + pos_;
+    std::size_t avail = end_ - pos_;
+    // Find the first CR, LF or Ctrl-Z in what is buffered.
+    std::size_t i = 0;
+    while (i < avail) {
+      char c = start[i];
+      if (c == '\r' || c == '\n' || c == kCtrlZ) break;
+      ++i;
+    }
+    if (line.size() < maxLength) line.append(start, std::min(i, maxLength - line.size()));
+    pos_ += i;
+    if (i == avail) continue;
+    char c = buffer_[pos_];
+    if (c == kCtrlZ) return true; // the text ends here; AtEnd() now holds
+    ++pos_;
+    if (c == '\r') {
+      if (pos_ == end_ && !Fill()) return true;
+      if (buffer_[pos_] == '\n') ++pos_;
+    }
+    return true;
+  }
+}
+
+void TextReader::Rewind() { SeekTo(0); }
+
+void TextReader::SeekTo(std::uint64_t offset) {
+  if (offset >= bufferStart_ && offset <= bufferStart_ + end_) {
+    pos_ = static_cast<std::size_t>(offset - bufferStart_);
+    return;
+  }
+  bufferStart_ = offset;
+  pos_ = end_ = 0;
+}
+
+int TextReader::ByteAt(std::uint64_t offset) {
+  if (offset >= bufferStart_ && offset < bufferStart_ + end_)
+    return static_cast<unsigned char>(buffer_[offset - bufferStart_]);
+  if (!(offset >= backStart_ && offset < backStart_ + backEnd_)) {
+    // Load the block that ends just after `offset`: backward scans walk down.
+    std::uint64_t from = offset + 1 >= kBackSize ? offset + 1 - kBackSize : 0;
+    for (;;) {
+      ssize_t got = ::pread(fd_, back_.get(), kBackSize, static_cast<off_t>(from));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseIoError(errno, false, {2, 2}, path_);
+      }
+      backStart_ = from;
+      backEnd_ = static_cast<std::size_t>(got);
+      break;
+    }
+    if (!(offset >= backStart_ && offset < backStart_ + backEnd_)) return -1;
+  }
+  return static_cast<unsigned char>(back_[offset - backStart_]);
+}
+
+void TextReader::StepBackLines(std::uint64_t n) {
+  if (fd_ < 0 || n == 0) return;
+  std::uint64_t q = Position();
+  // Line k starts at q; line k - n starts after the (n + 1)th line end found
+  // going backwards. A read position right after an unterminated last line
+  // stands for a line end of its own.
+  std::uint64_t found = 0;
+  const std::uint64_t need = n + 1;
+  if (q > 0 && !IsLineEnd(ByteAt(q - 1))) {
+    // The last line had no terminator (end of file or Ctrl-Z follows).
+    found = 1;
+  }
+  while (q > 0) {
+    std::uint64_t tokenEnd = q;
+    int b = ByteAt(q - 1);
+    if (b == '\n') {
+      --q;
+      if (q > 0 && ByteAt(q - 1) == '\r') --q;
+    } else if (b == '\r') {
+      --q;
+    } else {
+      --q;
+      continue;
+    }
+    if (++found == need) {
+      SeekTo(tokenEnd);
+      return;
+    }
+  }
+  SeekTo(0);
+}
+
+TextWriter::TextWriter() : buffer_(new char[kBufferSize]) {}
+
+TextWriter::~TextWriter() {
+  if (fd_ >= 0 && owns_) ::close(fd_);
+}
+
+bool TextWriter::Create(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  Attach(fd, path, true);
+  return true;
+}
+
+void TextWriter::Attach(int fd, const std::string& path, bool owns) {
+  if (fd_ >= 0 && owns_) ::close(fd_);
+  fd_ = fd;
+  owns_ = owns;
+  path_ = path;
+  used_ = 0;
+  flushed_ = 0;
+}
+
+void TextWriter::Fail(int err) {
+  int code = printer_ ? dosPrinterFailure : DosCodeForErrno(err, true);
+  used_ = 0; // what could not be written is dropped, so closing cannot fail again
+  throw FatalError{code, place_, path_, err};
+}
+
+void TextWriter::Write(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == kBufferSize) Flush();
+    std::size_t n = std::min(text.size(), kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void TextWriter::WriteBlanks(std::size_t count) {
+  while (count > 0) {
+    if (used_ == kBufferSize) Flush();
+    std::size_t n = std::min(count, kBufferSize - used_);
+    std::memset(buffer_.get() + used_, ' ', n);
+    used_ += n;
+    count -= n;
+  }
+}
+
+void TextWriter::Flush() {
+  if (fd_ < 0) {
+    used_ = 0;
+    return;
+  }
+  std::size_t done = 0;
+  while (done < used_) {
+    ssize_t put = ::write(fd_, buffer_.get() + done, used_ - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  flushed_ += used_;
+  used_ = 0;
+}
+
+void TextWriter::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (owns_ && ::close(fd) != 0 && errno != EINTR) {
+    int code = printer_ ? dosPrinterFailure : DosCodeForErrno(errno, true);
+    throw FatalError{code, place_, path_, errno};
+  }
+}
+
+} // namespace platform

@@ -1,0 +1,112 @@
+// Text files as the program reads and writes them.
+//
+// Reading: lines end in CR LF, LF or CR; a byte 26 (Ctrl-Z) ends the text, as
+// on DOS. A line longer than the caller's limit is cut and the rest of it is
+// skipped. Writing: every line ends with CR LF and no end-of-file byte is
+// added. Both sides buffer their I/O; failures raise platform::FatalError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/fatal_error.h"
+
+namespace platform {
+
+class TextReader {
+public:
+  TextReader();
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens `path` for reading. Returns false (and leaves errno set) when the
+  // file cannot be opened; a directory counts as a file that cannot be opened.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+  // True when no further line can be read: the physical end of the file, or a
+  // byte 26 is next.
+  bool AtEnd();
+
+  // Reads the next line without its line end, keeping at most `maxLength`
+  // bytes. Returns false, with `line` empty, at the end of the text.
+  bool ReadLine(std::string& line, std::size_t maxLength = 255);
+
+  // Back to the first line.
+  void Rewind();
+
+  // If the next read would return line k (counted from 0), afterwards it
+  // returns line k - n, or line 0 when k - n < 0. Works on the file alone:
+  // it scans backwards over the line ends before the read position.
+  void StepBackLines(std::uint64_t n);
+
+  // Byte offset of the next read.
+  std::uint64_t Position() const { return bufferStart_ + pos_; }
+
+private:
+  bool Fill();         // refills the buffer at the read position; false at physical end
+  int ByteAt(std::uint64_t offset); // -1 before the start or past the end
+  void SeekTo(std::uint64_t offset);
+
+  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<char[]> buffer_;
+  std::uint64_t bufferStart_ = 0; // file offset of buffer_[0]
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::unique_ptr<char[]> back_; // block cache for backward scans
+  std::uint64_t backStart_ = 0;
+  std::size_t backEnd_ = 0;
+};
+
+class TextWriter {
+public:
+  TextWriter();
+  ~TextWriter(); // closes without raising; call Close() to see errors
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates (truncating) `path`. Returns false, errno set, on failure.
+  bool Create(const std::string& path);
+  // Takes over an open descriptor. With `owns` false it is never closed.
+  void Attach(int fd, const std::string& path, bool owns);
+  // A printer port: every failure is the printer failure (code 160).
+  void SetPrinter(bool printer) { printer_ = printer; }
+  void SetPlace(ErrorPlace place) { place_ = place; }
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+  void Put(char c) {
+    if (used_ == kBufferSize) Flush();
+    buffer_[used_++] = c;
+  }
+  void Write(std::string_view text);
+  void WriteBlanks(std::size_t count);
+  void EndLine() { Write("\r\n"); }
+  void Flush();
+  void Close();
+  // Bytes handed to Put/Write since the file was opened.
+  std::uint64_t BytesWritten() const { return flushed_ + used_; }
+
+private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  [[noreturn]] void Fail(int err);
+
+  int fd_ = -1;
+  bool owns_ = true;
+  bool printer_ = false;
+  std::string path_;
+  ErrorPlace place_{};
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t flushed_ = 0;
+};
+
+} // namespace platform

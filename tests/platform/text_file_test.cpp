@@ -1,0 +1,146 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "test_dir.h"
+
+using platform::TextReader;
+using platform::TextWriter;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::vector<std::string> ReadAll(TextReader& in, std::size_t max = 255) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!in.AtEnd()) {
+    in.ReadLine(line, max);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(TextReader, LineEndsAndEndOfText) {
+  ScratchDir dir;
+  const LineCase cases[] = {
+      {"crlf", "a\r\nbc\r\n", {"a", "bc"}},
+      {"lf", "a\nbc\n", {"a", "bc"}},
+      {"cr only", "a\rbc\r", {"a", "bc"}},
+      {"mixed", "a\r\n\nb\r\rc", {"a", "", "b", "", "c"}},
+      {"no final line end", "one\r\ntwo", {"one", "two"}},
+      {"ctrl-z ends the text", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+      {"ctrl-z at a line start", "one\r\n\x1A", {"one"}},
+      {"lone final cr reads as an empty line", "x\r\n\r", {"x", ""}},
+      {"empty file", "", {}},
+      {"nul bytes are text", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+  };
+  for (const auto& c : cases) {
+    WriteFile("in.txt", c.bytes);
+    TextReader in;
+    ASSERT_TRUE(in.Open("in.txt"));
+    EXPECT_EQ(ReadAll(in), c.lines) << c.name;
+  }
+}
+
+TEST(TextReader, LongLinesAreCutAndTheRestSkipped) {
+  ScratchDir dir;
+  std::string longLine(300000, 'x');
+  longLine[254] = 'y';
+  WriteFile("in.txt", longLine + "\r\nnext\r\n");
+  TextReader in;
+  ASSERT_TRUE(in.Open("in.txt"));
+  auto lines = ReadAll(in);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(254, 'x') + "y");
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST(TextReader, DirectoryCannotBeOpened) {
+  ScratchDir dir;
+  TextReader in;
+  EXPECT_FALSE(in.Open("."));
+  EXPECT_FALSE(in.Open("missing.txt"));
+}
+
+// After reading `before` lines and stepping back `back`, the next line read
+// must be line max(before - back, 0).
+TEST(TextReader, StepBackLinesReturnsEarlierLines) {
+  ScratchDir dir;
+  const std::string files[] = {
+      "l0\r\nl1\r\n\r\nl3\r\nl4\r\n", "l0\nl1\n\nl3\nl4",   "l0\rl1\r\rl3\rl4\r",
+      "l0\r\nl1\n\rl3\r\nl4",         "l0\r\nl1\r\n\r\nl3\r\nl4\x1A junk",
+  };
+  const std::vector<std::string> expected = {"l0", "l1", "", "l3", "l4"};
+  for (const auto& bytes : files) {
+    WriteFile("in.txt", bytes);
+    for (int before = 0; before <= 5; ++before) {
+      for (int back = 0; back <= 6; ++back) {
+        TextReader in;
+        ASSERT_TRUE(in.Open("in.txt"));
+        std::string line;
+        for (int i = 0; i < before; ++i) in.ReadLine(line);
+        in.StepBackLines(back);
+        auto rest = ReadAll(in);
+        std::size_t from = static_cast<std::size_t>(std::max(before - back, 0));
+        std::vector<std::string> want(expected.begin() + from, expected.end());
+        EXPECT_EQ(rest, want) << "file " << testing::PrintToString(bytes) << " before " << before
+                              << " back " << back;
+      }
+    }
+  }
+}
+
+TEST(TextReader, StepBackAcrossBufferBoundaries) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; i < 50000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  WriteFile("in.txt", bytes);
+  TextReader in;
+  ASSERT_TRUE(in.Open("in.txt"));
+  std::string line;
+  for (int i = 0; i < 40000; ++i) {
+    in.ReadLine(line);
+    if (i % 997 == 0) {
+      // Lines 0..i have been read; three back, the next read is line i - 2.
+      in.StepBackLines(3);
+      for (int k = std::min(i, 2); k >= 0; --k) {
+        in.ReadLine(line);
+        ASSERT_EQ(line, "line " + std::to_string(i - k)) << i;
+      }
+    }
+  }
+}
+
+TEST(TextWriter, WritesBytesAsGiven) {
+  ScratchDir dir;
+  TextWriter out;
+  ASSERT_TRUE(out.Create("out.txt"));
+  out.Write("ab");
+  out.EndLine();
+  out.WriteBlanks(3);
+  out.Put('\xFE');
+  out.Close();
+  EXPECT_EQ(ReadFile("out.txt"), "ab\r\n   \xFE");
+}
+
+TEST(TextWriter, FullDiskIsAFatalErrorWithTheDiskFullCode) {
+  TextWriter out;
+  if (!out.Create("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    out.Write(std::string(100000, 'x'));
+    out.Close();
+    FAIL() << "no error raised";
+  } catch (const platform::FatalError& e) {
+    EXPECT_EQ(e.code, platform::dosDiskFull);
+  }
+}
+
+} // namespace
