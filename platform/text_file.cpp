@@ -227,6 +227,12 @@ void TextWriter::Flush() {
   used_ = 0;
 }
 
+void TextWriter::Discard() {
+  used_ = 0;
+  if (fd_ >= 0 && owns_) ::close(fd_);
+  fd_ = -1;
+}
+
 void TextWriter::Close() {
   if (fd_ < 0) return;
   Flush();

@@ -92,6 +92,8 @@ public:
   void EndLine() { Write("\r\n"); }
   void Flush();
   void Close();
+  // Drops what is still buffered and closes without writing it.
+  void Discard();
   // Bytes handed to Put/Write since the file was opened.
   std::uint64_t BytesWritten() const { return flushed_ + used_; }
 

@@ -1,0 +1,26 @@
+#include "formatter/column_work_files.h"
+
+namespace formatter {
+
+void ColumnWorkFiles::Create() {
+  Remove();
+  leftFile_ = CreateWorkFile(".lft", leftOut_);
+  leftOut_.SetPlace({2, 30});
+  rightFile_ = CreateWorkFile(".rit", rightOut_);
+  rightOut_.SetPlace({2, 31});
+}
+
+void ColumnWorkFiles::FinishWriting() {
+  leftOut_.Close();
+  rightOut_.Close();
+}
+
+void ColumnWorkFiles::Remove() {
+  // The files are going: what is still buffered need not reach them.
+  leftOut_.Discard();
+  rightOut_.Discard();
+  leftFile_.Remove();
+  rightFile_.Remove();
+}
+
+} // namespace formatter

@@ -1,0 +1,44 @@
+// The pair of column work files of one two-column or scene-sort run.
+//
+// Both files are created empty in the current directory before the split,
+// written by it, closed, and then read by the composer as often as outputs
+// are made. They are deleted when the owner is destroyed, also when a run
+// ends early or a fatal error unwinds it.
+#pragma once
+
+#include <string>
+
+#include "formatter/work_files.h"
+#include "platform/temp_files.h"
+#include "platform/text_file.h"
+
+namespace formatter {
+
+class ColumnWorkFiles {
+public:
+  ColumnWorkFiles() = default;
+  ColumnWorkFiles(const ColumnWorkFiles&) = delete;
+  ColumnWorkFiles& operator=(const ColumnWorkFiles&) = delete;
+
+  // Creates both files (".lft" and ".rit") and attaches the writers.
+  void Create();
+  WorkFileWriter& Left() { return leftWriter_; }
+  WorkFileWriter& Right() { return rightWriter_; }
+  // Closes the writers once the split is complete.
+  void FinishWriting();
+  bool Exist() const { return leftFile_.Exists(); }
+  const std::string& LeftPath() const { return leftFile_.Path(); }
+  const std::string& RightPath() const { return rightFile_.Path(); }
+  // Closes and deletes both files.
+  void Remove();
+
+private:
+  platform::TextWriter leftOut_;
+  platform::TextWriter rightOut_;
+  platform::TempFile leftFile_;
+  platform::TempFile rightFile_;
+  WorkFileWriter leftWriter_{leftOut_};
+  WorkFileWriter rightWriter_{rightOut_};
+};
+
+} // namespace formatter

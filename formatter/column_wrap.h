@@ -1,0 +1,74 @@
+// The column wrap rule, shared by the column split, full-width blocks and the
+// prompter.
+//
+// A text is cut into lines of `width` visible characters (underscores take no
+// room). A line breaks after a "-" or "/" or before a blank where one falls at
+// the width; otherwise back at the last blank, "-" or "/"; a word with no such
+// place is cut after width - 1 characters with a "-" added.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "formatter/script_text.h"
+
+namespace formatter {
+
+// Calls emit(piece) for every full line of `text` and returns what is left:
+// fewer than `width` characters, or fewer than `width` visible ones.
+template <class Emit>
+std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
+  std::string text(input);
+  std::string piece;
+  while (width > 0 && text.size() >= width) {
+    // p: the position of the width-th visible character.
+    std::size_t underscores = 0;
+    std::size_t p = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '_') {
+        ++underscores;
+      } else if (i + 1 - underscores == width) {
+        p = i;
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+    std::size_t cut;
+    const bool atEnd = p + 1 == text.size();
+    if (text[p] == '-' || text[p] == '/' || atEnd || IsBlank(text[p + 1])) {
+      cut = p + 1;
+      piece.assign(text, 0, cut);
+    } else {
+      std::size_t k = p + 1;
+      while (k > 0 && !(IsBlank(text[k - 1]) || text[k - 1] == '-' || text[k - 1] == '/')) --k;
+      if (k > 0) {
+        cut = k;
+        piece.assign(text, 0, cut);
+      } else {
+        cut = p;
+        piece.assign(text, 0, cut);
+        piece += '-';
+      }
+    }
+    emit(std::string_view(piece));
+    std::size_t next = cut;
+    while (next < text.size() && IsBlank(text[next])) ++next;
+    text.erase(0, next);
+  }
+  return text;
+}
+
+// The remainder of a wrap as it is carried to the next line of the same
+// paragraph: a blank is added unless it ends with a blank or "-", and a
+// second one after a full stop.
+inline std::string CarryRemainder(std::string remainder) {
+  if (remainder.empty()) return remainder;
+  const char last = remainder.back();
+  if (!IsBlank(last) && last != '-') remainder += ' ';
+  if (last == '.') remainder += ' ';
+  return remainder;
+}
+
+} // namespace formatter

@@ -1,0 +1,653 @@
+#include "formatter/compose.h"
+
+#include <algorithm>
+
+#include "formatter/output_layer.h"
+#include "formatter/script_text.h"
+#include "formatter/work_files.h"
+
+namespace formatter {
+
+namespace {
+
+constexpr char kUnderlineMark = '\xFB'; // 251: starts an underline line of the composed text
+
+std::string Blanks(long count) { return std::string(static_cast<std::size_t>(std::max(0L, count)), ' '); }
+
+// One left line and its partner.
+struct Pair {
+  std::string left;
+  WorkLine kind = WorkLine::column;
+  std::string right;
+  bool Blank() const { return kind == WorkLine::column && left.empty() && right.empty(); }
+};
+
+class PageComposer {
+public:
+  PageComposer(ComposeContext& c, platform::TextWriter& out)
+      : s_(c.settings), o_(c.output), st_(c.state), events_(c.events), out_(out) {}
+
+  ComposeResult Run(const std::string& leftPath, const std::string& rightPath);
+
+private:
+  enum class Flow { next, endOfText };
+
+  // Output, written only while printingOn and not abandoned.
+  bool Writing() const { return printingOn_ && !o_.abandonRequested; }
+  void Put(char c) {
+    if (Writing()) out_.Put(c);
+  }
+  void Write(std::string_view text) {
+    if (Writing()) out_.Write(text);
+  }
+  void WriteBlanks(long count) {
+    if (Writing() && count > 0) out_.WriteBlanks(static_cast<std::size_t>(count));
+  }
+  void EndLine() { Write("\r\n"); }
+  void CountedEmptyLine() {
+    EndLine();
+    ++lineOnPage_;
+  }
+  void Poll() {
+    if (printer_ && !o_.abandonRequested && events_.CheckAbandon()) o_.abandonRequested = true;
+  }
+  std::size_t WriteMarked(std::string& text, bool& underlineOn);
+  void Overprint() {
+    if (printer_ && underlineUsed_) {
+      Put('\r');
+      Write(underlineLine_);
+    }
+  }
+
+  void Prepare();
+  ComposeResult Copy(bool lastCopy);
+  void TopOfPageOne();
+  void WriteTitleLine(std::string title);
+  void WriteColumnHeadings();
+  void WritePageHeader();
+
+  // Reading the work files.
+  void ReadLeft(Pair& pair);
+  bool ReadRight(Pair& pair);
+  void ReadPairCounted(Pair& pair);
+  void UndoLookAhead();
+  void SkipBlankPairs();
+
+  Flow Pass();
+  Flow HeadingMarker(bool& handled);
+  Flow NewPageMarker();
+  Flow KeepRules();
+  Flow PageBreak();
+  void PrintPair();
+  bool EndOfText();
+
+  ScriptSettings& s_;
+  OutputSettings& o_;
+  ComposerState& st_;
+  RunEvents& events_;
+  platform::TextWriter& out_;
+  platform::TextReader left_;
+  platform::TextReader right_;
+  bool printer_ = false;
+  bool screen_ = false;
+  bool sceneSort_ = false;
+
+  // Per copy.
+  int pageNumber_ = 1;
+  std::int64_t lineOnPage_ = 0;
+  bool printingOn_ = true;
+  bool topOfPage_ = true;
+  bool headingSeen_ = false;
+  bool prevHeadingSeen_ = false;
+  bool blankBefore_ = true;
+  bool previousPairBlank_ = true;
+  bool continuedDue_ = false;
+  bool breakNow_ = false;
+  bool sceneShown_ = false;
+  std::string sceneText_;
+  bool headerUnderline_ = false;
+  bool leftUnderline_ = false;
+  bool rightUnderline_ = false;
+  bool fullUnderline_ = false;
+  bool underlineUsed_ = false;
+  std::string underlineLine_;
+  bool endedBeforeStart_ = false;
+
+  Pair pair_;
+  std::uint64_t lookLeft_ = 0;  // lines read by the running look-ahead
+  std::uint64_t lookRight_ = 0;
+};
+
+std::size_t PageComposer::WriteMarked(std::string& text, bool& underlineOn) {
+  text.resize(TrimTrailing(text).size());
+  const bool marks = printer_ || sceneSort_;
+  std::size_t underscores = 0;
+  for (char c : text) {
+    if (c == '_') {
+      ++underscores;
+      underlineOn = !underlineOn;
+      continue;
+    }
+    Put(c);
+    if (marks) {
+      underlineLine_ += underlineOn ? '_' : ' ';
+      if (underlineOn) underlineUsed_ = true;
+    }
+    if (printer_) {
+      Poll();
+      if (o_.abandonRequested) break;
+    }
+  }
+  return underscores;
+}
+
+void PageComposer::Prepare() {
+  if (st_.prepared) return;
+  st_.prepared = true;
+  s_.heading = std::string(TrimLeading(s_.heading));
+  st_.preparedHeader = Blanks(65 - static_cast<long>(VisibleLength(s_.heading))) + s_.heading;
+  st_.firstPageHeader = Blanks(10) + st_.preparedHeader;
+  st_.keptHeading = s_.heading;
+  st_.keptPreparedHeader = st_.preparedHeader;
+  for (int i = 0; i < 3; ++i) {
+    const std::string& title = s_.titleLines[i];
+    st_.titles[i] = title.empty() ? title : Blanks((80 - static_cast<long>(VisibleLength(title))) / 2) + title;
+  }
+  st_.columnHeadingLine = BuildColumnHeadingLine(s_);
+}
+
+ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& rightPath) {
+  printer_ = o_.toPrinter;
+  screen_ = o_.toScreen && !o_.toPrinter;
+  sceneSort_ = o_.sceneSortMode;
+  if (s_.doubleSpacing && s_.audioDoubleSpacing) s_.doubleSpacing = false;
+  if (s_.pageLength - 8 < s_.linesPerPage) {
+    events_.PageLengthWarning(s_.linesPerPage, s_.pageLength);
+    return ComposeResult::pageLengthWarning;
+  }
+  if (sceneSort_) {
+    o_.savedPageLength = s_.pageLength;
+    o_.savedLinesPerPage = s_.linesPerPage;
+    s_.pageLength = 32766;
+    s_.linesPerPage = 32760;
+  }
+  Prepare();
+  // The listing of a scene sort has page numbers of its own.
+  if (!sceneSort_ && o_.stopPage < s_.firstPageNumber) {
+    events_.Notice(NoticeKind::stopBeforeFirstPage, "You're set to STOP printing before your first page number!");
+    o_.anotherRun = true;
+    return ComposeResult::stopBeforeFirstPage;
+  }
+  if (!printer_ && !screen_ && !sceneSort_) events_.DiskOutputStarted(o_.outputName);
+  if (printer_ && !s_.printerStartCodes.empty()) SendPrinterCodes(s_.printerStartCodes, out_);
+  if (!left_.Open(leftPath)) platform::RaiseIoError(errno, false, {3, 1}, leftPath);
+  if (!right_.Open(rightPath)) platform::RaiseIoError(errno, false, {3, 2}, rightPath);
+  const int copies = printer_ ? std::max(o_.copies, 1) : 1;
+  for (int copy = 1; copy <= copies; ++copy) {
+    ComposeResult result = Copy(copy == copies);
+    if (result != ComposeResult::done) return result;
+  }
+  return ComposeResult::done;
+}
+
+ComposeResult PageComposer::Copy(bool lastCopy) {
+  Poll();
+  if (o_.abandonRequested) return ComposeResult::abandoned;
+  left_.Rewind();
+  right_.Rewind();
+  headingSeen_ = sceneShown_ = continuedDue_ = breakNow_ = false;
+  topOfPage_ = true;
+  leftUnderline_ = rightUnderline_ = fullUnderline_ = false;
+  sceneText_.clear();
+  pageNumber_ = s_.firstPageNumber;
+  lineOnPage_ = 0;
+  if (o_.startPage <= s_.firstPageNumber) o_.skipping = false;
+  printingOn_ = sceneSort_ || !o_.skipping;
+  events_.CopyStarted(printingOn_, "page", o_.startPage, pageNumber_);
+  if (!sceneSort_) TopOfPageOne();
+  breakNow_ = false;
+  previousPairBlank_ = true; // the first pass of a copy starts as after a blank pair
+  endedBeforeStart_ = false;
+  for (;;) {
+    if (o_.abandonRequested) return ComposeResult::abandoned;
+    if (left_.AtEnd() || Pass() == Flow::endOfText) {
+      if (o_.abandonRequested) return ComposeResult::abandoned;
+      if (!EndOfText()) return ComposeResult::endedBeforeStartPage;
+      break;
+    }
+  }
+  if (printer_ && o_.pauseBetweenPages && !lastCopy) events_.PrintPause();
+  return ComposeResult::done;
+}
+
+void PageComposer::TopOfPageOne() {
+  underlineLine_.clear();
+  underlineUsed_ = false;
+  headerUnderline_ = false;
+  if (printingOn_) events_.TitleStarted();
+  if (s_.numberFirstPage) {
+    WritePageHeader();
+  } else if (!s_.heading.empty()) {
+    std::string header = st_.firstPageHeader;
+    WriteMarked(header, headerUnderline_);
+  }
+  Poll();
+  Overprint();
+  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
+  if (!s_.heading.empty() || s_.numberFirstPage) {
+    CountedEmptyLine();
+    CountedEmptyLine();
+    if (spaced) CountedEmptyLine();
+  }
+  bool anyTitle = false;
+  for (const std::string& title : st_.titles) {
+    if (title.empty()) continue;
+    anyTitle = true;
+    WriteTitleLine(title);
+  }
+  if (anyTitle) CountedEmptyLine();
+  if (printingOn_) events_.TitleFinished();
+}
+
+void PageComposer::WritePageHeader() {
+  const int pad = pageNumber_ < 10 ? 2 : pageNumber_ < 100 ? 1 : 0;
+  std::string header = Blanks(pad) + st_.keptPreparedHeader;
+  underlineLine_.clear();
+  underlineUsed_ = false;
+  headerUnderline_ = false;
+  if (!s_.heading.empty())
+    WriteMarked(header, headerUnderline_);
+  else
+    Write(header);
+  Write("  Page ");
+  Write(std::to_string(pageNumber_));
+}
+
+void PageComposer::WriteTitleLine(std::string title) {
+  underlineLine_.clear();
+  underlineUsed_ = false;
+  bool underlineOn = false;
+  WriteMarked(title, underlineOn);
+  Overprint();
+  CountedEmptyLine();
+  if ((s_.doubleSpacing || s_.audioDoubleSpacing) && o_.titleDoubleSpacing) CountedEmptyLine();
+  Poll();
+}
+
+void PageComposer::WriteColumnHeadings() {
+  // A fresh underline line: the headings never carry the overprint of the
+  // line before them.
+  underlineLine_.clear();
+  underlineUsed_ = false;
+  bool underlineOn = false;
+  std::string line = st_.columnHeadingLine;
+  WriteMarked(line, underlineOn);
+  Overprint();
+  CountedEmptyLine();
+  CountedEmptyLine();
+  if (s_.doubleSpacing || s_.audioDoubleSpacing) CountedEmptyLine();
+  blankBefore_ = true;
+}
+
+void PageComposer::ReadLeft(Pair& pair) {
+  left_.ReadLine(pair.left, 4096);
+  pair.kind = ClassifyWorkLine(pair.left);
+  pair.right.clear();
+}
+
+// Reads the partner of a column line; returns whether a line was read.
+bool PageComposer::ReadRight(Pair& pair) {
+  pair.right.clear();
+  if (pair.kind != WorkLine::column || right_.AtEnd()) return false;
+  right_.ReadLine(pair.right, 4096);
+  ClassifyWorkLine(pair.right);
+  return true;
+}
+
+// A look-ahead read. At the end of the left file nothing is read and nothing
+// counted: the end of the text reads as a blank pair.
+void PageComposer::ReadPairCounted(Pair& pair) {
+  if (left_.AtEnd()) {
+    pair = Pair{};
+    return;
+  }
+  ReadLeft(pair);
+  ++lookLeft_;
+  if (ReadRight(pair)) ++lookRight_;
+}
+
+void PageComposer::UndoLookAhead() {
+  left_.StepBackLines(lookLeft_);
+  right_.StepBackLines(lookRight_);
+  lookLeft_ = lookRight_ = 0;
+}
+
+void PageComposer::SkipBlankPairs() {
+  if (left_.AtEnd()) return;
+  do {
+    ReadLeft(pair_);
+    ReadRight(pair_);
+    if (pair_.kind == WorkLine::newPage) pair_ = Pair{}; // counts as a blank pair
+  } while (pair_.Blank() && !left_.AtEnd());
+}
+
+PageComposer::Flow PageComposer::Pass() {
+  prevHeadingSeen_ = headingSeen_;
+  blankBefore_ = previousPairBlank_ || s_.doubleSpacing;
+  ReadLeft(pair_);
+  ++o_.progressCount;
+  events_.ShowProgress(o_.progressCount);
+  if (pair_.kind != WorkLine::fullWidth) fullUnderline_ = false;
+  bool handled = false;
+  Flow flow = HeadingMarker(handled);
+  if (handled) return flow;
+  if (pair_.kind == WorkLine::newPage && !sceneSort_) return NewPageMarker();
+  ReadRight(pair_);
+  return KeepRules();
+}
+
+// The column-heading marker: the script body begins. `handled` tells whether
+// the marker was dealt with here; it may instead have become a new-page
+// marker, so that the headings open the next page.
+PageComposer::Flow PageComposer::HeadingMarker(bool& handled) {
+  handled = false;
+  if (pair_.kind != WorkLine::headingMarker || headingSeen_ || sceneSort_) return Flow::next;
+  headingSeen_ = true;
+  continuedDue_ = false;
+  prevHeadingSeen_ = false;
+  topOfPage_ = true;
+  pair_ = Pair{};
+  previousPairBlank_ = true;
+  if (!st_.columnHeadingLine.empty()) {
+    if (lineOnPage_ < s_.linesPerPage - 8) {
+      if (!blankBefore_) CountedEmptyLine();
+      WriteColumnHeadings();
+      Poll();
+      blankBefore_ = true;
+    } else {
+      pair_.left = std::string(1, kNewPageMarker);
+      pair_.kind = WorkLine::newPage;
+      return Flow::next;
+    }
+  }
+  handled = true;
+  return Flow::next;
+}
+
+PageComposer::Flow PageComposer::NewPageMarker() {
+  if (left_.AtEnd()) return Flow::endOfText;
+  ReadLeft(pair_);
+  ReadRight(pair_);
+  return PageBreak();
+}
+
+PageComposer::Flow PageComposer::KeepRules() {
+  const std::int64_t nl = s_.linesPerPage;
+  const std::int64_t n = lineOnPage_;
+  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
+  const std::int64_t t = spaced ? 4 : 3;
+
+  // Rule 1: a paragraph or scene does not start in the last lines of a page.
+  if (!left_.AtEnd() && !sceneSort_ && n >= nl - t && n < nl &&
+      (pair_.Blank() || pair_.kind == WorkLine::scene)) {
+    breakNow_ = true;
+    if (pair_.kind == WorkLine::scene) {
+      // A scene number never stays at the foot of a page apart from its
+      // first line: the scene starts on the next page.
+      return PageBreak();
+    }
+    if (spaced && !blankBefore_) {
+      breakNow_ = false; // spacing inside a paragraph
+    } else if (n != nl - 1) {
+      SkipBlankPairs();
+      if (pair_.Blank() && left_.AtEnd()) return Flow::endOfText;
+      if (pair_.kind == WorkLine::fullWidth || pair_.kind == WorkLine::scene) return PageBreak();
+      if (pair_.kind == WorkLine::headingMarker) {
+        bool handled = false;
+        HeadingMarker(handled);
+        if (handled) return Flow::next;
+        return NewPageMarker();
+      }
+      Pair saved = pair_;
+      Pair ahead;
+      ReadPairCounted(ahead);
+      if (ahead.Blank()) {
+        if (!s_.audioDoubleSpacing) {
+          breakNow_ = false;
+        } else {
+          ReadPairCounted(ahead);
+          if (ahead.Blank()) breakNow_ = false;
+        }
+      }
+      UndoLookAhead();
+      pair_ = saved;
+      if (!breakNow_) CountedEmptyLine(); // the gap at the foot shrinks to one line
+    }
+  }
+
+  // Rule 2, under audio double spacing: the last two lines of a page.
+  if (!left_.AtEnd() && !breakNow_ && !sceneSort_ && s_.audioDoubleSpacing && n >= nl - 2 && n < nl &&
+      !pair_.Blank() && pair_.kind != WorkLine::newPage && pair_.kind != WorkLine::scene &&
+      pair_.kind != WorkLine::headingMarker) {
+    if (pair_.kind == WorkLine::fullWidth) pair_.right.clear();
+    Pair saved = pair_;
+    auto leftOnly = [](const Pair& p) { return !p.left.empty() && p.right.empty(); };
+    Pair p1, p2;
+    ReadPairCounted(p1);
+    const bool note = leftOnly(saved) && leftOnly(p1);
+    if (!left_.AtEnd()) {
+      ReadPairCounted(p2);
+      const bool p2Last = left_.AtEnd();
+      if (note && p2.Blank() && !p2Last) {
+        continuedDue_ = breakNow_ = true;
+      } else if (!note && !p2.Blank() && p2.kind == WorkLine::column && !p2Last) {
+        Pair p3, p4;
+        ReadPairCounted(p3);
+        const bool p3Last = left_.AtEnd();
+        if (!p3Last && (p3.Blank() || p3.kind == WorkLine::scene || p3.kind == WorkLine::newPage)) {
+          ReadPairCounted(p4);
+          if (!left_.AtEnd() && (p4.Blank() || p4.kind != WorkLine::column)) continuedDue_ = breakNow_ = true;
+        }
+      }
+    }
+    UndoLookAhead();
+    pair_ = saved;
+  }
+
+  // Rule 3, without audio double spacing: the last line (two under double
+  // spacing) does not end a page alone when the next line ends its paragraph.
+  const std::int64_t zone = s_.doubleSpacing ? 2 : 1;
+  if (!left_.AtEnd() && !breakNow_ && !sceneSort_ && !s_.audioDoubleSpacing && n >= nl - zone && n < nl) {
+    if (pair_.kind == WorkLine::fullWidth) pair_.right.clear();
+    Pair saved = pair_;
+    Pair p1, p2;
+    ReadPairCounted(p1);
+    if (!p1.Blank() && p1.kind != WorkLine::scene && p1.kind != WorkLine::newPage && !left_.AtEnd()) {
+      ReadPairCounted(p2);
+      if ((p2.Blank() || p2.kind == WorkLine::scene || p2.kind == WorkLine::newPage) && !left_.AtEnd())
+        continuedDue_ = breakNow_ = true;
+    }
+    UndoLookAhead();
+    pair_ = saved;
+  }
+
+  if (!left_.AtEnd() && !sceneSort_ && (lineOnPage_ >= nl || breakNow_)) return PageBreak();
+  PrintPair();
+  return Flow::next;
+}
+
+PageComposer::Flow PageComposer::PageBreak() {
+  if (!breakNow_) {
+    if (pair_.kind == WorkLine::newPage) pair_ = Pair{};
+    if (pair_.Blank()) {
+      SkipBlankPairs();
+      if (pair_.Blank() && left_.AtEnd()) return Flow::endOfText;
+    }
+    continuedDue_ = pair_.kind != WorkLine::scene && !left_.AtEnd();
+  }
+  if (!prevHeadingSeen_ || pair_.kind == WorkLine::headingMarker) {
+    continuedDue_ = false;
+    prevHeadingSeen_ = false;
+  }
+  if (continuedDue_) {
+    if (!blankBefore_) {
+      Write(" ");
+      CountedEmptyLine();
+    }
+    WriteBlanks(s_.leftWidth + 15);
+    Write("(CONTINUED)");
+    Poll();
+  }
+  if (printer_) {
+    if (printingOn_) {
+      Write("\r\f");
+      Poll();
+    }
+  } else {
+    if (continuedDue_) CountedEmptyLine();
+    while (lineOnPage_ < s_.pageLength) CountedEmptyLine();
+  }
+  pageNumber_ = std::min(pageNumber_ + 1, 999);
+  lineOnPage_ = 0;
+  if (!sceneSort_ && o_.skipping) {
+    if (pageNumber_ == o_.startPage) {
+      printingOn_ = true;
+      events_.PrintingReached();
+    } else if (pageNumber_ < o_.startPage && !screen_) {
+      events_.SkippingAt(pageNumber_);
+    }
+  }
+  if (pageNumber_ == o_.stopPage + 1 && printingOn_) {
+    printingOn_ = false;
+    return Flow::endOfText;
+  }
+  if (printer_ && o_.pauseBetweenPages && printingOn_ && pageNumber_ != o_.startPage) events_.PrintPause();
+  WritePageHeader();
+  Overprint();
+  CountedEmptyLine();
+  CountedEmptyLine();
+  if (s_.doubleSpacing || s_.audioDoubleSpacing) CountedEmptyLine();
+  if (pair_.kind == WorkLine::headingMarker) {
+    bool handled = false;
+    HeadingMarker(handled);
+    if (handled) return Flow::next;
+    return NewPageMarker();
+  }
+  if (headingSeen_ && !st_.columnHeadingLine.empty()) WriteColumnHeadings();
+  if (continuedDue_) {
+    WriteBlanks(5);
+    Write(sceneText_);
+    WriteBlanks(5 - static_cast<long>(sceneText_.size()));
+    Write("CONTINUED: ");
+    CountedEmptyLine();
+    if (!pair_.left.empty()) {
+      Write(" ");
+      CountedEmptyLine();
+    }
+    continuedDue_ = false;
+  }
+  breakNow_ = false;
+  topOfPage_ = true;
+  PrintPair();
+  return Flow::next;
+}
+
+void PageComposer::PrintPair() {
+  previousPairBlank_ = pair_.Blank();
+  switch (pair_.kind) {
+  case WorkLine::scene:
+    topOfPage_ = false;
+    sceneShown_ = true;
+    sceneText_ = pair_.left.substr(1);
+    WriteBlanks(5);
+    Write(sceneText_);
+    WriteBlanks(5 - static_cast<long>(sceneText_.size()));
+    return;
+  case WorkLine::fullWidth: {
+    topOfPage_ = false;
+    underlineUsed_ = false;
+    std::string text = sceneSort_ ? pair_.left : pair_.left.substr(1);
+    WriteBlanks(5);
+    underlineLine_ = Blanks(5);
+    WriteMarked(text, fullUnderline_);
+    if (sceneSort_ && underlineUsed_) {
+      EndLine();
+      Put(kUnderlineMark);
+      Write(std::string_view(underlineLine_).substr(1));
+    }
+    Overprint();
+    CountedEmptyLine();
+    if (s_.doubleSpacing) CountedEmptyLine();
+    return;
+  }
+  default:
+    break;
+  }
+  if (pair_.Blank() && topOfPage_) return; // pages never start with blank lines
+  topOfPage_ = false;
+  underlineUsed_ = false;
+  underlineLine_ = Blanks(10);
+  if (sceneShown_) {
+    sceneShown_ = false;
+  } else {
+    WriteBlanks(10);
+  }
+  const std::size_t underscores = WriteMarked(pair_.left, leftUnderline_);
+  const long gap = s_.leftWidth + 5 - static_cast<long>(pair_.left.size() - underscores);
+  WriteBlanks(gap);
+  if (printer_ || sceneSort_) underlineLine_ += Blanks(gap);
+  WriteMarked(pair_.right, rightUnderline_);
+  if (sceneSort_ && underlineUsed_) {
+    EndLine();
+    Put(kUnderlineMark);
+    Write(underlineLine_);
+  }
+  Overprint();
+  CountedEmptyLine();
+  if (s_.doubleSpacing && (!pair_.left.empty() || !pair_.right.empty())) CountedEmptyLine();
+}
+
+// Finishes the copy. Returns false when the whole text ended before the
+// start page: then nothing was written and the start page goes back to 1.
+bool PageComposer::EndOfText() {
+  if (!sceneSort_ && o_.skipping && pageNumber_ < o_.startPage) {
+    o_.startPage = 1;
+    return false;
+  }
+  if (printingOn_ && !sceneSort_) {
+    if (printer_) {
+      Write("\r\f");
+    } else if (screen_) {
+      Put('\r');
+    } else {
+      while (lineOnPage_ < s_.pageLength) CountedEmptyLine();
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+std::string BuildColumnHeadingLine(const ScriptSettings& s) {
+  if (s.leftHeading.empty() && s.rightHeading.empty()) return {};
+  const long u = static_cast<long>(CountUnderscores(s.leftHeading));
+  const long v = static_cast<long>(s.leftHeading.size()) - u;
+  const long room = s.leftWidth - v;
+  long before = room / 2;
+  if (room % 2 != 0) --before;
+  std::string line = Blanks(before);
+  line += s.leftHeading.substr(0, static_cast<std::size_t>(s.leftWidth + u));
+  while (static_cast<long>(line.size()) - u < s.leftWidth + 5) line += ' ';
+  const long w = static_cast<long>(CountUnderscores(s.rightHeading));
+  const long x = static_cast<long>(s.rightHeading.size()) - w;
+  line += Blanks((s.rightWidth - x) / 2);
+  return Blanks(10) + line + s.rightHeading.substr(0, static_cast<std::size_t>(s.rightWidth + w));
+}
+
+ComposeResult ComposePages(ComposeContext& context, const std::string& leftPath, const std::string& rightPath,
+                           platform::TextWriter& out) {
+  PageComposer composer(context, out);
+  return composer.Run(leftPath, rightPath);
+}
+
+} // namespace formatter

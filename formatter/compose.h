@@ -1,0 +1,61 @@
+// The page composer: the second pass of the two-column formatter.
+//
+// ComposePages reads the left and right work files side by side and writes
+// the pages: page header and number, title lines, column headings, VIDEO text
+// on the left and AUDIO text on the right, scene numbers in the margin,
+// full-width lines, and "(CONTINUED)" marks where a scene runs over a page
+// break. It decides where pages break by three keep rules, looking ahead at
+// most four pairs and stepping the work files back afterwards; the work
+// files are the only store of the text.
+//
+// In scene-sort mode the same pass writes, without pages, headers or keep
+// rules, the composed text the scene sort indexes; every line with underlined
+// characters is followed by a line of character 251 and the underline marks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "formatter/run_events.h"
+#include "formatter/script_settings.h"
+#include "platform/text_file.h"
+
+namespace formatter {
+
+// The strings prepared at the first output of a run and reused by every
+// further output of the same source.
+struct ComposerState {
+  bool prepared = false;
+  std::string preparedHeader;  // the heading right-aligned in 65 columns
+  std::string firstPageHeader; // 10 blanks and preparedHeader
+  std::string keptHeading;     // heading as prepared, before any page's use
+  std::string keptPreparedHeader;
+  std::array<std::string, 3> titles; // centred title lines
+  std::string columnHeadingLine;
+};
+
+enum class ComposeResult {
+  done,
+  abandoned,            // the user abandoned printing
+  pageLengthWarning,    // the page is not 8 lines longer than its lines; nothing written
+  stopBeforeFirstPage,  // the stop page lies before the first page number; nothing written
+  endedBeforeStartPage, // the text ended before the start page; startPage is 1 again
+};
+
+struct ComposeContext {
+  ScriptSettings& settings;
+  OutputSettings& output;
+  ComposerState& state;
+  RunEvents& events;
+};
+
+// Composes every copy into `out` from the work files at `leftPath` and
+// `rightPath`. The copies are `copies` for a printer and one otherwise.
+ComposeResult ComposePages(ComposeContext& context, const std::string& leftPath,
+                           const std::string& rightPath, platform::TextWriter& out);
+
+// The column-heading line for the headings and widths of `settings`.
+std::string BuildColumnHeadingLine(const ScriptSettings& settings);
+
+} // namespace formatter

@@ -1,0 +1,22 @@
+// The output layer every printing function shares: printer control codes and
+// the finishing of an output.
+#pragma once
+
+#include <string_view>
+
+#include "formatter/script_settings.h"
+#include "platform/text_file.h"
+
+namespace formatter {
+
+// Sends a .PR code list: decimal numbers separated by single blanks. The
+// first three characters of each part are read as a number and that
+// character (modulo 256) is written; parts that are not numbers send nothing.
+void SendPrinterCodes(std::string_view codes, platform::TextWriter& out);
+
+// What the end of an output sends before the file is closed: the printer's end
+// codes, and a carriage return and form feed when printing was abandoned.
+void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
+                         platform::TextWriter& out);
+
+} // namespace formatter

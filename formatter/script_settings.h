@@ -1,0 +1,105 @@
+// The settings and state a formatting run works on.
+//
+// ScriptSettings holds what the dot commands of a script set; SplitState the
+// column split's progress through the source; OutputSettings the options of
+// one output and the run flags the drivers share. The main loop resets all of
+// them before every run, so nothing of one script carries over to the next.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace formatter {
+
+struct ScriptSettings {
+  bool doubleSpacing = false;      // .DS
+  bool audioDoubleSpacing = false; // .SD
+  int leftWidth = 30;              // .CW: 20..40
+  int rightWidth = 30;             // 60 - leftWidth
+  std::string printerStartCodes;   // .PR1, at most 80
+  std::string printerEndCodes;     // .PR2, at most 80
+  std::string heading;             // .HE, .HD, at most 100
+  std::array<std::string, 3> titleLines; // .TL1 - .TL3, at most 100 each
+  int pageLength = 66;             // .PL
+  int linesPerPage = 58;           // .NL, .PL
+  bool numberFirstPage = false;    // .PN
+  int firstPageNumber = 1;         // .PN: 1..999
+  int sceneNumber = 0;             // .SN; counted up by scene markers
+  std::string leftHeading = "-VIDEO-";  // .LH, .SL
+  std::string rightHeading = "-AUDIO-"; // .RH
+};
+
+struct SplitState {
+  char currentColumn = ' ';  // ' ' before the first switch, 'V' or 'A'
+  char previousColumn = ' ';
+  std::string pendingText;   // unfinished last piece of the current paragraph
+  // Lines written to each work file since the last balancing. They grow with
+  // the length of a paragraph and must not wrap.
+  std::int64_t leftCount = 0;
+  std::int64_t rightCount = 0;
+  bool blockStart = true;    // no text since the last paragraph break
+  bool switchLine = false;   // the current source line is a column switch
+  bool headingMarkerWritten = false;
+  bool spacingBalanced = true;
+  bool descriptionPending = false; // scene sort: a scene opened on an AUDIO line
+  std::string sourcePath;    // the file being read (changes with a chain)
+  std::string sourceName;    // name and extension of the file first selected
+};
+
+enum class Destination { printer, screen, disk };
+
+struct OutputSettings {
+  std::string printTo = "Printer"; // "Printer", "Screen" or "Disk"
+  int startPage = 1;
+  int stopPage = 999;              // 999 stands for the last page
+  int copies = 1;
+  bool pauseBetweenPages = false;
+  std::string printerPort = "LPT1";
+
+  // Scene-sort options.
+  std::string sortPrintTo = "Printer";
+  int linesPerScene = 5;           // 9999 stands for all lines
+  bool separateGroupPages = false;
+  int sortCopies = 1;
+
+  // Run flags.
+  bool toPrinter = false;
+  bool toScreen = false;
+  bool abandonRequested = false;
+  bool anotherRun = false;
+  bool screenFileReady = false;
+  bool skipping = false;
+  bool titleDoubleSpacing = false;
+  bool sceneSortMode = false;
+  bool prompterMode = false;
+  int boxRow = 10;
+  std::uint64_t progressCount = 0; // lines processed; never wraps
+  std::string outputName;          // name and extension of the disk output
+
+  // The script's page geometry, kept aside while the scene sort composes
+  // without page breaks.
+  int savedPageLength = 66;
+  int savedLinesPerPage = 58;
+
+  Destination destination() const {
+    return toPrinter ? Destination::printer : toScreen ? Destination::screen : Destination::disk;
+  }
+};
+
+// A scene recorded by the split in scene-sort mode.
+struct SceneEntry {
+  int number = 0;
+  std::string description; // the sort key: upper case, no underscores, at most 50
+  std::int64_t firstRecord = 0;
+};
+
+struct SceneTable {
+  static constexpr int kMaxScenes = 500;
+  std::vector<SceneEntry> entries; // at most kMaxScenes, in the order opened
+  int sceneCount() const { return static_cast<int>(entries.size()); }
+  void Clear() { entries.clear(); }
+};
+
+} // namespace formatter

@@ -1,0 +1,94 @@
+#include "formatter/script_text.h"
+
+#include <algorithm>
+
+namespace formatter {
+
+std::string_view TrimLeading(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return text.substr(i);
+}
+
+std::string_view TrimTrailing(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsBlank(text[n - 1])) --n;
+  return text.substr(0, n);
+}
+
+std::string_view TrimBlanks(std::string_view text) { return TrimTrailing(TrimLeading(text)); }
+
+std::size_t CountUnderscores(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '_'));
+}
+
+std::string_view Columns(std::string_view text, std::size_t column, std::size_t count) {
+  if (column < 1 || column > text.size()) return {};
+  return text.substr(column - 1, count);
+}
+
+std::optional<int> ParseValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 32768) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > 32767 || value < -32768) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::string DateText(char format, const platform::DateTime& date) {
+  static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+  const std::string month = months[std::clamp(date.month, 1, 12) - 1];
+  const std::string y = std::to_string(date.year);
+  const std::string yy = y.size() >= 4 ? y.substr(2, 2) : y;
+  const std::string d = std::to_string(date.day);
+  const std::string n = std::to_string(date.month);
+  auto two = [](const std::string& s) { return s.size() == 1 ? "0" + s : s; };
+  switch (format) {
+  case '1':
+    return month + " " + d + ", " + y;
+  case '2':
+    return d + " " + month + " " + yy;
+  case '3':
+    return d + " " + UpperCase(month.substr(0, 3)) + " " + yy;
+  case '4':
+    return n + "/" + d + "/" + yy;
+  case '5':
+    return d + "/" + n + "/" + yy;
+  case '6':
+    return two(n) + "." + two(d) + "." + yy;
+  case '7':
+    return two(d) + "." + two(n) + "." + yy;
+  default:
+    return {};
+  }
+}
+
+std::string SceneDescription(std::string_view text) {
+  std::string_view first = TrimBlanks(text.substr(0, std::min<std::size_t>(text.size(), 80)));
+  std::string key;
+  for (char c : first)
+    if (c != '_') key += c;
+  key = UpperCase(key);
+  if (key.size() > 50) key.resize(50);
+  return key;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+} // namespace formatter

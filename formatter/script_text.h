@@ -1,0 +1,44 @@
+// Text rules shared by everything that reads a script: the blank characters,
+// underline switches, the decimal values of dot commands, the header date.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace formatter {
+
+// Blanks for trimming: space, backspace, line feed, form feed, carriage
+// return. Tab is not a blank.
+inline bool IsBlank(char c) { return c == ' ' || c == 8 || c == 10 || c == 12 || c == 13; }
+
+std::string_view TrimLeading(std::string_view text);
+std::string_view TrimTrailing(std::string_view text);
+std::string_view TrimBlanks(std::string_view text);
+
+// Each "_" switches underlining and takes no room.
+std::size_t CountUnderscores(std::string_view text);
+inline std::size_t VisibleLength(std::string_view text) { return text.size() - CountUnderscores(text); }
+
+// Characters `column` (counted from 1) to `column + count - 1`, cut at the end
+// of the text.
+std::string_view Columns(std::string_view text, std::size_t column, std::size_t count = std::string_view::npos);
+
+// A dot command's decimal value: optional leading blanks, an optional sign,
+// digits, within the 16-bit range. Anything else is no value.
+std::optional<int> ParseValue(std::string_view text);
+
+// The date text of .HD for the format characters "1" to "7".
+std::string DateText(char format, const platform::DateTime& date);
+
+// The scene-sort key made of a scene's first VIDEO text: at most the first 80
+// characters, trimmed, underscores deleted, upper case, at most 50.
+std::string SceneDescription(std::string_view text);
+
+// The upper case of a-z, as DOS made it.
+std::string UpperCase(std::string_view text);
+
+} // namespace formatter
