@@ -21,5 +21,5 @@ ff_build() { # ff_build DIR [cmake options...]
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "${FF_JOBS:-4}"
+  cmake --build "$dir" -j "${FF_JOBS:-2}"
 }

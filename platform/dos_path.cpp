@@ -65,7 +65,7 @@ std::string ResolveDosPath(std::string_view typed) {
   std::string result;
   std::size_t i = 0;
   if (!path.empty() && path[0] == '/') {
-    result = "/";
+    result.push_back('/');
     i = 1;
   }
   bool found = true;

@@ -15,28 +15,44 @@ bool BatchOutput::Open(const std::string& path) {
   path_ = path;
   name_ = std::string(platform::DosBaseName(path));
   if (path == "-") {
-    toStandardOutput_ = true;
+    inPlace_ = true;
     name_ = "standard output";
     writer_.Attach(STDOUT_FILENO, "standard output", false);
     return true;
   }
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe is written as it is; it cannot be replaced.
+    inPlace_ = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    writer_.Attach(fd, path, true);
+    return true;
+  }
+  // A link is followed, so the file it names is the one replaced.
+  if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr && exists) {
+    path_ = real;
+    std::free(real);
+  }
   std::string dir = ".";
-  if (std::size_t cut = path.find_last_of('/'); cut != std::string::npos) dir = path.substr(0, cut == 0 ? 1 : cut);
+  if (std::size_t cut = path_.find_last_of('/'); cut != std::string::npos) dir = path_.substr(0, cut == 0 ? 1 : cut);
   std::string pattern = dir + "/.folioframe-XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
   temp_.Adopt(pattern);
-  // mkstemp makes the file private; the output gets the usual permissions.
+  // mkstemp makes the file private: a replaced file keeps its mode, a new one
+  // gets the usual permissions.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
   writer_.Attach(fd, path, true);
   return true;
 }
 
 void BatchOutput::Commit() {
   writer_.Close();
-  if (toStandardOutput_) return;
+  if (inPlace_) return;
   if (::rename(temp_.Path().c_str(), path_.c_str()) != 0)
     platform::RaiseIoError(errno, true, {1, 10}, path_);
   temp_.Release();

@@ -27,7 +27,7 @@ private:
   platform::TempFile temp_;
   std::string path_;
   std::string name_;
-  bool toStandardOutput_ = false;
+  bool inPlace_ = false; // written in place: nothing to rename
 };
 
 } // namespace shell

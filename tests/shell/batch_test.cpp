@@ -1,0 +1,158 @@
+// The batch mode, run as users run it: the built program in a scratch
+// directory, its output files, messages and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "test_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result RunProgram(const std::string& args) {
+  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
+  const std::string command = program + " " + args + " >stdout.txt 2>stderr.txt";
+  int raw = std::system(command.c_str());
+  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile("stdout.txt"), ReadFile("stderr.txt")};
+  std::remove("stdout.txt");
+  std::remove("stderr.txt");
+  return r;
+}
+
+const std::string kScript = ".PL 14\r\n.V# Picture\r\n.A Words\r\n";
+
+TEST(Batch, WritesTheDefaultOutputOrStandardOutput) {
+  ScratchDir dir;
+  WriteFile("show.asc", kScript);
+  Result toStdout = RunProgram("--two-column show.asc -o -");
+  EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_NE(toStdout.out.find("Picture"), std::string::npos);
+  Result toFile = RunProgram("--two-column show.asc");
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(ReadFile("SHOW.TWO"), toStdout.out);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.TWO", "show.asc"}));
+  // The upper-cased name of the Disk dialog finds the file whatever its case.
+  Result again = RunProgram("--two-column=SHOW.ASC -o show.two");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.TWO", "show.asc"}));
+}
+
+TEST(Batch, PrinterBytesWithCopies) {
+  ScratchDir dir;
+  WriteFile("s.asc", ".PR1 27 69\r\n.V x\r\n");
+  Result r = RunProgram("--two-column s.asc --printer --copies 2 -o -");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 2), "\x1B" "E");
+  std::size_t feeds = 0;
+  for (std::size_t at = 0; (at = r.out.find("\r\f", at)) != std::string::npos; ++at) ++feeds;
+  EXPECT_EQ(feeds, 2u);
+}
+
+TEST(Batch, AnEarlierOutputSurvivesAFailedRun) {
+  ScratchDir dir;
+  WriteFile("OUT.TWO", "earlier");
+  struct {
+    const char* name;
+    std::string script;
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"chain to a missing file", ".V x\r\n.CH nope.asc\r\n", "", "I can't find NOPE.ASC to chain."},
+      {"page length warning", ".PL 60\r\n.NL 55\r\n.V x\r\n", "",
+       "You're currently set for 55 lines per page and a page length of 60 lines."},
+      {"start page beyond the last page", kScript, "--start-page 5", "nothing was printed"},
+      {"stop before start", kScript, "--start-page 3 --stop-page 2", "You're set to STOP printing before you START!"},
+      {"stop before the first page number", ".PN 9\r\n" + kScript, "--stop-page 3",
+       "You're set to STOP printing before your first page number!"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("s.asc", c.script);
+    Result r = RunProgram("--two-column s.asc -o OUT.TWO " + c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(ReadFile("OUT.TWO"), "earlier") << c.name;
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"OUT.TWO", "s.asc"})) << c.name;
+  }
+}
+
+TEST(Batch, RefusesTheSourceAsOutput) {
+  ScratchDir dir;
+  WriteFile("SCRIPT.ASC", kScript);
+  for (const char* output : {"SCRIPT.ASC", "script.asc", "./SCRIPT.ASC"}) {
+    Result r = RunProgram(std::string("--two-column SCRIPT.ASC -o ") + output);
+    EXPECT_EQ(r.status, 2) << output;
+    EXPECT_NE(r.err.find("You can't overwrite your source file!"), std::string::npos);
+    EXPECT_EQ(ReadFile("SCRIPT.ASC"), kScript);
+  }
+}
+
+TEST(Batch, UsageAndMissingFiles) {
+  ScratchDir dir;
+  WriteFile("s.asc", kScript);
+  ::mkdir("folder", 0755);
+  const std::pair<std::string, int> cases[] = {
+      {"--two-column", 2},
+      {"--two-column s.asc --copies 0", 2},
+      {"--two-column s.asc --copies x", 2},
+      {"--two-column s.asc --bogus", 2},
+      {"--two-column s.asc t.asc", 2},
+      {"-o - s.asc", 2},
+      {"--two-column missing.asc", 1},
+      {"--two-column folder", 1},
+  };
+  for (const auto& [args, status] : cases) {
+    Result r = RunProgram(args);
+    EXPECT_EQ(r.status, status) << args;
+    EXPECT_EQ(r.err.rfind("folioframe: ", 0), 0u) << args << ": " << r.err;
+  }
+  Result help = RunProgram("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--two-column SOURCE"), std::string::npos);
+  Result version = RunProgram("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("folioframe ", 0), 0u);
+}
+
+TEST(Batch, BadInputNeverCrashesNorLeavesFiles) {
+  ScratchDir dir;
+  std::string binary;
+  for (int i = 0; i < 20000; ++i) binary += static_cast<char>((i * 7919 + i / 13) % 256);
+  WriteFile("A.ASC", ".V a\r\n.CH B.ASC\r\n");
+  WriteFile("B.ASC", ".V b\r\n.CH A.ASC\r\n");
+  const std::pair<std::string, std::string> inputs[] = {
+      {"binary", binary},
+      {"nul bytes", std::string("\0.V\0x\0\r\n\0\0", 10)},
+      {"a line of several megabytes", ".V " + std::string(5 << 20, 'w') + "\r\n.A end\r\n"},
+      {"carriage returns only", ".V one\r.A two\r\r.V three"},
+      {"no final line end", ".V one\r\n.A two"},
+      {"an empty file", ""},
+  };
+  for (const auto& [name, bytes] : inputs) {
+    WriteFile("in.asc", bytes);
+    Result r = RunProgram("--two-column in.asc -o out.two");
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    std::remove("out.two");
+  }
+  Result loop = RunProgram("--two-column A.ASC -o out.two");
+  EXPECT_EQ(loop.status, 1);
+  EXPECT_NE(loop.err.find("Can't chain from AND to A.ASC!"), std::string::npos) << loop.err;
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"A.ASC", "B.ASC", "in.asc"}));
+}
+
+TEST(Batch, FullDiskIsReportedAndLeavesNothing) {
+  ScratchDir dir;
+  WriteFile("s.asc", kScript);
+  // A device is written as it is, never replaced by a file.
+  Result r = RunProgram("--two-column s.asc -o /dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.asc"}));
+}
+
+} // namespace
