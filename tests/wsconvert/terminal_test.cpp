@@ -1,0 +1,123 @@
+// The program in a real terminal (tmux, 80 x 25): it clears the screen, the
+// terminal edits the typed lines, the overwrite key is taken without Enter
+// and without echo, and the terminal is left as it was found, also when a
+// signal ends the program at the key.
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "run_wsconvert.h"
+#include "test_dir.h"
+
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+class Tmux {
+public:
+  explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
+  ~Tmux() { Run("kill-server 2>/dev/null"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+  bool Run(const std::string& args) const {
+    return std::system(("tmux -f /dev/null -S '" + socket_ + "' " + args).c_str()) == 0;
+  }
+  void Keys(const std::string& keys) const { Run("send-keys " + keys); }
+
+  std::string Screen() const {
+    std::string file = socket_ + ".screen";
+    Run("capture-pane -p > '" + file + "'");
+    return ReadFile(file);
+  }
+
+  // Waits until `text` shows on the screen (for at most ten seconds).
+  bool WaitFor(const std::string& text) const {
+    for (int i = 0; i < 1000; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+private:
+  std::string socket_;
+};
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Writes a session script into the current directory and returns the tmux
+// command that runs it: the program runs between two snapshots of the
+// terminal's modes, leaves its pid in "prog.pid" and its exit status in "rc".
+std::string Session(const std::filesystem::path& dir) {
+  WriteFile("session.sh", "cd '" + dir.string() +
+                              "'\n"
+                              "echo LEFT-OVER\n"
+                              "stty -g > modes.before\n"
+                              "sh -c 'echo $$ > prog.pid; exec " +
+                              testing_support::WsconvertPath() +
+                              "'\n"
+                              "echo $? > rc.tmp\n"
+                              "stty -g > modes.after\n"
+                              "mv rc.tmp rc\n"
+                              "sleep 60\n");
+  return "new-session -d -x 80 -y 25 'sh " + (dir / "session.sh").string() + "'";
+}
+
+} // namespace
+
+TEST(Terminal, OverwriteKeyWithoutEnterOrEcho) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  WriteFile("a.ws", "H\xE9llo\r\n");
+  WriteFile("OLD.ASC", "old text");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
+  tmux.Keys("a.wz BSpace s Enter");
+  ASSERT_TRUE(tmux.WaitFor("Name of ASCII file to be created:"));
+  tmux.Keys("old.asc Enter");
+  ASSERT_TRUE(tmux.WaitFor("OLD.ASC already exists. Overwrite? (Y/N)"));
+  tmux.Keys("y");
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_EQ(ReadFile("OLD.ASC"), "Hillo\r\n");
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+
+  std::string screen = tmux.Screen();
+  EXPECT_EQ(screen.find("LEFT-OVER"), std::string::npos) << screen; // the screen was cleared
+  EXPECT_EQ(screen.rfind("WordStar file to be converted to ASCII: a.ws\n", 0), 0u) << screen;
+  EXPECT_NE(screen.find("\nOLD.ASC already exists. Overwrite? (Y/N) Y\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nWordStar file A.WS has been copied to ASCII file OLD.ASC.\n"), std::string::npos)
+      << screen;
+}
+
+TEST(Terminal, SignalAtTheKeyRestoresTheTerminal) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  WriteFile("a.ws", "text\r\n");
+  WriteFile("OLD.ASC", "old text");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
+  tmux.Keys("a.ws Enter old.asc Enter");
+  ASSERT_TRUE(tmux.WaitFor("Overwrite? (Y/N)"));
+  const pid_t program = std::stoi(ReadFile("prog.pid"));
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
+}

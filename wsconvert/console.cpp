@@ -1,0 +1,166 @@
+#include "wsconvert/console.h"
+
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+#include <unistd.h>
+
+#include "wsconvert/signal_cleanup.h"
+
+namespace wsconvert {
+
+namespace {
+
+constexpr std::size_t kLineLimit = PATH_MAX + 1;
+constexpr std::size_t kReadSize = 4096;
+// The rest of an escape sequence comes within this time of its ESC.
+constexpr int kSequenceMs = 30;
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t done = ::write(fd, text.data(), text.size());
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return; // the console is gone; the dialogue goes on to its end
+    }
+    text.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+} // namespace
+
+Console::Console(int in, int out, int err) : in_(in), out_(out), err_(err) {
+  if (::isatty(in_) && ::tcgetattr(in_, &found_) == 0) {
+    terminal_ = true;
+    screen_ = ::isatty(out_) != 0;
+    WatchTerminal(in_, found_);
+    // Lines need the canonical mode with echo; a terminal left in raw mode
+    // by an earlier program gets it for the time the converter runs.
+    lineMode_ = found_;
+    lineMode_.c_lflag |= ICANON | ECHO | ECHOE;
+    lineMode_.c_iflag |= ICRNL;
+    lineMode_.c_oflag |= OPOST | ONLCR;
+    if (lineMode_.c_lflag != found_.c_lflag || lineMode_.c_iflag != found_.c_iflag ||
+        lineMode_.c_oflag != found_.c_oflag) {
+      HeldSignals held;
+      ::tcsetattr(in_, TCSADRAIN, &lineMode_);
+      NoteTerminalMode(lineMode_);
+    }
+    keyMode_ = lineMode_;
+    keyMode_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    keyMode_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
+    keyMode_.c_cc[VMIN] = 1;
+    keyMode_.c_cc[VTIME] = 0;
+  }
+}
+
+Console::~Console() {
+  if (terminal_) {
+    ::tcsetattr(in_, TCSADRAIN, &found_);
+    ForgetTerminal();
+  }
+}
+
+void Console::ClearScreen() {
+  if (screen_) Write("\x1b[H\x1b[2J");
+}
+
+void Console::Write(std::string_view text) {
+  WriteAll(out_, text);
+}
+
+void Console::Error(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  WriteAll(err_, text);
+}
+
+bool Console::Fill() {
+  if (ended_) return false;
+  buffer_.resize(kReadSize);
+  for (;;) {
+    ssize_t got = ::read(in_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      buffer_.clear();
+      pos_ = 0;
+      ended_ = true;
+      return false;
+    }
+    buffer_.resize(static_cast<std::size_t>(got));
+    pos_ = 0;
+    return true;
+  }
+}
+
+std::optional<std::string> Console::ReadLine() {
+  std::string line;
+  bool any = false;
+  const bool endedBefore = ended_;
+  for (;;) {
+    if (pos_ == buffer_.size() && !Fill()) break;
+    char c = buffer_[pos_++];
+    if (skipLineFeed_) {
+      skipLineFeed_ = false;
+      if (c == '\n') continue;
+    }
+    any = true;
+    if (c == '\n') return line;
+    if (c == '\r') {
+      skipLineFeed_ = true;
+      return line;
+    }
+    if (line.size() < kLineLimit) line += c;
+  }
+  // Ended by Ctrl-D on a terminal: the cursor still stands on the line.
+  if (terminal_ && !endedBefore) Write("\n");
+  if (!any) return std::nullopt;
+  return line;
+}
+
+std::optional<unsigned char> Console::ReadKey() {
+  if (terminal_) return ReadTerminalKey();
+  std::optional<std::string> line = ReadLine();
+  if (!line || line->empty()) return std::nullopt;
+  return static_cast<unsigned char>((*line)[0]);
+}
+
+std::optional<unsigned char> Console::ReadTerminalKey() {
+  if (pos_ < buffer_.size()) return static_cast<unsigned char>(buffer_[pos_++]);
+  if (ended_) return std::nullopt;
+  {
+    HeldSignals held;
+    ::tcsetattr(in_, TCSADRAIN, &keyMode_);
+    NoteTerminalMode(keyMode_);
+  }
+  std::optional<unsigned char> key;
+  for (;;) {
+    unsigned char byte = 0;
+    ssize_t got = ::read(in_, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 1)
+      key = byte;
+    else
+      ended_ = true;
+    break;
+  }
+  // A function key or a non-ASCII character arrives as several bytes; the
+  // rest must not become the start of the next answer.
+  if (key && (*key == 0x1B || *key >= 0xC0)) DiscardKeyRest();
+  {
+    HeldSignals held;
+    ::tcsetattr(in_, TCSADRAIN, &lineMode_);
+    NoteTerminalMode(lineMode_);
+  }
+  return key;
+}
+
+void Console::DiscardKeyRest() {
+  pollfd p{in_, POLLIN, 0};
+  unsigned char sink[64];
+  while (::poll(&p, 1, kSequenceMs) == 1 && (p.revents & POLLIN) != 0) {
+    if (::read(in_, sink, sizeof sink) <= 0) break;
+  }
+}
+
+} // namespace wsconvert
