@@ -7,6 +7,7 @@
 // place is cut after width - 1 characters with a "-" added.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,18 +15,18 @@
 
 namespace formatter {
 
-// Calls emit(piece) for every full line of `text` and returns what is left:
-// fewer than `width` characters, or fewer than `width` visible ones.
+// Calls emit(piece) for every full line of `text` and puts what is left into
+// `rest`: fewer than `width` characters, or fewer than `width` visible ones.
+// `rest` must not share storage with `text`.
 template <class Emit>
-std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
-  std::string text(input);
-  std::string piece;
+void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest) {
+  std::string cutWord;
   while (width > 0 && text.size() >= width) {
     // p: the position of the width-th visible character.
     std::size_t underscores = 0;
-    std::size_t p = 0;
-    bool found = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t p = width - 1;
+    bool found = std::memchr(text.data(), '_', width) == nullptr;
+    for (std::size_t i = 0; !found && i < text.size(); ++i) {
       if (text[i] == '_') {
         ++underscores;
       } else if (i + 1 - underscores == width) {
@@ -39,35 +40,45 @@ std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
     const bool atEnd = p + 1 == text.size();
     if (text[p] == '-' || text[p] == '/' || atEnd || IsBlank(text[p + 1])) {
       cut = p + 1;
-      piece.assign(text, 0, cut);
+      emit(text.substr(0, cut));
     } else {
       std::size_t k = p + 1;
       while (k > 0 && !(IsBlank(text[k - 1]) || text[k - 1] == '-' || text[k - 1] == '/')) --k;
       if (k > 0) {
         cut = k;
-        piece.assign(text, 0, cut);
+        emit(text.substr(0, cut));
       } else {
         cut = p;
-        piece.assign(text, 0, cut);
-        piece += '-';
+        cutWord.assign(text.substr(0, cut));
+        cutWord += '-';
+        emit(std::string_view(cutWord));
       }
     }
-    emit(std::string_view(piece));
-    std::size_t next = cut;
-    while (next < text.size() && IsBlank(text[next])) ++next;
-    text.erase(0, next);
+    while (cut < text.size() && IsBlank(text[cut])) ++cut;
+    text.remove_prefix(cut);
   }
-  return text;
+  rest.assign(text);
+}
+
+template <class Emit>
+std::string WrapText(std::string_view text, std::size_t width, Emit&& emit) {
+  std::string rest;
+  WrapText(text, width, emit, rest);
+  return rest;
 }
 
 // The remainder of a wrap as it is carried to the next line of the same
 // paragraph: a blank is added unless it ends with a blank or "-", and a
 // second one after a full stop.
-inline std::string CarryRemainder(std::string remainder) {
-  if (remainder.empty()) return remainder;
+inline void AddCarryBlanks(std::string& remainder) {
+  if (remainder.empty()) return;
   const char last = remainder.back();
   if (!IsBlank(last) && last != '-') remainder += ' ';
   if (last == '.') remainder += ' ';
+}
+
+inline std::string CarryRemainder(std::string remainder) {
+  AddCarryBlanks(remainder);
   return remainder;
 }
 

@@ -1,6 +1,7 @@
 #include "formatter/compose.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formatter/output_layer.h"
 #include "formatter/script_text.h"
@@ -120,8 +121,26 @@ private:
 
 std::size_t PageComposer::WriteMarked(std::string& text, bool& underlineOn) {
   text.resize(TrimTrailing(text).size());
-  const bool marks = printer_ || sceneSort_;
   std::size_t underscores = 0;
+  if (!printer_ && !sceneSort_) {
+    // Screen and disk get the text without its underscores, in whole runs.
+    if (std::memchr(text.data(), '_', text.size()) == nullptr) {
+      Write(text);
+      return 0;
+    }
+    underscores = CountUnderscores(text);
+    if (underscores % 2 != 0) underlineOn = !underlineOn;
+    if (!Writing()) return underscores;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t at = text.find('_', from);
+      Write(std::string_view(text).substr(from, at == std::string::npos ? at : at - from));
+      if (at == std::string::npos) return underscores;
+      from = at + 1;
+    }
+  }
+  // A printer or the scene sort: every character also gets its place in the
+  // underline line.
   for (char c : text) {
     if (c == '_') {
       ++underscores;
@@ -129,10 +148,8 @@ std::size_t PageComposer::WriteMarked(std::string& text, bool& underlineOn) {
       continue;
     }
     Put(c);
-    if (marks) {
-      underlineLine_ += underlineOn ? '_' : ' ';
-      if (underlineOn) underlineUsed_ = true;
-    }
+    underlineLine_ += underlineOn ? '_' : ' ';
+    if (underlineOn) underlineUsed_ = true;
     if (printer_) {
       Poll();
       if (o_.abandonRequested) break;

@@ -1,6 +1,9 @@
 #include "formatter/script_text.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace formatter {
 
@@ -19,7 +22,18 @@ std::string_view TrimTrailing(std::string_view text) {
 std::string_view TrimBlanks(std::string_view text) { return TrimTrailing(TrimLeading(text)); }
 
 std::size_t CountUnderscores(std::string_view text) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '_'));
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Every column line passes through here on its way out: sixteen at a time.
+  const __m128i underscore = _mm_set1_epi8('_');
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    count += static_cast<std::size_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, underscore))));
+  }
+#endif
+  for (; i < text.size(); ++i) count += text[i] == '_';
+  return count;
 }
 
 std::string_view Columns(std::string_view text, std::size_t column, std::size_t count) {

@@ -72,6 +72,7 @@ private:
   WorkFileWriter& left_;
   WorkFileWriter& right_;
   std::vector<FileIdentity> filesRead_;
+  std::string joined_; // pending text and the new line, kept to reuse its storage
 };
 
 SplitResult ColumnSplit::Run() {
@@ -103,11 +104,12 @@ void ColumnSplit::ReadSourceLine(std::string& line) {
 ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   st_.switchLine = false;
   st_.previousColumn = st_.currentColumn;
-  std::string line(TrimBlanks(raw));
-  if (line.empty() || line[0] != '.') {
-    HandleText(line);
+  const std::string_view trimmed = TrimBlanks(raw);
+  if (trimmed.empty() || trimmed[0] != '.') {
+    HandleText(trimmed);
     return Next::read;
   }
+  std::string line(trimmed);
   const std::string command = UpperCase(Columns(line, 2, 2));
   const char first = command.empty() ? '\0' : command[0];
   if (first == 'V' && out_.sceneSortMode && st_.descriptionPending) {
@@ -172,9 +174,9 @@ void ColumnSplit::HandleText(std::string_view input) {
     st_.blockStart = false;
     if (!st_.pendingText.empty() && IsBlank(st_.pendingText.back()) && text[0] == '-')
       st_.pendingText.pop_back();
-    std::string joined = st_.pendingText;
-    joined += text;
-    WrapIntoColumn(joined);
+    joined_.assign(st_.pendingText);
+    joined_ += text;
+    WrapIntoColumn(joined_);
     return;
   }
   if (st_.switchLine) {
@@ -207,16 +209,19 @@ void ColumnSplit::WrapIntoColumn(const std::string& text) {
   const std::size_t width = static_cast<std::size_t>(column == 'A' ? s_.rightWidth : s_.leftWidth);
   WorkFileWriter& file = FileOf(column);
   std::int64_t& count = CountOf(column);
-  std::string rest = WrapText(text, width, [&](std::string_view piece) {
-    file.ColumnLine(piece);
-    ++count;
-    if (column == 'A' && s_.audioDoubleSpacing) {
-      right_.EmptyLine();
-      ++count;
-      st_.spacingBalanced = false;
-    }
-  });
-  st_.pendingText = CarryRemainder(std::move(rest));
+  WrapText(
+      text, width,
+      [&](std::string_view piece) {
+        file.ColumnLine(piece);
+        ++count;
+        if (column == 'A' && s_.audioDoubleSpacing) {
+          right_.EmptyLine();
+          ++count;
+          st_.spacingBalanced = false;
+        }
+      },
+      st_.pendingText);
+  AddCarryBlanks(st_.pendingText);
 }
 
 void ColumnSplit::FlushPending() {

@@ -6,15 +6,39 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
 namespace {
-constexpr std::size_t kReadSize = 1 << 16;
+constexpr std::size_t kReadSize = 1 << 18;
 constexpr std::size_t kBackSize = 1 << 13;
 constexpr char kCtrlZ = 26;
 
 bool IsLineEnd(int b) { return b == '\r' || b == '\n'; }
+
+// The offset of the first CR, LF or Ctrl-Z in [data, data + size), or size.
+std::size_t FindLineStop(const char* data, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kCtrlZ);
+  for (; i + 16 <= size; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
+                               _mm_cmpeq_epi8(chunk, eof));
+    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < size; ++i) {
+    char c = data[i];
+    if (c == '\r' || c == '\n' || c == kCtrlZ) return i;
+  }
+  return size;
+}
 } // namespace
 
 TextReader::TextReader() : buffer_(new char[kReadSize]), back_(new char[kBackSize]) {}
@@ -64,25 +88,37 @@ bool TextReader::Fill() {
   }
 }
 
-bool TextReader::AtEnd() {
+bool TextReader::AtEndSlow() {
   if (pos_ == end_ && !Fill()) return true;
   return buffer_[pos_] == kCtrlZ;
 }
 
 bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
+  if (AtEnd()) {
+    line.clear();
+    return false;
+  }
+  {
+    // The common case: the line and its line end lie in the buffer.
+    const char* start = buffer_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    const std::size_t i = FindLineStop(start, avail);
+    if (i < avail && !(start[i] == '\r' && i + 1 == avail)) {
+      line.assign(start, std::min(i, maxLength));
+      const char c = start[i];
+      pos_ += i;
+      if (c == kCtrlZ) return true;
+      ++pos_;
+      if (c == '\r' && buffer_[pos_] == '\n') ++pos_;
+      return true;
+    }
+  }
   line.clear();
-  if (AtEnd()) return false;
   for (;;) {
     if (pos_ == end_ && !Fill()) return true; // physical end ends the line
     const char* start = buffer_.get() + pos_;
     std::size_t avail = end_ - pos_;
-    // Find the first CR, LF or Ctrl-Z in what is buffered.
-    std::size_t i = 0;
-    while (i < avail) {
-      char c = start[i];
-      if (c == '\r' || c == '\n' || c == kCtrlZ) break;
-      ++i;
-    }
+    std::size_t i = FindLineStop(start, avail);
     if (line.size() < maxLength) line.append(start, std::min(i, maxLength - line.size()));
     pos_ += i;
     if (i == avail) continue;
@@ -189,7 +225,7 @@ void TextWriter::Fail(int err) {
   throw FatalError{code, place_, path_, err};
 }
 
-void TextWriter::Write(std::string_view text) {
+void TextWriter::WriteLong(std::string_view text) {
   while (!text.empty()) {
     if (used_ == kBufferSize) Flush();
     std::size_t n = std::min(text.size(), kBufferSize - used_);

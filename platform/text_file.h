@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ public:
 
   // True when no further line can be read: the physical end of the file, or a
   // byte 26 is next.
-  bool AtEnd();
+  bool AtEnd() { return pos_ < end_ ? buffer_[pos_] == 26 : AtEndSlow(); }
 
   // Reads the next line without its line end, keeping at most `maxLength`
   // bytes. Returns false, with `line` empty, at the end of the text.
@@ -50,6 +51,7 @@ public:
   std::uint64_t Position() const { return bufferStart_ + pos_; }
 
 private:
+  bool AtEndSlow();
   bool Fill();         // refills the buffer at the read position; false at physical end
   int ByteAt(std::uint64_t offset); // -1 before the start or past the end
   void SeekTo(std::uint64_t offset);
@@ -87,7 +89,14 @@ public:
     if (used_ == kBufferSize) Flush();
     buffer_[used_++] = c;
   }
-  void Write(std::string_view text);
+  void Write(std::string_view text) {
+    if (text.size() <= kBufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      WriteLong(text);
+    }
+  }
   void WriteBlanks(std::size_t count);
   void EndLine() { Write("\r\n"); }
   void Flush();
@@ -98,8 +107,9 @@ public:
   std::uint64_t BytesWritten() const { return flushed_ + used_; }
 
 private:
-  static constexpr std::size_t kBufferSize = 1 << 16;
+  static constexpr std::size_t kBufferSize = 1 << 18;
   [[noreturn]] void Fail(int err);
+  void WriteLong(std::string_view text);
 
   int fd_ = -1;
   bool owns_ = true;
