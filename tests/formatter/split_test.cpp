@@ -189,6 +189,17 @@ void ExpectPaired(const FormatRun& run, const std::string& what) {
   EXPECT_EQ(columnLines, rightLines) << what;
 }
 
+TEST(SplitColumns, ColumnCountsDoNotWrapInLongParagraphs) {
+  ScratchDir dir;
+  // One AUDIO line beside a VIDEO paragraph of 40000 lines: the AUDIO side is
+  // filled up with empty lines at the end of the paragraph.
+  std::string script = ".A words\r\n.V\r\n";
+  for (int i = 0; i < 40000; ++i) script += std::string(30, 'v') + "\r\n";
+  FormatRun run = Format(script);
+  ExpectPaired(run, "40000-line paragraph");
+  EXPECT_GE(run.output_settings.progressCount, 40000u);
+}
+
 TEST(SplitColumns, WorkFilesStayPairedOverVariedScripts) {
   ScratchDir dir;
   std::mt19937 random(20261222);
