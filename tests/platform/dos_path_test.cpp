@@ -39,3 +39,41 @@ TEST(DosPath, NamesAndCase) {
   EXPECT_EQ(platform::DosBaseName("C:\\DIR\\FILE.ASC"), "FILE.ASC");
   EXPECT_EQ(platform::DosBaseName("C:FILE.ASC"), "FILE.ASC");
 }
+
+#include "platform/dos_dir.h"
+#include "platform/fatal_error.h"
+
+TEST(DosMask, MatchesNameAndExtensionApart) {
+  struct {
+    const char* mask;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "SHOW.ASC", true},     {"*.*", "README", true},     {"*.*", "..", true},
+      {"*.ASC", "show.asc", true},   {"*.ASC", "SHOW.TWO", false}, {"*.ASC", "..", false},
+      {"*", "README", true},         {"*", "SHOW.ASC", false},     {"*.", "README", true},
+      {"*.", "SHOW.ASC", false},     {"S?OW.*", "SHOW.ASC", true}, {"SHO?.ASC", "SHO.ASC", true},
+      {"SH?.ASC", "SHOW.ASC", false}, {"S*X.ASC", "SHOW.ASC", true}, // text after "*" is not looked at
+      {"my.show.*", "my.show.asc", true}, {"*.A?C", "x.ABC", true},  {"*.A?C", "x.ABCD", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::MatchesDosMask(c.mask, c.name), c.match) << c.mask << " / " << c.name;
+}
+
+TEST(DosMask, ListsMatchingEntriesWithoutHiddenOnes) {
+  testing_support::ScratchDir dir;
+  WriteFile("a.asc", "");
+  WriteFile("b.two", "");
+  WriteFile(".hidden.asc", "");
+  std::filesystem::create_directory("Sub");
+  std::vector<platform::DirEntry> entries;
+  ASSERT_EQ(platform::FindDosEntries("", "*.*", entries), 0);
+  std::vector<std::string> names;
+  for (auto& e : entries) names.push_back(e.name + (e.directory ? "\\" : ""));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"..\\", "Sub\\", "a.asc", "b.two"}));
+  ASSERT_EQ(platform::FindDosEntries("", "*.ASC", entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "a.asc");
+  EXPECT_EQ(platform::FindDosEntries("nowhere", "*.*", entries), platform::dosPathNotFound);
+}
