@@ -9,10 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formatter/column_work_files.h"
-#include "formatter/compose.h"
-#include "formatter/output_layer.h"
-#include "formatter/split.h"
+#include "formatter/two_column_job.h"
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
 #include "platform/temp_files.h"
@@ -160,8 +157,8 @@ int RunTwoColumn(const BatchOptions& options) {
   formatter::SplitState split;
   formatter::OutputSettings output;
   formatter::SceneTable scenes;
-  formatter::ComposerState composer;
   BatchEvents events;
+  formatter::TwoColumnJob job(settings, split, output, scenes, events);
 
   const std::string sourcePath = platform::ResolveDosPath(options.source);
   platform::TextReader source;
@@ -193,13 +190,7 @@ int RunTwoColumn(const BatchOptions& options) {
   }
   output.skipping = output.startPage != 1;
 
-  formatter::ColumnWorkFiles work;
-  work.Create();
-  formatter::SplitContext splitContext{settings, split, output, scenes, events};
-  if (formatter::SplitColumns(splitContext, source, work.Left(), work.Right()) ==
-      formatter::SplitResult::abandoned)
-    return 1;
-  work.FinishWriting();
+  if (job.Split(source) == formatter::SplitResult::abandoned) return 1;
   if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
 
   BatchOutput target;
@@ -210,16 +201,13 @@ int RunTwoColumn(const BatchOptions& options) {
   target.Writer().SetPrinter(false);
   target.Writer().SetPlace({1, 20});
   output.outputName = target.Name();
-  formatter::ComposeContext composeContext{settings, output, composer, events};
-  const formatter::ComposeResult result =
-      formatter::ComposePages(composeContext, work.LeftPath(), work.RightPath(), target.Writer());
+  const formatter::ComposeResult result = job.Compose(target.Writer());
   if (result == formatter::ComposeResult::endedBeforeStartPage)
     Say("The script ends before the start page: nothing was printed.");
   if (result != formatter::ComposeResult::done) {
     target.Discard();
     return 1;
   }
-  formatter::FinishPrinterOutput(settings, output, target.Writer());
   target.Commit();
   return 0;
 }

@@ -1,0 +1,45 @@
+// One two-column run of a script: the split into work files once, then any
+// number of outputs composed from them.
+//
+// The interactive driver and the batch mode both work through this: they
+// choose the destination and open the output; the job splits, composes and
+// finishes the bytes, and owns the work files until the run ends.
+#pragma once
+
+#include "formatter/column_work_files.h"
+#include "formatter/compose.h"
+#include "formatter/run_events.h"
+#include "formatter/script_settings.h"
+#include "formatter/split.h"
+#include "platform/text_file.h"
+
+namespace formatter {
+
+class TwoColumnJob {
+public:
+  TwoColumnJob(ScriptSettings& settings, SplitState& split, OutputSettings& output, SceneTable& scenes,
+               RunEvents& events)
+      : settings_(settings), split_(split), output_(output), scenes_(scenes), events_(events) {}
+
+  // Creates fresh work files in the current directory and splits the open
+  // source into them. After a chain error the work files are gone already.
+  SplitResult Split(platform::TextReader& source);
+  bool HasWorkFiles() const { return work_.Exist(); }
+
+  // Composes one output (every copy) into `out`, then sends what ends it: the
+  // printer's end codes and, if printing was abandoned, a form feed.
+  ComposeResult Compose(platform::TextWriter& out);
+
+  void RemoveWorkFiles() { work_.Remove(); }
+
+private:
+  ScriptSettings& settings_;
+  SplitState& split_;
+  OutputSettings& output_;
+  SceneTable& scenes_;
+  RunEvents& events_;
+  ComposerState composer_;
+  ColumnWorkFiles work_;
+};
+
+} // namespace formatter
