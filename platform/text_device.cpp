@@ -132,10 +132,37 @@ void TextDevice::Terminate(int signo) {
   std::_Exit(128 + signo);
 }
 
+void TextDevice::Poll() {
+  // Everything that has already arrived, so that a mouse press sent after a
+  // key is seen before the key is served, as the driver's interrupt would.
+  for (int i = 0; i < 64; ++i) {
+    input_.clear();
+    WaitResult r = port_.Wait(0, input_);
+    if (r == WaitResult::input) {
+      decoder_.Push(input_, Clock().NowMs());
+      Deliver();
+      continue;
+    }
+    if (r == WaitResult::timeout) {
+      decoder_.Tick(Clock().NowMs());
+      Deliver();
+    } else if (r == WaitResult::resized || r == WaitResult::repaint) {
+      fullRepaint_ = true;
+      Flush();
+      continue;
+    } else if (r == WaitResult::terminate) {
+      Terminate(port_.TerminationSignal());
+    } else {
+      Terminate(SIGHUP);
+    }
+    return;
+  }
+}
+
 bool TextDevice::KeyWaiting(BiosKey* key) {
   if (closed_) return false;
   if (Clock().NowMs() - lastFlushMs_ >= kPollFlushMs) Flush();
-  if (keys_.empty()) Pump(0);
+  Poll();
   if (keys_.empty()) return false;
   if (key) *key = keys_.front();
   return true;

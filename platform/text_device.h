@@ -85,6 +85,7 @@ private:
   // a key or a mouse press arrived.
   bool Pump(std::int64_t timeoutMs);
   bool Deliver();
+  void Poll(); // takes in what has arrived, without waiting
   void Terminate(int signo);
   bool WaitUntilBigEnough();
   Frame CurrentFrame() const;
