@@ -1,0 +1,406 @@
+#include "platform/headless_terminal.h"
+
+#include "platform/cp437.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+} // namespace
+
+std::string ScreenImage::Line(int row) const {
+  std::string out;
+  for (int col = 1; col <= 80 && col <= cols; ++col)
+    AppendUtf8(out, At(row, col).glyph);
+  return out;
+}
+
+std::string ScreenImage::Text() const {
+  std::string out;
+  for (int row = 1; row <= 25 && row <= rows; ++row) {
+    out += Line(row);
+    out += '\n';
+  }
+  return out;
+}
+
+std::uint8_t ScreenImage::Char(int row, int col) const {
+  int ch = GlyphToCp437(At(row, col).glyph);
+  return ch < 0 ? ' ' : static_cast<std::uint8_t>(ch);
+}
+
+std::uint8_t ScreenImage::Attr(int row, int col) const {
+  const Pen& p = At(row, col).pen;
+  int fg = 7, bg = 0, blink = p.blink ? 0x80 : 0;
+  if (p.fg >= 30 && p.fg <= 37) fg = kAnsiToPc[p.fg - 30];
+  if (p.fg >= 90 && p.fg <= 97) fg = kAnsiToPc[p.fg - 90] | 8;
+  if (p.bg >= 40 && p.bg <= 47) bg = kAnsiToPc[p.bg - 40];
+  if (p.bg >= 100 && p.bg <= 107) {
+    bg = kAnsiToPc[p.bg - 100];
+    blink = 0x80;
+  }
+  if (p.fg == 39 && p.bg == 49) { // a monochrome rendition
+    if (p.reverse) {
+      fg = 0;
+      bg = 7;
+    } else if (p.underline) {
+      fg = 1;
+    }
+  }
+  if (p.bold) fg |= 8;
+  return static_cast<std::uint8_t>(blink | (bg << 4) | fg);
+}
+
+HeadlessTerminal::HeadlessTerminal(TerminalInfo info, TerminalSize size) : info_(info), size_(size) {
+  Resize(size.rows, size.cols);
+}
+
+TerminalInfo HeadlessTerminal::DefaultInfo() {
+  TerminalInfo info;
+  info.mouse = true;
+  return info;
+}
+
+void HeadlessTerminal::Type(std::string_view bytes) {
+  Item item;
+  item.kind = Item::Kind::bytes;
+  item.bytes = std::string(bytes);
+  script_.push_back(std::move(item));
+}
+
+void HeadlessTerminal::Click(int row, int col, MouseButton button) {
+  int code = button == MouseButton::left ? 0 : 2;
+  std::string press = "\x1b[<" + std::to_string(code) + ";" + std::to_string(col) + ";" + std::to_string(row);
+  Type(press + "M" + press + "m");
+}
+
+void HeadlessTerminal::Pass(std::int64_t ms) {
+  Item item;
+  item.kind = Item::Kind::pass;
+  item.ms = ms;
+  script_.push_back(std::move(item));
+}
+
+void HeadlessTerminal::ResizeTo(int rows, int cols) {
+  Item item;
+  item.kind = Item::Kind::resize;
+  item.a = rows;
+  item.b = cols;
+  script_.push_back(std::move(item));
+}
+
+void HeadlessTerminal::Signal(int signo) {
+  Item item;
+  item.kind = Item::Kind::signal;
+  item.a = signo;
+  script_.push_back(std::move(item));
+}
+
+void HeadlessTerminal::Continue() {
+  Item item;
+  item.kind = Item::Kind::cont;
+  script_.push_back(std::move(item));
+}
+
+WaitResult HeadlessTerminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
+  for (;;) {
+    if (script_.empty()) {
+      if (timeoutMs < 0) return WaitResult::hangup;
+      clock_.Advance(timeoutMs);
+      return WaitResult::timeout;
+    }
+    Item& item = script_.front();
+    switch (item.kind) {
+    case Item::Kind::bytes:
+      bytes += item.bytes;
+      script_.pop_front();
+      return WaitResult::input;
+    case Item::Kind::pass:
+      if (timeoutMs >= 0 && timeoutMs < item.ms) {
+        clock_.Advance(timeoutMs);
+        item.ms -= timeoutMs;
+        return WaitResult::timeout;
+      }
+      clock_.Advance(item.ms);
+      if (timeoutMs >= 0) timeoutMs -= item.ms;
+      script_.pop_front();
+      continue;
+    case Item::Kind::resize:
+      size_ = {item.a, item.b};
+      Resize(item.a, item.b);
+      script_.pop_front();
+      return WaitResult::resized;
+    case Item::Kind::signal:
+      signal_ = item.a;
+      script_.pop_front();
+      return WaitResult::terminate;
+    case Item::Kind::cont:
+      script_.pop_front();
+      return WaitResult::repaint;
+    }
+  }
+}
+
+void HeadlessTerminal::Resize(int rows, int cols) {
+  screen_.rows = rows > 0 ? rows : 1;
+  screen_.cols = cols > 0 ? cols : 1;
+  screen_.cells.assign(static_cast<std::size_t>(screen_.rows * screen_.cols), ShownCell{});
+  screen_.cursorRow = screen_.cursorCol = 1;
+}
+
+void HeadlessTerminal::Write(std::string_view bytes) {
+  if (restored_) {
+    Error("output after the terminal was restored");
+    return;
+  }
+  Interpret(bytes);
+  RecordedFrame frame;
+  frame.atMs = clock_.NowMs();
+  frame.bytes = std::string(bytes);
+  if (recordScreens_) frame.screen = screen_;
+  frames_.push_back(std::move(frame));
+}
+
+void HeadlessTerminal::Error(std::string what) {
+  if (errors_.size() < 100) errors_.push_back(std::move(what));
+}
+
+void HeadlessTerminal::Put(char32_t glyph) {
+  ScreenImage& s = screen_;
+  if (s.cursorCol > s.cols) {
+    if (!autowrap_) {
+      s.cursorCol = s.cols;
+    } else {
+      s.cursorCol = 1;
+      if (s.cursorRow < s.rows) ++s.cursorRow;
+    }
+  }
+  ShownCell& cell = s.cells[(s.cursorRow - 1) * s.cols + (s.cursorCol - 1)];
+  cell.glyph = glyph;
+  cell.pen = pen_;
+  ++s.cursorCol;
+}
+
+void HeadlessTerminal::Interpret(std::string_view bytes) {
+  ScreenImage& s = screen_;
+  std::size_t i = 0;
+  auto hex = [](unsigned char c) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[c >> 4] + digits[c & 15];
+  };
+  while (i < bytes.size()) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1B) {
+      if (i + 1 >= bytes.size()) {
+        Error("ESC at the end of a write");
+        return;
+      }
+      char next = bytes[i + 1];
+      if (next == '=' || next == '>') {
+        i += 2;
+        continue;
+      }
+      if (next != '[') {
+        Error(std::string("unknown escape ESC ") + next);
+        i += 2;
+        continue;
+      }
+      std::size_t j = i + 2;
+      std::string params;
+      char intermediate = 0;
+      while (j < bytes.size()) {
+        unsigned char b = static_cast<unsigned char>(bytes[j]);
+        if (b >= 0x30 && b <= 0x3F)
+          params.push_back(static_cast<char>(b));
+        else if (b >= 0x20 && b <= 0x2F)
+          intermediate = static_cast<char>(b);
+        else
+          break;
+        ++j;
+      }
+      if (j >= bytes.size()) {
+        Error("unfinished control sequence");
+        return;
+      }
+      Sequence(bytes[j], params, intermediate);
+      i = j + 1;
+      continue;
+    }
+    if (c == '\r') {
+      s.cursorCol = 1;
+      ++i;
+      continue;
+    }
+    if (c == '\n') {
+      if (s.cursorRow < s.rows)
+        ++s.cursorRow;
+      else
+        Error("line feed on the last row scrolls");
+      ++i;
+      continue;
+    }
+    if (c == 0x07) {
+      ++bells_;
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      Error("control byte " + hex(c) + " in the text");
+      ++i;
+      continue;
+    }
+    // UTF-8 text.
+    char32_t cp = 0;
+    int need = 0;
+    if (c < 0x80) {
+      cp = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      cp = c & 0x1F;
+      need = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      cp = c & 0x0F;
+      need = 2;
+    } else {
+      Error("invalid UTF-8 lead byte " + hex(c));
+      ++i;
+      continue;
+    }
+    if (need > 0 && i + need >= bytes.size()) {
+      Error("truncated UTF-8");
+      return;
+    }
+    bool ok = true;
+    for (int k = 1; k <= need; ++k) {
+      unsigned char b = static_cast<unsigned char>(bytes[i + k]);
+      if ((b & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (!ok || (need == 2 && cp < 0x800)) {
+      Error("invalid UTF-8");
+      i += 1;
+      continue;
+    }
+    if (cp >= 0x80 && cp < 0xA0) Error("C1 control in the text");
+    Put(cp);
+    i += 1 + need;
+  }
+}
+
+void HeadlessTerminal::Sequence(char final, std::string_view params, char intermediate) {
+  ScreenImage& s = screen_;
+  std::vector<int> n;
+  bool priv = !params.empty() && params.front() == '?';
+  std::string_view digits = priv ? params.substr(1) : params;
+  {
+    int v = 0;
+    bool any = false;
+    for (char c : digits) {
+      if (c == ';') {
+        n.push_back(any ? v : -1);
+        v = 0;
+        any = false;
+      } else if (c >= '0' && c <= '9') {
+        v = v * 10 + (c - '0');
+        any = true;
+      } else {
+        Error("bad parameter in a control sequence");
+        return;
+      }
+    }
+    if (any || !digits.empty()) n.push_back(any ? v : -1);
+  }
+  auto arg = [&n](std::size_t k, int def) { return k < n.size() && n[k] > 0 ? n[k] : def; };
+  if (intermediate == ' ' && final == 'q') {
+    s.cursorShape = n.empty() ? 0 : n[0] < 0 ? 0 : n[0];
+    return;
+  }
+  if (intermediate != 0) {
+    Error("unknown control sequence with an intermediate byte");
+    return;
+  }
+  switch (final) {
+  case 'H':
+    s.cursorRow = std::min(arg(0, 1), s.rows);
+    s.cursorCol = std::min(arg(1, 1), s.cols);
+    return;
+  case 'C':
+    s.cursorCol = std::min(s.cursorCol + arg(0, 1), s.cols);
+    return;
+  case 'J':
+    if (arg(0, 0) != 2) Error("only ED 2 is expected");
+    for (auto& cell : s.cells)
+      cell = ShownCell{U' ', pen_};
+    return;
+  case 'm':
+    if (n.empty()) n.push_back(0);
+    for (int code : n) {
+      if (code <= 0) {
+        pen_ = Pen{};
+      } else if (code == 1) {
+        pen_.bold = true;
+      } else if (code == 4) {
+        pen_.underline = true;
+      } else if (code == 5) {
+        pen_.blink = true;
+      } else if (code == 7) {
+        pen_.reverse = true;
+      } else if (code == 22) {
+        pen_.bold = false;
+      } else if (code == 24) {
+        pen_.underline = false;
+      } else if (code == 25) {
+        pen_.blink = false;
+      } else if (code == 27) {
+        pen_.reverse = false;
+      } else if ((code >= 30 && code <= 37) || code == 39 || (code >= 90 && code <= 97)) {
+        pen_.fg = static_cast<std::uint8_t>(code);
+      } else if ((code >= 40 && code <= 47) || code == 49 || (code >= 100 && code <= 107)) {
+        pen_.bg = static_cast<std::uint8_t>(code);
+      } else {
+        Error("unexpected SGR " + std::to_string(code));
+      }
+    }
+    return;
+  case 'h':
+  case 'l':
+    if (!priv) {
+      Error("unknown mode change");
+      return;
+    }
+    for (int mode : n) {
+      if (mode == 25)
+        s.cursorVisible = final == 'h';
+      else if (mode == 7)
+        autowrap_ = final == 'h';
+      else if (mode != 1049 && mode != 1000 && mode != 1006)
+        Error("unknown private mode " + std::to_string(mode));
+    }
+    return;
+  case 'c': // the Linux console's cursor size
+    if (!priv) Error("device attributes request");
+    s.cursorShape = n.empty() ? 0 : n[0];
+    return;
+  default:
+    Error(std::string("unknown control sequence final ") + final);
+    return;
+  }
+}
+
+} // namespace platform

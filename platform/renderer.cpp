@@ -1,0 +1,286 @@
+#include "platform/renderer.h"
+
+#include <charconv>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// PC colour numbers have red in bit 2 and blue in bit 0; ANSI the other way.
+constexpr std::uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+int Digits(int n) {
+  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
+
+// Parameters that take the terminal from `from` to `to`, ";"-separated.
+std::string SgrParams(const Pen& from, const Pen& to) {
+  std::string p;
+  auto add = [&p](int code) {
+    if (!p.empty()) p.push_back(';');
+    AppendNumber(p, code);
+  };
+  if (!from.known) {
+    add(0);
+    if (to.bold) add(1);
+    if (to.underline) add(4);
+    if (to.blink) add(5);
+    if (to.reverse) add(7);
+    if (to.fg != 39) add(to.fg);
+    if (to.bg != 49) add(to.bg);
+    return p;
+  }
+  if (from.bold != to.bold) add(to.bold ? 1 : 22);
+  if (from.underline != to.underline) add(to.underline ? 4 : 24);
+  if (from.blink != to.blink) add(to.blink ? 5 : 25);
+  if (from.reverse != to.reverse) add(to.reverse ? 7 : 27);
+  if (from.fg != to.fg) add(to.fg);
+  if (from.bg != to.bg) add(to.bg);
+  return p;
+}
+
+void AppendSgr(std::string& out, Pen& pen, const Pen& want) {
+  if (pen.known && pen == want) return;
+  std::string p = SgrParams(pen, want);
+  if (pen.known) {
+    // A reset and the full set can be shorter than switching several things off.
+    Pen unknown;
+    std::string fresh = SgrParams(unknown, want);
+    if (fresh.size() < p.size()) p = fresh;
+  }
+  out.append("\x1b[");
+  out.append(p);
+  out.push_back('m');
+  pen = want;
+  pen.known = true;
+}
+
+int SgrCost(const Pen& pen, const Pen& want) {
+  if (pen.known && pen == want) return 0;
+  std::string p = SgrParams(pen, want);
+  if (pen.known) {
+    Pen unknown;
+    std::size_t fresh = SgrParams(unknown, want).size();
+    if (fresh < p.size()) return static_cast<int>(fresh) + 3;
+  }
+  return static_cast<int>(p.size()) + 3;
+}
+
+std::string_view GlyphFor(std::uint8_t ch, std::uint8_t attr, const TerminalCaps& caps) {
+  return AttrHidesText(attr, caps) ? std::string_view(" ") : Cp437Utf8(ch);
+}
+
+// Cursor motion: the shortest of the absolute move and the relative forms
+// whose result does not depend on anything the renderer does not know.
+struct Cursor {
+  int row = 0, col = 0;
+};
+
+void AppendCup(std::string& out, int row, int col) {
+  if (row == 1 && col == 1) {
+    out.append("\x1b[H");
+    return;
+  }
+  out.append("\x1b[");
+  AppendNumber(out, row);
+  if (col != 1) {
+    out.push_back(';');
+    AppendNumber(out, col);
+  }
+  out.push_back('H');
+}
+
+void AppendForward(std::string& out, int n) {
+  out.append("\x1b[");
+  if (n != 1) AppendNumber(out, n);
+  out.push_back('C');
+}
+
+int ForwardCost(int n) {
+  return n == 1 ? 3 : 3 + Digits(n);
+}
+int CupCost(int row, int col) {
+  if (row == 1 && col == 1) return 3;
+  return 3 + Digits(row) + (col == 1 ? 0 : 1 + Digits(col));
+}
+
+void MoveTo(std::string& out, Cursor& at, int row, int col) {
+  if (at.row == row && at.col == col) return;
+  int best = CupCost(row, col);
+  int how = 0; // 0 absolute, 1 forward on the row, 2 CR (+ forward), 3 CR LF (+ forward)
+  if (at.row == row && at.col != 0 && col > at.col && ForwardCost(col - at.col) < best) {
+    best = ForwardCost(col - at.col);
+    how = 1;
+  }
+  if (at.row == row) {
+    int cost = 1 + (col > 1 ? ForwardCost(col - 1) : 0);
+    if (cost < best) {
+      best = cost;
+      how = 2;
+    }
+  }
+  // LF moves down without scrolling: the target row lies within the 25 rows
+  // the terminal is known to have, and output post-processing is off.
+  if (at.row != 0 && row == at.row + 1) {
+    int cost = 2 + (col > 1 ? ForwardCost(col - 1) : 0);
+    if (cost < best) {
+      best = cost;
+      how = 3;
+    }
+  }
+  switch (how) {
+  case 0:
+    AppendCup(out, row, col);
+    break;
+  case 1:
+    AppendForward(out, col - at.col);
+    break;
+  case 2:
+  case 3:
+    out.append(how == 2 ? "\r" : "\r\n");
+    if (col > 1) AppendForward(out, col - 1);
+    break;
+  }
+  at.row = row;
+  at.col = col;
+}
+
+void AppendCursorShape(std::string& out, CursorStyle style, const TerminalCaps& caps) {
+  if (caps.family == TerminalFamily::linuxConsole)
+    out.append(style == CursorStyle::block ? "\x1b[?6c" : "\x1b[?2c");
+  else // blinking, as the PC's cursor blinks
+    out.append(style == CursorStyle::block ? "\x1b[1 q" : "\x1b[3 q");
+}
+
+} // namespace
+
+bool AttrHidesText(std::uint8_t attr, const TerminalCaps& caps) {
+  return caps.tier == ColourTier::mono && (attr & 0x07) == ((attr >> 4) & 0x07);
+}
+
+Pen PenForAttr(std::uint8_t attr, const TerminalCaps& caps) {
+  Pen pen;
+  pen.known = true;
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  bool blinkBit = (attr & 0x80) != 0;
+  switch (caps.tier) {
+  case ColourTier::colour16:
+    pen.fg = static_cast<std::uint8_t>((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
+    pen.bg = static_cast<std::uint8_t>((blinkBit && caps.blinkAsBright ? 100 : 40) + kAnsiColour[bg]);
+    pen.blink = blinkBit && !caps.blinkAsBright;
+    break;
+  case ColourTier::colour8:
+    pen.fg = static_cast<std::uint8_t>(30 + kAnsiColour[fg & 7]);
+    pen.bg = static_cast<std::uint8_t>(40 + kAnsiColour[bg]);
+    pen.bold = (fg & 8) != 0;
+    pen.blink = blinkBit;
+    break;
+  case ColourTier::mono:
+    pen.bold = (fg & 8) != 0;
+    pen.underline = (fg & 7) == 1 && bg == 0;
+    pen.reverse = bg == 7;
+    pen.blink = blinkBit && !caps.blinkAsBright;
+    break;
+  }
+  return pen;
+}
+
+std::string RenderFrame(const ShownFrame* last, const Frame& next, const TerminalCaps& caps,
+                        ShownFrame& shown) {
+  std::string out;
+  const bool full = last == nullptr;
+  Pen pen;
+  Cursor at;
+  CursorStyle shapeSet = CursorStyle::hidden;
+  CursorStyle wasShowing = CursorStyle::hidden;
+  if (full) {
+    out.append("\x1b[0m\x1b[H\x1b[2J");
+    pen = Pen{};
+    pen.known = true;
+    at = {1, 1};
+  } else {
+    pen = last->pen;
+    at = {last->row, last->col};
+    shapeSet = last->shapeSet;
+    wasShowing = last->frame.cursor;
+  }
+
+  const auto& cells = next.cells.Bytes();
+  const std::uint8_t* before = full ? nullptr : last->frame.cells.Bytes().data();
+  auto changed = [&](int i) { return full || before[i] != cells[i] || before[i + 1] != cells[i + 1]; };
+
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const int rowStart = (row - 1) * kScreenCols * 2;
+    int col = 1;
+    while (col <= kScreenCols) {
+      int i = rowStart + (col - 1) * 2;
+      // A fresh screen is blank in the default colours: blanks on black need
+      // no writing there in the colour tiers only if the default is black,
+      // which is unknown, so every cell is drawn.
+      if (!changed(i)) {
+        ++col;
+        continue;
+      }
+      MoveTo(out, at, row, col);
+      // Write this changed cell, then keep going across short stretches of
+      // unchanged cells when rewriting them is cheaper than a cursor move.
+      while (col <= kScreenCols) {
+        i = rowStart + (col - 1) * 2;
+        std::uint8_t ch = cells[i], attr = cells[i + 1];
+        AppendSgr(out, pen, PenForAttr(attr, caps));
+        out.append(GlyphFor(ch, attr, caps));
+        ++col;
+        at.col = col;
+        if (col > kScreenCols) break;
+        int gap = 0;
+        while (col + gap <= kScreenCols && !changed(rowStart + (col + gap - 1) * 2))
+          ++gap;
+        if (gap == 0) continue;
+        if (col + gap > kScreenCols || gap > 4) break; // nothing more on this row worth joining
+        Pen probe = pen;
+        int cost = 0;
+        for (int k = 0; k < gap; ++k) {
+          int j = rowStart + (col + k - 1) * 2;
+          Pen want = PenForAttr(cells[j + 1], caps);
+          cost += SgrCost(probe, want) + static_cast<int>(GlyphFor(cells[j], cells[j + 1], caps).size());
+          probe = want;
+        }
+        if (cost > ForwardCost(gap)) break;
+      }
+      // After the last column the terminal's cursor may sit in a pending-wrap
+      // state or stay put: its column is unknown, its row is not.
+      if (at.col > kScreenCols) at.col = 0;
+    }
+  }
+
+  int crow = next.cursorRow < 1 ? 1 : next.cursorRow > kScreenRows ? kScreenRows : next.cursorRow;
+  int ccol = next.cursorCol < 1 ? 1 : next.cursorCol > kScreenCols ? kScreenCols : next.cursorCol;
+  if (next.cursor != CursorStyle::hidden) {
+    MoveTo(out, at, crow, ccol);
+    if (full || shapeSet != next.cursor) {
+      AppendCursorShape(out, next.cursor, caps);
+      shapeSet = next.cursor;
+    }
+    if (full || wasShowing == CursorStyle::hidden) out.append("\x1b[?25h");
+  } else if (full || wasShowing != CursorStyle::hidden) {
+    out.append("\x1b[?25l");
+  }
+
+  shown.frame = next;
+  shown.pen = pen;
+  shown.row = at.row;
+  shown.col = at.col;
+  shown.shapeSet = shapeSet;
+  return out;
+}
+
+} // namespace platform

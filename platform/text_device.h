@@ -1,0 +1,111 @@
+// The text device: the PC's display adapter, keyboard and mouse driver as the
+// toolkit sees them, on top of a terminal.
+//
+// It owns display memory (the cell buffer the toolkit draws into), the
+// hardware cursor (position and BIOS shape), the keyboard buffer, and the
+// mouse driver's event handler. Whatever is drawn reaches the terminal only
+// through Flush(), which every wait here calls first: the renderer sends the
+// cells that changed since the last frame shown, and the whole screen after a
+// resize or a return from suspension. A terminal smaller than 80 x 25 shows a
+// one-line request to enlarge it until it is big enough.
+//
+// A termination signal or a hangup seen while waiting calls the termination
+// handler (the program's exit chain); it must not return. Without one, or if
+// it returns, the terminal is restored, the temporary files are deleted and
+// the process ends with 128 + the signal number.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/cell_buffer.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+#include "platform/terminal_port.h"
+
+namespace platform {
+
+class TextDevice {
+public:
+  // The press handler receives the driver's condition mask (4 left, 16
+  // right) and the text row and column of the press, counted from 1.
+  using MouseHandler = std::function<void(int mask, int row, int col)>;
+  using TerminationHandler = std::function<void(int signo)>;
+
+  static constexpr std::uint16_t kHiddenCursor = 0x2000;
+  static constexpr std::uint16_t kUnderlineCursor = 0x0607;
+  // At most this often does KeyWaiting() bring the screen up to date, so
+  // that progress shown during a long output reaches the terminal.
+  static constexpr int kPollFlushMs = 40;
+
+  explicit TextDevice(TerminalPort& port);
+
+  TerminalPort& Port() { return port_; }
+  const TerminalInfo& Info() const { return port_.Info(); }
+  TimeSource& Clock() { return port_.Clock(); }
+
+  CellBuffer& Display() { return display_; }
+  const CellBuffer& Display() const { return display_; }
+
+  // The hardware cursor; rows and columns counted from 1.
+  void SetCursorPosition(int row, int col);
+  int CursorRow() const { return cursorRow_; }
+  int CursorCol() const { return cursorCol_; }
+  void SetCursorShape(std::uint16_t shape) { cursorShape_ = shape; }
+  std::uint16_t CursorShape() const { return cursorShape_; }
+
+  // Sends what changed on the screen since the last frame shown.
+  void Flush();
+  // Rings the terminal's bell (with the screen brought up to date).
+  void Bell();
+
+  // Keyboard: whether a key is waiting (without waiting or removing it).
+  bool KeyWaiting(BiosKey* key = nullptr);
+  // Takes the next key, waiting for one.
+  BiosKey ReadKey();
+  // Waits until input arrives: a key or a mouse press.
+  void WaitForInput();
+  // Waits `ms` milliseconds. Keys typed meanwhile stay in the keyboard buffer.
+  void Sleep(std::int64_t ms);
+
+  void SetMouseHandler(MouseHandler handler) { mouseHandler_ = std::move(handler); }
+  void SetTerminationHandler(TerminationHandler handler) { terminationHandler_ = std::move(handler); }
+
+  // The terminal put back as found; nothing is drawn afterwards.
+  void Close();
+  bool Closed() const { return closed_; }
+
+  // Bytes sent to the terminal so far (for measurements).
+  std::uint64_t BytesSent() const { return bytesSent_; }
+
+private:
+  // One wait of at most `timeoutMs` (negative: no limit); returns true when
+  // a key or a mouse press arrived.
+  bool Pump(std::int64_t timeoutMs);
+  bool Deliver();
+  void Poll(); // takes in what has arrived, without waiting
+  void Terminate(int signo);
+  bool WaitUntilBigEnough();
+  Frame CurrentFrame() const;
+
+  TerminalPort& port_;
+  CellBuffer display_;
+  int cursorRow_ = 1;
+  int cursorCol_ = 1;
+  std::uint16_t cursorShape_ = kUnderlineCursor;
+  ShownFrame shown_;
+  bool fullRepaint_ = true;
+  std::string pendingBell_;
+  std::int64_t lastFlushMs_ = 0;
+  KeyDecoder decoder_;
+  std::deque<BiosKey> keys_;
+  std::string input_;
+  MouseHandler mouseHandler_;
+  TerminationHandler terminationHandler_;
+  bool closed_ = false;
+  std::uint64_t bytesSent_ = 0;
+};
+
+} // namespace platform

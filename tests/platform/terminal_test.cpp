@@ -1,0 +1,277 @@
+#include "platform/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <map>
+
+using namespace platform;
+
+namespace {
+
+// A pseudo-terminal whose slave side the terminal under test opens.
+class Pty {
+public:
+  Pty() {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    if (::openpty(&master_, &slave_, name_, nullptr, &ws) != 0) master_ = slave_ = -1;
+  }
+  ~Pty() {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  bool Ok() const { return master_ >= 0; }
+  const char* Name() const { return name_; }
+  int Master() const { return master_; }
+  int Slave() const { return slave_; }
+
+  // Everything the program wrote so far (waits briefly for it to arrive).
+  std::string Drain(int waitMs = 200) {
+    std::string out;
+    char buffer[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, waitMs) > 0) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+      waitMs = 50;
+    }
+    return out;
+  }
+  void Send(std::string_view bytes) {
+    [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  }
+
+private:
+  int master_ = -1, slave_ = -1;
+  char name_[256] = {};
+};
+
+bool Contains(const std::string& s, std::string_view part) {
+  return s.find(part) != std::string::npos;
+}
+
+TEST(TerminalInfo, ComesFromTheEnvironment) {
+  auto info = [](std::map<std::string, std::string> env) {
+    return TerminalInfoFromEnvironment([env](const char* name) -> const char* {
+      auto it = env.find(name);
+      return it == env.end() ? nullptr : it->second.c_str();
+    });
+  };
+  TerminalInfo xterm = info({{"TERM", "xterm-256color"}});
+  EXPECT_EQ(xterm.caps.tier, ColourTier::colour16);
+  EXPECT_TRUE(xterm.mouse);
+  EXPECT_FALSE(xterm.monochrome);
+  EXPECT_EQ(xterm.escDelayMs, 30);
+
+  TerminalInfo console = info({{"TERM", "linux"}});
+  EXPECT_EQ(console.caps.tier, ColourTier::colour8);
+  EXPECT_EQ(console.caps.family, TerminalFamily::linuxConsole);
+  EXPECT_FALSE(console.mouse);
+
+  EXPECT_EQ(info({{"TERM", "screen"}}).caps.tier, ColourTier::colour8);
+  EXPECT_EQ(info({{"TERM", "tmux-256color"}}).caps.tier, ColourTier::colour16);
+  EXPECT_EQ(info({{"TERM", "xterm-mono"}}).caps.tier, ColourTier::mono);
+  TerminalInfo noColor = info({{"TERM", "xterm"}, {"NO_COLOR", "1"}});
+  EXPECT_EQ(noColor.caps.tier, ColourTier::mono);
+  EXPECT_TRUE(noColor.monochrome);
+  EXPECT_TRUE(info({{"TERM", "xterm"}, {"FOLIOFRAME_BLINK", "bright"}}).caps.blinkAsBright);
+  EXPECT_FALSE(info({{"TERM", "xterm"}, {"FOLIOFRAME_MOUSE", "off"}}).mouse);
+  EXPECT_EQ(info({{"FOLIOFRAME_ESCDELAY", "100"}}).escDelayMs, 100);
+  EXPECT_EQ(info({{"FOLIOFRAME_ESCDELAY", "fast"}}).escDelayMs, 30);
+}
+
+TEST(Terminal, SetsUpRawModeAndPutsEverythingBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.Slave(), &before), 0);
+  TerminalInfo info;
+  info.mouse = true;
+  {
+    Terminal t;
+    ASSERT_TRUE(t.Open(info, pty.Name()));
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(pty.Slave(), &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    std::string setup = pty.Drain();
+    EXPECT_EQ(setup, Terminal::SetupBytes(info));
+    EXPECT_TRUE(Contains(setup, "\x1b[?1049h"));
+    EXPECT_TRUE(Contains(setup, "\x1b[?1000h\x1b[?1006h"));
+    EXPECT_TRUE(Contains(setup, "\x1b="));
+
+    EXPECT_EQ(t.Size(), (TerminalSize{25, 80}));
+    t.Write("frame");
+    EXPECT_EQ(pty.Drain(), "frame");
+
+    pty.Send("\x1b[A");
+    std::string in;
+    EXPECT_EQ(t.Wait(1000, in), WaitResult::input);
+    EXPECT_EQ(in, "\x1b[A");
+    in.clear();
+    EXPECT_EQ(t.Wait(20, in), WaitResult::timeout);
+
+    ::raise(SIGWINCH);
+    EXPECT_EQ(t.Wait(1000, in), WaitResult::resized);
+  }
+  std::string restore = pty.Drain();
+  EXPECT_EQ(restore, Terminal::RestoreBytes(info));
+  EXPECT_TRUE(Contains(restore, "\x1b[?1049l"));
+  EXPECT_TRUE(Contains(restore, "\x1b[?1006l\x1b[?1000l"));
+  EXPECT_TRUE(Contains(restore, "\x1b>"));
+  EXPECT_TRUE(Contains(restore, "\x1b[?25h"));
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.Slave(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(Terminal, TheLinuxConsoleKeepsItsKeypadAndHasNoMouse) {
+  TerminalInfo info;
+  info.caps.family = TerminalFamily::linuxConsole;
+  EXPECT_FALSE(Contains(Terminal::SetupBytes(info), "\x1b="));
+  EXPECT_FALSE(Contains(Terminal::SetupBytes(info), "\x1b[?1000h"));
+  EXPECT_TRUE(Contains(Terminal::RestoreBytes(info), "\x1b[?0c"));
+}
+
+TEST(Terminal, StandardErrorIsHeldBackUntilTheRestore) {
+  Pty screen, errors;
+  ASSERT_TRUE(screen.Ok() && errors.Ok());
+  int savedErr = ::dup(STDERR_FILENO);
+  ::dup2(errors.Slave(), STDERR_FILENO);
+  {
+    Terminal t;
+    ASSERT_TRUE(t.Open(TerminalInfo{}, screen.Name()));
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, "late news\n", 10);
+    EXPECT_EQ(errors.Drain(100), "");
+    t.Restore();
+  }
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedErr);
+  std::string out = errors.Drain();
+  EXPECT_TRUE(Contains(out, "late news")) << out;
+}
+
+// Runs `body` in a child whose terminal is the pty; returns its wait status.
+template <class Body> int InChild(Pty& pty, Body body, std::string* output, bool stopAndContinue = false) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    Terminal t;
+    if (!t.Open(TerminalInfo{}, pty.Name())) ::_exit(90);
+    body(t);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (stopAndContinue) {
+    ::waitpid(pid, &status, WUNTRACED);
+    *output += "<stopped:" + std::to_string(WIFSTOPPED(status)) + ">";
+    *output += pty.Drain();
+    ::kill(pid, SIGCONT);
+  }
+  ::waitpid(pid, &status, 0);
+  *output += pty.Drain();
+  return status;
+}
+
+TEST(Terminal, TerminationSignalWakesTheWait) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty,
+      [](Terminal& t) {
+        ::raise(SIGTERM);
+        std::string in;
+        if (t.Wait(-1, in) != WaitResult::terminate || t.TerminationSignal() != SIGTERM) ::_exit(91);
+        t.Restore();
+        ::_exit(0);
+      },
+      &out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+}
+
+TEST(Terminal, ASecondTerminationSignalEndsAtOnceWithTheTerminalRestored) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty,
+      [](Terminal&) {
+        ::raise(SIGHUP);
+        ::raise(SIGHUP);
+        ::_exit(92);
+      },
+      &out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+}
+
+TEST(Terminal, AProgramThatIgnoresTerminationIsEndedAfterTheGracePeriod) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty,
+      [](Terminal&) {
+        ::raise(SIGTERM);
+        for (int i = 0; i < 100; ++i)
+          ::usleep(100000);
+        ::_exit(93);
+      },
+      &out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+}
+
+TEST(Terminal, ACrashRestoresTheTerminalAndIsRaisedAgain) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty, [](Terminal&) { ::abort(); }, &out);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+}
+
+TEST(Terminal, SuspensionPutsTheTerminalBackAndResumingSetsItUpAgain) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty,
+      [](Terminal& t) {
+        ::raise(SIGTSTP);
+        std::string in;
+        if (t.Wait(2000, in) != WaitResult::repaint) ::_exit(94);
+        ::_exit(0);
+      },
+      &out, true);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::size_t stopped = out.find("<stopped:1>");
+  ASSERT_NE(stopped, std::string::npos) << out;
+  std::string before = out.substr(0, stopped), after = out.substr(stopped);
+  EXPECT_TRUE(Contains(after.substr(0, 200), "\x1b[?1049h")) << "set up again after SIGCONT";
+  EXPECT_TRUE(Contains(out, Terminal::RestoreBytes(TerminalInfo{})));
+}
+
+} // namespace

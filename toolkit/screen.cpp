@@ -1,0 +1,416 @@
+#include "toolkit/screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "toolkit/keyboard.h"
+#include "toolkit/messages.h"
+
+namespace toolkit {
+
+FrameTable BuiltInFrames() {
+  return FrameTable{{
+      {' ', ' ', ' ', ' ', ' ', ' '},       // frameNone: not drawn
+      {0xC4, 0xDA, 0xC0, 0xBF, 0xD9, 0xB3}, // frameSingle
+      {0xCD, 0xC9, 0xC8, 0xBB, 0xBC, 0xBA}, // frameDouble
+      {0xC4, 0xD6, 0xD3, 0xB7, 0xBD, 0xBA}, // frameDoubleSides
+      {0xCD, 0xD5, 0xD4, 0xB8, 0xBE, 0xB3}, // frameDoubleTops
+      {' ', ' ', ' ', ' ', ' ', ' '},       // frameCustom: the last custom character
+  }};
+}
+
+PaletteTable BuiltInPalette() {
+  PaletteTable p{};
+  p[2] = 0x20;
+  p[3] = 0x2F;
+  p[5] = 0x47;
+  p[6] = 0x4F;
+  p[7] = 0x4E;
+  p[8] = 0xCE;
+  p[10] = 0x57;
+  p[11] = 0x5F;
+  p[12] = 0x5E;
+  p[13] = 0xDE;
+  p[20] = 0x07;
+  p[21] = 0x0A;
+  p[22] = 0x0F;
+  p[33] = 0x78;
+  p[34] = 0x75;
+  p[35] = 0x7F;
+  p[36] = 0x5F;
+  p[77] = 0x0E;
+  p[78] = 0x0A;
+  return p;
+}
+
+ToolkitState::ToolkitState(platform::TextDevice& textDevice)
+    : device(&textDevice), ScreenTarget(textDevice.Display().Bytes()) {}
+
+namespace {
+
+// Byte offset of (row, col) in a buffer of `width` cells a row, or -1 when
+// the cell lies outside it.
+long CellOffset(std::size_t size, int width, int row, int col) {
+  if (width < 1 || row < 1 || col < 1) return -1;
+  long offset = ((static_cast<long>(row) - 1) * width + (col - 1)) * 2;
+  return offset + 1 < static_cast<long>(size) ? offset : -1;
+}
+
+// Writes a coloured string as one run of at most `maxCells` cells.
+void WriteRun(ToolkitState& tk, std::span<std::uint8_t> buf, int bufWidth, int row, int col, int padWidth,
+              std::string_view s, int maxCells) {
+  long at = CellOffset(buf.size(), bufWidth, row, col);
+  if (at < 0 || maxCells <= 0) return;
+  std::uint8_t attr = buf[static_cast<std::size_t>(at) + 1];
+  std::uint8_t cells[2 * platform::kScreenCols];
+  int n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\0') {
+      // The byte after a NUL is always an attribute, even a NUL itself.
+      if (i + 1 < s.size()) attr = static_cast<std::uint8_t>(s[++i]);
+      continue;
+    }
+    if (n < maxCells) {
+      cells[2 * n] = static_cast<std::uint8_t>(s[i]);
+      cells[2 * n + 1] = attr;
+      ++n;
+    }
+  }
+  while (n < padWidth && n < maxCells) {
+    cells[2 * n] = ' ';
+    cells[2 * n + 1] = attr;
+    ++n;
+  }
+  MoveVideo(tk, std::span<const std::uint8_t>(cells, static_cast<std::size_t>(2 * n)),
+            buf.subspan(static_cast<std::size_t>(at)), static_cast<std::size_t>(2 * n));
+}
+
+void PutCell(std::span<std::uint8_t> buf, int bufWidth, int row, int col, std::uint8_t ch,
+             std::uint8_t attr) {
+  if (col > bufWidth) return;
+  long at = CellOffset(buf.size(), bufWidth, row, col);
+  if (at < 0) return;
+  buf[static_cast<std::size_t>(at)] = ch;
+  buf[static_cast<std::size_t>(at) + 1] = attr;
+}
+
+} // namespace
+
+std::uint8_t ChooseTextMode(std::uint16_t startMode, std::uint8_t preferredMode) {
+  switch (startMode) {
+  case 0:
+  case 2:
+    return preferredMode == 3 ? 3 : 2;
+  case 1:
+  case 3:
+    return preferredMode == 2 ? 2 : 3;
+  case 7:
+    return 7;
+  default: // graphics modes and modes of more than 25 lines
+    return 3;
+  }
+}
+
+void InitToolkit(ToolkitState& tk, platform::ExitChain* chain) {
+  if (chain) chain->Install([&tk] { ToolkitExitHook(tk); });
+  platform::TextDevice& device = *tk.device;
+  tk.StartCursor = device.CursorShape();
+  tk.StartAttr = platform::kNormalAttr; // a terminal starts in its plain colours
+  tk.TextAttr = tk.StartAttr;
+  tk.StartMode = device.Info().monochrome ? 7 : 3;
+  tk.TextModeUsed = ChooseTextMode(tk.StartMode, tk.PreferredMode);
+  if (tk.TextModeUsed == 7) {
+    tk.VideoSegment = 0xB000;
+    tk.NormalCursor = 0x0C0D;
+    tk.BlockCursor = 0x000D;
+    tk.SnowCheck = false;
+  } else {
+    tk.VideoSegment = 0xB800;
+    tk.NormalCursor = 0x0607;
+    tk.BlockCursor = 0x0007;
+  }
+  tk.ScreenTarget = device.Display().Bytes();
+  if (tk.TextModeUsed != tk.StartMode)
+    device.Display().Fill(' ', platform::kNormalAttr); // a mode switch clears
+  SetCursorShape(tk, 0x2000);
+  tk.window.WindowTextAttr = tk.Palette[77];
+  tk.window.WindowHiliteAttr = tk.Palette[78];
+  MouseInit(tk);
+}
+
+void ToolkitExitHook(ToolkitState& tk) {
+  if (tk.MousePresent) MouseReset(tk);
+  tk.TextAttr = tk.StartAttr;
+  tk.device->Display().Fill(' ', tk.StartAttr);
+  SetCursorShape(tk, tk.StartCursor);
+  tk.device->Close();
+}
+
+void SetCursorShape(ToolkitState& tk, std::uint16_t shape) {
+  tk.device->SetCursorShape(shape);
+  tk.CursorShape = shape;
+}
+
+void SetEditCursor(ToolkitState& tk) {
+  SetCursorShape(tk, tk.InsertMode ? tk.NormalCursor : tk.BlockCursor);
+}
+
+void MoveVideo(ToolkitState& tk, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
+               std::size_t count) {
+  // The mouse driver's cursor must never be caught in a copy.
+  bool shown = tk.MouseShown;
+  if (shown) MouseHide(tk);
+  count = std::min({count, src.size(), dst.size()});
+  if (count > 0) std::memmove(dst.data(), src.data(), count);
+  if (shown) MouseShow(tk);
+}
+
+void CopyCells(ToolkitState& tk, std::span<const std::uint8_t> src, int srcWidth, int srcRow, int srcCol,
+               int rows, int cols, std::span<std::uint8_t> dst, int dstWidth, int dstRow, int dstCol) {
+  if (cols <= 0) return;
+  for (int r = 0; r < rows; ++r) {
+    long from = CellOffset(src.size(), srcWidth, srcRow + r, srcCol);
+    long to = CellOffset(dst.size(), dstWidth, dstRow + r, dstCol);
+    if (from < 0 || to < 0) continue;
+    MoveVideo(tk, src.subspan(static_cast<std::size_t>(from)), dst.subspan(static_cast<std::size_t>(to)),
+              static_cast<std::size_t>(2 * cols));
+  }
+}
+
+void ColourCells(ToolkitState& tk, int row, int col, int count, std::uint8_t attr) {
+  long at = CellOffset(tk.ScreenTarget.size(), platform::kScreenCols, row, col);
+  if (at < 0 || count <= 0) return;
+  std::uint8_t cells[platform::kScreenBytes];
+  std::size_t bytes =
+      std::min(static_cast<std::size_t>(2 * count), tk.ScreenTarget.size() - static_cast<std::size_t>(at));
+  auto target = tk.ScreenTarget.subspan(static_cast<std::size_t>(at));
+  MoveVideo(tk, target, std::span<std::uint8_t>(cells, bytes), bytes);
+  for (std::size_t i = 1; i < bytes; i += 2)
+    cells[i] = attr;
+  MoveVideo(tk, std::span<const std::uint8_t>(cells, bytes), target, bytes);
+}
+
+int VisibleLength(std::string_view s) {
+  int visible = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\0') {
+      ++i; // skip the attribute byte, whatever its value
+      continue;
+    }
+    ++visible;
+  }
+  return visible;
+}
+
+void WriteColoured(ToolkitState& tk, std::span<std::uint8_t> buf, int bufWidth, int row, int col,
+                   int padWidth, std::string_view s) {
+  WriteRun(tk, buf, bufWidth, row, col, padWidth, s, platform::kScreenCols);
+}
+
+void WriteText(ToolkitState& tk, int row, int col, std::string_view s) {
+  tk.device->SetCursorPosition(row, col);
+  long at = CellOffset(tk.ScreenTarget.size(), platform::kScreenCols, row, col);
+  if (at < 0) return;
+  std::uint8_t cells[2 * platform::kScreenCols];
+  std::size_t n = std::min<std::size_t>(s.size(), platform::kScreenCols);
+  for (std::size_t i = 0; i < n; ++i) {
+    cells[2 * i] = static_cast<std::uint8_t>(s[i]);
+    cells[2 * i + 1] = tk.TextAttr;
+  }
+  MoveVideo(tk, std::span<const std::uint8_t>(cells, 2 * n),
+            tk.ScreenTarget.subspan(static_cast<std::size_t>(at)), 2 * n);
+}
+
+void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
+               int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
+               std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
+               std::uint8_t customChar, std::uint8_t frameAttr) {
+  if (style == frameNone || style > frameCustom || height < 1 || width < 1) return;
+  if (style == frameCustom)
+    tk.Frames[frameCustom] = {customChar, customChar, customChar, customChar, customChar, customChar};
+  const FrameChars& f = tk.Frames[style];
+  const int bottom = top + height - 1, right = left + width - 1;
+  PutCell(buf, bufWidth, top, left, f.topLeft, frameAttr);
+  PutCell(buf, bufWidth, top, right, f.topRight, frameAttr);
+  PutCell(buf, bufWidth, bottom, left, f.bottomLeft, frameAttr);
+  PutCell(buf, bufWidth, bottom, right, f.bottomRight, frameAttr);
+  for (int k = 1; k <= width - 2 || k <= height - 2; ++k) {
+    if (k <= width - 2) {
+      PutCell(buf, bufWidth, top, left + k, f.horizontal, frameAttr);
+      PutCell(buf, bufWidth, bottom, left + k, f.horizontal, frameAttr);
+    }
+    if (k <= height - 2) {
+      PutCell(buf, bufWidth, top + k, left, f.vertical, frameAttr);
+      PutCell(buf, bufWidth, top + k, right, f.vertical, frameAttr);
+    }
+  }
+  // A title that does not fit is left out, never cut.
+  auto title = [&](int row, std::string_view text, std::uint8_t attr) {
+    int v = VisibleLength(text);
+    if (v < 1 || v > width - 4) return;
+    std::string s;
+    s.push_back('\0');
+    s.push_back(static_cast<char>(attr));
+    s.push_back(' ');
+    s.append(text);
+    s.push_back(' ');
+    WriteColoured(tk, buf, bufWidth, row, left + (width - v) / 2 - 1, 0, s);
+  };
+  title(top, topTitle, topTitleAttr);
+  title(bottom, bottomTitle, bottomTitleAttr);
+}
+
+void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
+              std::vector<std::uint8_t>& buf) {
+  const bool framed = box.style != frameNone;
+  const int m = framed ? 2 : 0;
+  const int nLines = static_cast<int>(box.lines.size());
+  if (width <= 0) {
+    int w = 1;
+    for (const auto& line : box.lines)
+      w = std::max(w, VisibleLength(line));
+    w = std::max(w, VisibleLength(box.topTitle) + 2);
+    w = std::max(w, VisibleLength(box.bottomTitle) + 2);
+    width = w + 2 * m;
+  }
+  const int rows = nLines + m;
+  bufBytes = rows * width * 2;
+  buf.assign(static_cast<std::size_t>(bufBytes), 0);
+  for (std::size_t i = 0; i < buf.size(); i += 2) {
+    buf[i] = ' ';
+    buf[i + 1] = box.textAttr;
+  }
+  if (framed)
+    DrawFrame(tk, buf, 1, 1, nLines + 2, width, width, box.topTitle, box.bottomTitle, box.topTitleAttr,
+              box.bottomTitleAttr, box.style, box.customChar, box.frameAttr);
+  for (int i = 1; i <= nLines; ++i) {
+    const std::string& line = box.lines[static_cast<std::size_t>(i - 1)];
+    if (framed) {
+      std::string text = " " + line;
+      WriteRun(tk, buf, width, i + 1, 2, width - m, text, width - 2);
+    } else {
+      WriteRun(tk, buf, width, i, 1, width, line, width);
+    }
+  }
+}
+
+void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int& row, int& col) {
+  std::vector<std::uint8_t> image;
+  int bytes = 0;
+  BuildBox(tk, box, width, bytes, image);
+  int height = bytes / (2 * width);
+  if (row == 0 || centred)
+    PlaceBox(centred, height, width, 24, 80, 1, 1, tk.device->CursorRow(), tk.device->CursorCol(), 1, row,
+             col);
+  CopyCells(tk, image, width, 1, 1, height, width, tk.ScreenTarget, platform::kScreenCols, row, col);
+}
+
+void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, std::uint8_t frameAttr,
+                    std::uint8_t textAttr, std::string_view title, std::uint8_t titleAttr, bool centred,
+                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset) {
+  std::string line(text.substr(0, kMessageTextMax));
+  BoxSpec box;
+  box.lines = std::span<const std::string>(&line, 1);
+  box.style = style;
+  box.frameAttr = frameAttr;
+  box.textAttr = textAttr;
+  box.topTitle = title;
+  box.topTitleAttr = titleAttr;
+  box.bottomTitleAttr = titleAttr;
+  std::vector<std::uint8_t> image;
+  int bytes = 0;
+  BuildBox(tk, box, width, bytes, image);
+  int height = bytes / (2 * width);
+  if (row == 0 || centred)
+    PlaceBox(centred, height, width, 25, 80, 1, 1, tk.device->CursorRow(), tk.device->CursorCol(), 1, row,
+             col);
+  saveOffset = (row - 1) * 2 * platform::kScreenCols;
+  saveBuf.fill(0);
+  if (saveOffset >= 0 && static_cast<std::size_t>(saveOffset) < tk.ScreenTarget.size())
+    MoveVideo(tk, tk.ScreenTarget.subspan(static_cast<std::size_t>(saveOffset)), saveBuf, saveBuf.size());
+  CopyCells(tk, image, width, 1, 1, height, width, tk.ScreenTarget, platform::kScreenCols, row, col);
+}
+
+void RestoreRows(ToolkitState& tk, const RowSave& saveBuf, int saveOffset) {
+  if (saveOffset < 0 || static_cast<std::size_t>(saveOffset) >= tk.ScreenTarget.size()) return;
+  MoveVideo(tk, saveBuf, tk.ScreenTarget.subspan(static_cast<std::size_t>(saveOffset)), saveBuf.size());
+}
+
+void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, int areaTop, int areaLeft,
+              int curRow, int curCol, int gap, int& row, int& col) {
+  enum { centre, below, above, beside } mode;
+  if (centred)
+    mode = centre;
+  else if (curRow + height <= 24)
+    mode = below;
+  else if (height < curRow)
+    mode = above;
+  else
+    mode = beside;
+
+  int v;
+  if (height < areaRows)
+    v = (areaRows - height) / 2 + areaTop;
+  else if (height < 23)
+    v = (24 - height) / 2 + 1;
+  else
+    v = 1;
+
+  if (mode == centre) {
+    row = v;
+    if (width < areaCols)
+      col = (areaCols - width) / 2 + areaLeft;
+    else if (width < 79)
+      col = (80 - width) / 2 + 1;
+    else
+      col = 1;
+    return;
+  }
+  col = curCol + width <= 81 ? curCol : 81 - width;
+  switch (mode) {
+  case below:
+    row = curRow + 1;
+    break;
+  case above:
+    row = curRow - height;
+    break;
+  default:
+    row = v;
+    if (curCol + gap + width <= 81)
+      col = curCol + gap;
+    else if (curCol > width)
+      col = curCol - width;
+    break;
+  }
+  if (col < 1) col = 1; // a box wider than the screen starts at its left edge
+}
+
+std::string UpperCaseString(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+void SaveScreen(ToolkitState& tk, SavedScreen& saved, bool warn) {
+  saved.reset();
+  if (tk.MaxAvail > static_cast<std::size_t>(kScreenBytes))
+    saved.reset(new (std::nothrow) std::array<std::uint8_t, kScreenBytes>);
+  if (saved) {
+    MoveVideo(tk, tk.ScreenTarget, *saved, kScreenBytes);
+    return;
+  }
+  if (warn) {
+    tk.MessageText = "Not enough memory to save current screen.";
+    ShowMessage(tk, msgNotice);
+  }
+}
+
+void RestoreScreen(ToolkitState& tk, SavedScreen& saved, bool release) {
+  if (!saved) return;
+  MoveVideo(tk, *saved, tk.ScreenTarget, kScreenBytes);
+  if (release) saved.reset();
+}
+
+} // namespace toolkit

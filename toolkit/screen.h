@@ -1,0 +1,107 @@
+// Screen, colours and boxes: the bottom layer of the toolkit.
+//
+// Cell buffers are spans of bytes laid out as display memory is, with a
+// width in cells: the cell at (row r, column c) of a buffer of width w starts
+// at byte (r - 1) * 2w + (c - 1) * 2. Every copy into or out of a buffer is
+// held to the buffer's bounds: a run that passes the right edge continues on
+// the next row, as in display memory, and one that passes the end stops there.
+//
+// Coloured strings: the byte 0 followed by an attribute byte switches the
+// attribute for the characters after it and takes no column.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exit_chain.h"
+#include "toolkit/toolkit_state.h"
+
+namespace toolkit {
+
+// Start-up: records the terminal's starting mode, attribute and cursor, picks
+// the text mode, hides the cursor, copies palette entries 77 and 78 into the
+// window colours and sets up the mouse. With an exit chain, the toolkit's exit
+// hook is installed in it, in front of what is there.
+void InitToolkit(ToolkitState& tk, platform::ExitChain* chain = nullptr);
+// The exit hook: resets the mouse, clears the screen in the starting
+// attribute, restores the starting cursor and puts the terminal back.
+void ToolkitExitHook(ToolkitState& tk);
+
+// The text mode used for a starting mode and a preferred mode (2, 3 or 7).
+std::uint8_t ChooseTextMode(std::uint16_t startMode, std::uint8_t preferredMode);
+
+void SetCursorShape(ToolkitState& tk, std::uint16_t shape);
+void SetEditCursor(ToolkitState& tk);
+
+// Cell copies. MoveVideo copies `count` bytes (no more than either span holds).
+void MoveVideo(ToolkitState& tk, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
+               std::size_t count);
+void CopyCells(ToolkitState& tk, std::span<const std::uint8_t> src, int srcWidth, int srcRow, int srcCol,
+               int rows, int cols, std::span<std::uint8_t> dst, int dstWidth, int dstRow, int dstCol);
+// Recolours `count` cells of ScreenTarget from (row, col); characters stay.
+void ColourCells(ToolkitState& tk, int row, int col, int count, std::uint8_t attr);
+
+// Columns a coloured string occupies.
+int VisibleLength(std::string_view s);
+// Writes a coloured string into a buffer from (row, col), padded with blanks
+// to `padWidth` visible columns; it starts in the attribute already in the
+// target cell. At most 80 cells.
+void WriteColoured(ToolkitState& tk, std::span<std::uint8_t> buf, int bufWidth, int row, int col,
+                   int padWidth, std::string_view s);
+// Moves the text cursor to (row, col) and writes the plain string there in
+// the current text attribute (at most 80 characters).
+void WriteText(ToolkitState& tk, int row, int col, std::string_view s);
+
+void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
+               int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
+               std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
+               std::uint8_t customChar, std::uint8_t frameAttr);
+
+// What a box shows: its lines (coloured strings) and its frame and titles.
+struct BoxSpec {
+  std::span<const std::string> lines;
+  FrameStyle style = frameSingle;
+  std::uint8_t customChar = ' ';
+  std::uint8_t frameAttr = 0x07;
+  std::uint8_t textAttr = 0x07;
+  std::string_view topTitle;
+  std::string_view bottomTitle;
+  std::uint8_t topTitleAttr = 0x07;
+  std::uint8_t bottomTitleAttr = 0x07;
+};
+
+// Renders the box image into `buf` (a cell buffer of width `width`). Width 0
+// asks for the width to be computed; the width used is returned. A line longer
+// than the inner width of a box whose width the caller fixed is cut.
+void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
+              std::vector<std::uint8_t>& buf);
+// Builds the box and copies it onto ScreenTarget at (row, col); row 0 or
+// centred places it with PlaceBox next to the text cursor. Saves nothing.
+void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int& row, int& col);
+
+using RowSave = std::array<std::uint8_t, 480>;
+// A one-line box of three rows: saves the three screen rows it covers into
+// `saveBuf` (from byte `saveOffset` of ScreenTarget), then shows the box.
+// The caller puts the rows back with RestoreRows.
+void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, std::uint8_t frameAttr,
+                    std::uint8_t textAttr, std::string_view title, std::uint8_t titleAttr, bool centred,
+                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset);
+void RestoreRows(ToolkitState& tk, const RowSave& saveBuf, int saveOffset);
+
+// Where a box of height x width goes: centred in the area, or below, above or
+// beside the cursor position.
+void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, int areaTop, int areaLeft,
+              int curRow, int curCol, int gap, int& row, int& col);
+
+std::string UpperCaseString(std::string_view s);
+
+// Copies the screen into a new 4000-byte block; without memory, `saved` is
+// empty and, if `warn`, a Notice says so.
+void SaveScreen(ToolkitState& tk, SavedScreen& saved, bool warn);
+// Copies a saved screen back (nothing if `saved` is empty) and frees it if `release`.
+void RestoreScreen(ToolkitState& tk, SavedScreen& saved, bool release);
+
+} // namespace toolkit
