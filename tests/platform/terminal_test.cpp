@@ -252,6 +252,17 @@ TEST(Terminal, ACrashRestoresTheTerminalAndIsRaisedAgain) {
   EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
 }
 
+TEST(Terminal, ExitWithoutTheDestructorStillRestores) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty, [](Terminal&) { std::exit(3); }, &out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+}
+
 TEST(Terminal, SuspensionPutsTheTerminalBackAndResumingSetsItUpAgain) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
