@@ -14,16 +14,12 @@ constexpr std::size_t kReadSize = 1 << 16;
 constexpr std::size_t kBackSize = 1 << 13;
 constexpr char kCtrlZ = 26;
 
-bool IsLineEnd(int b) {
-  return b == '\r' || b == '\n';
-}
+bool IsLineEnd(int b) { return b == '\r' || b == '\n'; }
 } // namespace
 
 TextReader::TextReader() : buffer_(new char[kReadSize]), back_(new char[kBackSize]) {}
 
-TextReader::~TextReader() {
-  Close();
-}
+TextReader::~TextReader() { Close(); }
 
 bool TextReader::Open(const std::string& path) {
   Close();
@@ -101,9 +97,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
   }
 }
 
-void TextReader::Rewind() {
-  SeekTo(0);
-}
+void TextReader::Rewind() { SeekTo(0); }
 
 void TextReader::SeekTo(std::uint64_t offset) {
   if (offset >= bufferStart_ && offset <= bufferStart_ + end_) {

@@ -27,8 +27,7 @@ TEST(DosPath, MatchesNamesCaseInsensitively) {
       {"SCRIPTS/NEW.TWO", "Scripts/NEW.TWO"},     // a new file keeps its typed name
       {"NOPE/OLD/SHOW.ASC", "NOPE/OLD/SHOW.ASC"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ResolveDosPath(c.typed), c.resolved) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(ResolveDosPath(c.typed), c.resolved) << c.typed;
   std::string abs = (dir.Path() / "SCRIPTS/OLD/SHOW.ASC").string();
   EXPECT_EQ(ResolveDosPath(abs), (dir.Path() / "Scripts/Old/show.asc").string());
 }
