@@ -419,4 +419,8 @@ int PendingTerminationSignal() {
   return g.termSignal;
 }
 
+void WakeInputWaitSignalSafe() {
+  WakeMainLoop();
+}
+
 } // namespace platform

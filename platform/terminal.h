@@ -80,6 +80,10 @@ void RestoreTerminalSignalSafe();
 // The termination signal that arrived and is not yet handled, or 0.
 int PendingTerminationSignal();
 
+// Async-signal-safe: wakes the input wait through the self-pipe, for a
+// signal handler of the program's own that set a flag the main loop reads.
+void WakeInputWaitSignalSafe();
+
 // Seconds a program has, after a termination signal, to run its exit chain
 // before the signal handler ends it.
 inline constexpr unsigned kTerminationGraceSeconds = 2;
