@@ -80,9 +80,11 @@ void RestoreTerminalSignalSafe();
 // The termination signal that arrived and is not yet handled, or 0.
 int PendingTerminationSignal();
 
-// Async-signal-safe: wakes the input wait through the self-pipe, for a
-// signal handler of the program's own that set a flag the main loop reads.
-void WakeInputWaitSignalSafe();
+// Async-signal-safe: records a termination request as the termination
+// handlers do (the first one counts) and wakes the input wait through the
+// self-pipe, which then reports WaitResult::terminate. For signal handlers
+// of the program's own.
+void NotifyTerminationSignalSafe(int signo);
 
 // Seconds a program has, after a termination signal, to run its exit chain
 // before the signal handler ends it.
