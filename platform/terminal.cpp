@@ -419,7 +419,8 @@ int PendingTerminationSignal() {
   return g.termSignal;
 }
 
-void WakeInputWaitSignalSafe() {
+void NotifyTerminationSignalSafe(int signo) {
+  if (g.termSignal == 0) g.termSignal = signo;
   WakeMainLoop();
 }
 
