@@ -177,9 +177,14 @@ void Install(int signo, void (*handler)(int), int flags) {
   ::sigaction(signo, &action, &g.previous[signo]);
 }
 
+void RestoreAtExit() {
+  RestoreTerminalSignalSafe();
+}
+
 void InstallHandlers() {
   if (g.handlersInstalled) return;
   g.handlersInstalled = true;
+  std::atexit(RestoreAtExit); // std::exit() skips the destructors of the stack
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGTSTP, OnStop, SA_RESTART);
@@ -412,6 +417,11 @@ void EmergencyExit(int signo) {
 
 int PendingTerminationSignal() {
   return g.termSignal;
+}
+
+void NotifyTerminationSignalSafe(int signo) {
+  if (g.termSignal == 0) g.termSignal = signo;
+  WakeMainLoop();
 }
 
 } // namespace platform

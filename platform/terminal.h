@@ -14,7 +14,8 @@
 // grace period, or a second termination signal arrives, the handler itself
 // deletes the temporary files, restores the terminal and ends the process
 // with 128 + the signal number. A crash signal (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) restores the terminal and is raised again.
+// SIGILL, SIGABRT) restores the terminal and is raised again. std::exit()
+// restores it as well.
 //
 // Only one terminal is open at a time in a process.
 #pragma once
@@ -78,6 +79,12 @@ void RestoreTerminalSignalSafe();
 
 // The termination signal that arrived and is not yet handled, or 0.
 int PendingTerminationSignal();
+
+// Async-signal-safe: records a termination request as the termination
+// handlers do (the first one counts) and wakes the input wait through the
+// self-pipe, which then reports WaitResult::terminate. For signal handlers
+// of the program's own.
+void NotifyTerminationSignalSafe(int signo);
 
 // Seconds a program has, after a termination signal, to run its exit chain
 // before the signal handler ends it.

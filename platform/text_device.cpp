@@ -159,9 +159,13 @@ void TextDevice::Poll() {
   }
 }
 
+void TextDevice::FlushIfDue() {
+  if (Clock().NowMs() - lastFlushMs_ >= kPollFlushMs) Flush();
+}
+
 bool TextDevice::KeyWaiting(BiosKey* key) {
   if (closed_) return false;
-  if (Clock().NowMs() - lastFlushMs_ >= kPollFlushMs) Flush();
+  FlushIfDue();
   Poll();
   if (keys_.empty()) return false;
   if (key) *key = keys_.front();

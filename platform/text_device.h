@@ -58,6 +58,9 @@ public:
 
   // Sends what changed on the screen since the last frame shown.
   void Flush();
+  // Flush(), unless the last frame went out less than kPollFlushMs ago: for
+  // progress shown while the program works without waiting for input.
+  void FlushIfDue();
   // Rings the terminal's bell (with the screen brought up to date).
   void Bell();
 

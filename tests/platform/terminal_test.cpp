@@ -207,6 +207,24 @@ TEST(Terminal, TerminationSignalWakesTheWait) {
   EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
 }
 
+TEST(Terminal, AProgramsOwnHandlerCanReportATermination) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty,
+      [](Terminal& t) {
+        ::signal(SIGUSR1, [](int) { NotifyTerminationSignalSafe(SIGUSR1); });
+        ::raise(SIGUSR1);
+        std::string in;
+        if (t.Wait(-1, in) != WaitResult::terminate || PendingTerminationSignal() != SIGUSR1) ::_exit(95);
+        ::_exit(0);
+      },
+      &out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(Terminal, ASecondTerminationSignalEndsAtOnceWithTheTerminalRestored) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
@@ -249,6 +267,17 @@ TEST(Terminal, ACrashRestoresTheTerminalAndIsRaisedAgain) {
   int status = InChild(
       pty, [](Terminal&) { ::abort(); }, &out);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+}
+
+TEST(Terminal, ExitWithoutTheDestructorStillRestores) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  int status = InChild(
+      pty, [](Terminal&) { std::exit(3); }, &out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
 }
 
