@@ -144,3 +144,29 @@ TEST(TextWriter, FullDiskIsAFatalErrorWithTheDiskFullCode) {
 }
 
 } // namespace
+
+#include "platform/printer_port.h"
+
+TEST(PrinterPort, PortsMapToTheirSettingsAndRegularFilesQueueUp) {
+  ScratchDir dir;
+  ::setenv("FOLIOFRAME_LPT2", "queue.prn", 1);
+  ::unsetenv("FOLIOFRAME_LPT3");
+  EXPECT_EQ(platform::PrinterPortPath("LPT2"), "queue.prn");
+  EXPECT_EQ(platform::PrinterPortPath("LPT3"), "/dev/lp2");
+  for (const char* job : {"first\r\f", "second\r\f"}) {
+    TextWriter out;
+    platform::OpenPrinterPort("LPT2", out);
+    out.Write(job);
+    out.Close();
+  }
+  EXPECT_EQ(ReadFile("queue.prn"), "first\r\fsecond\r\f");
+  ::setenv("FOLIOFRAME_LPT2", "no/such/dir/queue.prn", 1);
+  try {
+    TextWriter out;
+    platform::OpenPrinterPort("LPT2", out);
+    FAIL() << "opened";
+  } catch (const platform::FatalError& e) {
+    EXPECT_EQ(e.code, platform::dosPrinterFailure);
+  }
+  ::unsetenv("FOLIOFRAME_LPT2");
+}
