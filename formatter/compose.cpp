@@ -536,6 +536,7 @@ PageComposer::Flow PageComposer::PageBreak() {
   }
   if (pageNumber_ == o_.stopPage + 1 && printingOn_) {
     printingOn_ = false;
+    events_.PrintingStopped();
     return Flow::endOfText;
   }
   if (printer_ && o_.pauseBetweenPages && printingOn_ && pageNumber_ != o_.startPage) events_.PrintPause();

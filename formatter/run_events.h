@@ -51,6 +51,8 @@ public:
   virtual void SkippingAt(int /*current*/) {}
   // The start page or scene has been reached: output is written from here.
   virtual void PrintingReached() {}
+  // The stop page or scene has been passed: nothing more is written.
+  virtual void PrintingStopped() {}
   // The title block is being written (shown as "Title"), then finished.
   virtual void TitleStarted() {}
   virtual void TitleFinished() {}

@@ -1,0 +1,459 @@
+#include "screens/field_editor.h"
+
+#include <algorithm>
+
+#include "toolkit/keyboard.h"
+#include "toolkit/messages.h"
+#include "toolkit/screen.h"
+
+namespace screens {
+
+using namespace toolkit;
+
+namespace {
+
+bool Blank(const std::string& t, int i) {
+  return i < 0 || i >= static_cast<int>(t.size()) || t[i] == ' ';
+}
+
+std::string Trim(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string RightAligned(const std::string& s, int width) {
+  return static_cast<int>(s.size()) >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+// One run of EditLine.
+class FieldEdit {
+public:
+  FieldEdit(ScreenContext& ui, int row, int col, int length, FieldDescriptor& field)
+      : ui_(ui), tk_(ui.tk), row_(row), col_(col), length_(std::max(length, 1)), t_(field.text), f_(field) {}
+
+  void Run(bool firstKey) {
+    const std::uint16_t shape = tk_.CursorShape;
+    SetEditCursor(tk_);
+    ShowHelp();
+    const int size = static_cast<int>(t_.size());
+    if (ui_.editor.keepCursor)
+      cur_ = ui_.editor.keptColumn;
+    else
+      cur_ = f_.cursorAtEnd ? std::min(size + 1, length_) : 1;
+    cur_ = std::clamp(cur_, 1, length_);
+    Draw(1);
+    bool first = true;
+    for (bool leave = false; !leave;) {
+      tk_.device->SetCursorPosition(row_, col_ + cur_ - 1);
+      ReadCommand(tk_);
+      const bool wasFirst = first;
+      first = false;
+      leave = Act(firstKey && wasFirst);
+    }
+    ui_.editor.keptColumn = cur_;
+    SetCursorShape(tk_, shape);
+  }
+
+private:
+  int Size() const { return static_cast<int>(t_.size()); }
+
+  void ShowHelp() {
+    if (ui_.editor.helpLine == "N") return;
+    tk_.MessageText = ui_.editor.helpLine;
+    ShowCentredStatus(tk_);
+  }
+
+  // Redraws columns `from` to the end of the field.
+  void Draw(int from) {
+    for (int c = std::max(from, 1); c <= length_; ++c) {
+      const std::uint8_t ch = c <= Size() ? static_cast<std::uint8_t>(t_[c - 1]) : ' ';
+      tk_.device->Display().Set(row_, col_ + c - 1, ch, tk_.TextAttr);
+    }
+  }
+
+  void Erase(int from, int count) {
+    if (from - 1 < Size()) t_.erase(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
+    Draw(from);
+  }
+
+  // Where cmdWordRight moves the cursor.
+  int WordRightTarget() const {
+    int i = cur_ - 1;
+    if (!Blank(t_, i)) {
+      int k = i + 1;
+      while (k < Size() && t_[k] != ' ')
+        ++k;
+      if (k >= Size()) return Size() + 1 > length_ ? cur_ : Size() + 1;
+      i = k;
+    }
+    int m = i;
+    while (m < Size() && t_[m] == ' ')
+      ++m;
+    return std::min(m < Size() ? m + 1 : i + 1, length_);
+  }
+
+  int WordLeftTarget() const {
+    int i = cur_ - 1;
+    if (!Blank(t_, i) && !Blank(t_, i - 1)) {
+      while (!Blank(t_, i - 1))
+        --i;
+      return i + 1;
+    }
+    int j = i - 1;
+    while (j >= 0 && Blank(t_, j))
+      --j;
+    if (j < 0) return 1;
+    while (!Blank(t_, j - 1))
+      --j;
+    return j + 1;
+  }
+
+  // Inserts `ch` at the cursor. Returns true when the field overflowed and
+  // the edit is to end.
+  bool Insert(char ch) {
+    if (cur_ > Size()) {
+      t_.resize(static_cast<std::size_t>(cur_ - 1), ' ');
+      t_.push_back(ch);
+    } else {
+      t_.insert(t_.begin() + (cur_ - 1), ch);
+    }
+    if (Size() > length_) {
+      if (f_.leaveWhenFull) {
+        // The field widens at the caller's next draw; the cursor belongs
+        // after the character just typed.
+        ++cur_;
+        return true;
+      }
+      t_.resize(static_cast<std::size_t>(length_));
+    }
+    Draw(cur_);
+    return false;
+  }
+
+  // Returns true when the edit ends.
+  bool Put(std::uint8_t ch) {
+    if (!f_.allowed[ch]) {
+      tk_.MessageText = " Illegal Character !";
+      ShowMessage(tk_, msgTimedNote);
+      return false;
+    }
+    const char c = static_cast<char>(ch);
+    if (cur_ > Size()) {
+      t_.resize(static_cast<std::size_t>(cur_ - 1), ' ');
+      t_.push_back(c);
+      Draw(cur_);
+    } else if (tk_.InsertMode) {
+      if (Insert(c)) return true;
+    } else {
+      t_[static_cast<std::size_t>(cur_ - 1)] = c;
+      Draw(cur_);
+    }
+    if (cur_ < length_) {
+      ++cur_;
+      return false;
+    }
+    return f_.leaveAtLastColumn;
+  }
+
+  bool Act(bool firstKeyRule) {
+    switch (tk_.Command) {
+    case cmdChar: {
+      std::uint8_t ch = tk_.KeyChar;
+      if (ui_.editor.upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 32);
+      if (firstKeyRule && f_.allowed[ch]) Erase(cur_, Size());
+      return Put(ch);
+    }
+    case cmdTab:
+      if (Insert(' ')) return true;
+      return cur_ == length_ && f_.leaveAtLastColumn;
+    case cmdHome:
+      cur_ = 1;
+      return false;
+    case cmdEnd:
+      cur_ = std::min(Size() + 1, length_);
+      return false;
+    case cmdCharLeft:
+      cur_ = std::max(cur_ - 1, 1);
+      return false;
+    case cmdCharRight:
+      if (cur_ < length_ && cur_ <= Size()) ++cur_;
+      return false;
+    case cmdWordLeft:
+      cur_ = WordLeftTarget();
+      return false;
+    case cmdWordRight:
+      cur_ = WordRightTarget();
+      return false;
+    case cmdDelChar:
+      Erase(cur_, 1);
+      return false;
+    case cmdDelWrd: {
+      const int target = WordRightTarget();
+      Erase(cur_, target == cur_ ? Size() : target - cur_);
+      return false;
+    }
+    case cmdClrEOF:
+      Erase(cur_, Size());
+      return false;
+    case cmdBackspace:
+      if (cur_ > 1) {
+        --cur_;
+        Erase(cur_, 1);
+      }
+      return false;
+    case cmdInsOv:
+      tk_.InsertMode = !tk_.InsertMode;
+      SetEditCursor(tk_);
+      return false;
+    case cmdBotmLn:
+      ShowHelp();
+      return false;
+    case cmdAbort:
+    case cmdClear:
+    case cmdRestor:
+    case cmdExit:
+    case cmdPrvFld:
+    case cmdClick:
+    case cmdNxtFld:
+    case cmdUp:
+    case cmdDown:
+    case cmdLeft:
+    case cmdRight:
+    case cmdScrollUp:
+    case cmdScrollDown:
+    case cmdPgUp:
+    case cmdPgDn:
+    case cmdEnter:
+    case cmdGreyMinus:
+    case cmdGreyPlus:
+      return true;
+    default: // cmdNone, cmdHelp, cmdPrint, cmdLiteral
+      return false;
+    }
+  }
+
+  ScreenContext& ui_;
+  ToolkitState& tk_;
+  int row_, col_, length_;
+  std::string& t_;
+  FieldDescriptor& f_;
+  int cur_ = 1;
+};
+
+// What both boxes put back when they close.
+struct BoxSaved {
+  explicit BoxSaved(ScreenContext& ui)
+      : attr(ui.tk.TextAttr), arrowMode(ui.tk.ArrowMode), helpLine(ui.editor.helpLine),
+        keepCursor(ui.editor.keepCursor), keptColumn(ui.editor.keptColumn) {}
+  void Restore(ScreenContext& ui) const {
+    ui.tk.StatusLineOn = true;
+    ui.tk.ArrowMode = arrowMode;
+    ui.editor.helpLine = helpLine;
+    ui.editor.keepCursor = keepCursor;
+    ui.editor.keptColumn = keptColumn;
+    ui.tk.TextAttr = attr;
+  }
+  std::uint8_t attr;
+  std::uint8_t arrowMode;
+  std::string helpLine;
+  bool keepCursor;
+  int keptColumn;
+};
+
+void DrawText(ToolkitState& tk, int row, int col, const std::string& text, int length) {
+  for (int c = 1; c <= length; ++c) {
+    const std::uint8_t ch = c <= static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[c - 1]) : ' ';
+    tk.device->Display().Set(row, col + c - 1, ch, tk.TextAttr);
+  }
+}
+
+} // namespace
+
+std::bitset<256> NumericCharacters() {
+  std::bitset<256> set;
+  for (char c : std::string(" +-0123456789"))
+    set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+void EditLine(ScreenContext& ui, int row, int col, int length, bool firstKey, FieldDescriptor& field) {
+  FieldEdit(ui, row, col, length, field).Run(firstKey);
+}
+
+long long ReadNumberText(std::string s) {
+  constexpr long long kLimit = 1000000000LL;
+  for (;;) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i >= s.size()) return 0;
+    long long n = 0;
+    std::size_t bad = std::string::npos;
+    for (std::size_t j = i; j < s.size(); ++j) {
+      if (s[j] < '0' || s[j] > '9') {
+        bad = j;
+        break;
+      }
+      n = std::min(n * 10 + (s[j] - '0'), kLimit);
+    }
+    if (bad == std::string::npos) return negative ? -n : n;
+    s.erase(bad, 1);
+  }
+}
+
+std::string BoundText(const char* label, int bound) {
+  std::string number = std::to_string(bound);
+  return std::string(label) + RightAligned(number, 15);
+}
+
+void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col, int row, bool restore,
+                int lowerBound, int upperBound, int& value) {
+  ToolkitState& tk = ui.tk;
+  const BoxSaved saved(ui);
+  tk.ArrowMode = 2;
+  tk.StatusLineOn = false;
+  ui.editor.keepCursor = false;
+  ui.editor.upperCase = false;
+  const int lower = std::max(lowerBound, -32768), upper = std::min(upperBound, 32766);
+  width = std::clamp(width, 1, 76);
+
+  const int boxWidth = std::max(static_cast<int>(prompt.size()), width) + 4;
+  RowSave rows;
+  int saveOffset = 0;
+  ShowMessageBox(tk, "", frameSingle, tk.Palette[20], tk.Palette[21], prompt, tk.Palette[22], false, boxWidth,
+                 row, col, rows, saveOffset);
+  const int fieldRow = row + 1, fieldCol = col + 2;
+  tk.TextAttr = tk.Palette[21];
+
+  FieldDescriptor field;
+  field.allowed = NumericCharacters();
+  field.text = value == kNullNumber ? "" : RightAligned(std::to_string(value), width);
+  DrawText(tk, fieldRow, fieldCol, field.text, width);
+
+  // Checks the field; out of bounds, the note is shown and false returned.
+  auto validate = [&](int& result) {
+    const std::string text = Trim(field.text);
+    if (text.empty()) {
+      result = kNullNumber;
+      return true;
+    }
+    const long long n = ReadNumberText(text);
+    field.text = RightAligned(std::to_string(n), width);
+    DrawText(tk, fieldRow, fieldCol, field.text, width);
+    if (n < lower || n > upper) {
+      tk.MessageText = n < lower ? "Too Small --> " + BoundText("  Lower Bound: ", lower)
+                                 : "Too Large --> " + BoundText("  Upper Bound: ", upper);
+      ShowMessage(tk, msgTimedNote);
+      return false;
+    }
+    result = static_cast<int>(n);
+    return true;
+  };
+
+  for (;;) {
+    const std::string resumed = field.text;
+    EditLine(ui, fieldRow, fieldCol, width, true, field);
+    field.text = RightAligned(Trim(field.text), width);
+    DrawText(tk, fieldRow, fieldCol, field.text, width);
+    int result = 0;
+    const CommandCode cmd = tk.Command;
+    if (cmd == cmdEnter || cmd == cmdNxtFld || cmd == cmdClick) {
+      if (validate(result)) {
+        value = result;
+        tk.Command = cmdEnter;
+        break;
+      }
+    } else if (cmd == cmdExit) {
+      if (validate(result)) break;
+    } else if (cmd == cmdPrvFld || cmd == cmdScrollUp || cmd == cmdScrollDown || cmd == cmdPgUp ||
+               cmd == cmdPgDn || cmd == cmdGreyMinus || cmd == cmdGreyPlus) {
+      validate(result);
+    } else if (cmd == cmdAbort || cmd == cmdRestor) {
+      field.text = resumed;
+      DrawText(tk, fieldRow, fieldCol, field.text, width);
+    } else if (cmd == cmdClear) {
+      field.text.clear();
+      DrawText(tk, fieldRow, fieldCol, field.text, width);
+    }
+  }
+  if (restore) RestoreRows(tk, rows, saveOffset);
+  saved.Restore(ui);
+}
+
+void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
+              bool restore, int justify, std::string& text) {
+  ToolkitState& tk = ui.tk;
+  const int promptLength = static_cast<int>(prompt.size());
+  if (minWidth < promptLength) minWidth = promptLength + 4;
+  const BoxSaved saved(ui);
+  tk.ArrowMode = 2;
+  tk.StatusLineOn = false;
+  ui.editor.upperCase = false;
+  tk.TextAttr = tk.Palette[21];
+  if (maxLength + 4 > 80) maxLength = 76;
+  maxLength = std::max(maxLength, 1);
+
+  FieldDescriptor field;
+  field.leaveWhenFull = field.cursorAtEnd = field.leaveAtLastColumn = true;
+  field.allowed.set();
+  field.text = text.substr(0, static_cast<std::size_t>(maxLength));
+  ui.editor.keepCursor = false;
+  ui.editor.keptColumn = 1;
+
+  int boxWidth = std::min(minWidth, 80);
+  int boxCol = col;
+  RowSave under, scratch;
+  int saveOffset = 0, scratchOffset = 0;
+  bool firstDraw = true, firstPass = true;
+  for (;;) {
+    const int size = static_cast<int>(field.text.size());
+    boxWidth = size > 76 ? 80 : std::max(boxWidth, size + 4);
+    if (boxCol + boxWidth - 1 > 80) boxCol = 81 - boxWidth;
+    int r = row, c = boxCol;
+    ShowMessageBox(tk, "", frameSingle, tk.Palette[20], tk.Palette[21], prompt, tk.Palette[22], false,
+                   boxWidth, r, c, firstDraw ? under : scratch, firstDraw ? saveOffset : scratchOffset);
+    firstDraw = false;
+    const int visible = std::min(boxWidth - 4, maxLength);
+    DrawText(tk, row + 1, boxCol + 2, field.text, visible);
+
+    EditLine(ui, row + 1, boxCol + 2, visible, firstPass, field);
+    if (firstPass) {
+      // Later passes go on from where the cursor was left.
+      firstPass = false;
+      ui.editor.keepCursor = true;
+    }
+    const CommandCode cmd = tk.Command;
+    if (cmd == cmdChar) {
+      const int now = static_cast<int>(field.text.size());
+      if (now > maxLength) {
+        field.text.pop_back();
+      } else if (now < maxLength && now == visible && ui.editor.keptColumn == visible) {
+        field.text.push_back(' ');
+        ++ui.editor.keptColumn;
+      }
+    } else if (cmd == cmdClear) {
+      field.text.clear();
+      ui.editor.keptColumn = 1;
+    } else if (cmd == cmdRestor) {
+      field.text = text.substr(0, static_cast<std::size_t>(maxLength));
+      ui.editor.keptColumn = 1;
+    } else if (cmd == cmdExit) {
+      break;
+    } else if (cmd == cmdEnter || cmd == cmdClick) {
+      std::string t =
+          justify == 0 ? field.text.substr(0, field.text.find_last_not_of(' ') + 1) : Trim(field.text);
+      if (justify == 0 && field.text.find_first_not_of(' ') == std::string::npos) t.clear();
+      const int room = maxLength - static_cast<int>(t.size());
+      if (justify == 2 && room > 0) t.insert(0, static_cast<std::size_t>(room), ' ');
+      if (justify == 3 && room > 0) t.insert(0, static_cast<std::size_t>(room / 2), ' ');
+      text = t;
+      tk.Command = cmdEnter;
+      break;
+    }
+  }
+  if (restore) RestoreRows(tk, under, saveOffset);
+  saved.Restore(ui);
+}
+
+} // namespace screens

@@ -1,0 +1,73 @@
+// File selection: every file the user names goes through one dialog, a
+// "Filename or Directory Mask" box in which a path is typed or edited, backed
+// by a file picker that lists a directory and lets the user walk through
+// directories and choose a file.
+//
+// Paths are typed as on DOS or as on Linux: "\" and "/" both separate
+// directories, a drive prefix such as "C:" names the current file system,
+// names match without regard to case. The dialog shows paths in capitals with
+// "/" between directories; the picker lists directories with a "\" after
+// their names and "..\" for the directory above. Beside each name the dialog
+// keeps the path of the file on disk, so that a name shown in capitals, or
+// cut short in the picker, always opens the file that was chosen.
+#pragma once
+
+#include <string>
+
+#include "platform/text_file.h"
+#include "screens/screen_context.h"
+
+namespace screens {
+
+// The files of the current run.
+struct SelectedFiles {
+  std::string sourcePath;     // the script as the dialog holds it, for the current run
+  std::string sourceDiskPath; // the same file on disk
+  std::string lastSourcePath; // kept from run to run: gives the default output name
+  std::string sourceName;     // name and extension of sourcePath
+  std::string outputPath;     // the output file as the dialog holds it
+  std::string outputDiskPath; // where it is to be written on disk
+  std::string outputName;     // name and extension of outputPath
+};
+
+// Chooses the file a function reads (mask "*." + extension; with mainChoice
+// 9 the manual, FOLIOFRM.DOC), checks that it exists and opens it into
+// `source`. Command is cmdEnter when a file was chosen and opened, otherwise
+// the command that ended the dialog (cmdExit for Esc). A file that exists
+// but cannot be opened is a fatal error.
+void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextReader& source, int mainChoice,
+                      const std::string& extension, const std::string& prompt);
+
+// Chooses the file a disk output is written to: never the source itself, an
+// existing file only after "Overwrite ...?" is answered Y and only if it may
+// be written, a new one only if it can be created. The file is not created
+// here: the caller writes it (outputDiskPath). Command is cmdEnter when a
+// file was chosen.
+void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string& extension,
+                      const std::string& prompt);
+
+// The dialog itself: the name box of `width` at (row, col) titled `title`,
+// and the picker for masks and directories. A name without an extension gets
+// "." + extension. With `check`, the file is looked for (`exists`); with
+// `mustExist` a missing file is refused. On cmdEnter, `name` holds the chosen
+// name and `diskPath` (when given) the file on disk.
+void SelectFile(ScreenContext& ui, int width, int row, int col, const std::string& title,
+                const std::string& extension, bool restore, bool check, bool mustExist, bool& exists,
+                std::string& name, std::string* diskPath = nullptr);
+
+// The picker on `mask` (a name with "*" and "?", a directory, or empty for
+// the current directory). On a file chosen, Command is cmdEnter, `chosen`
+// its name, `mask` its directory (ending in "/") and `chosenDiskPath` the
+// file on disk. `failed` reports a directory that could not be listed.
+void PickFile(ScreenContext& ui, bool singleChoice, bool restore, std::string& mask, std::string& chosen,
+              bool& failed, std::string* chosenDiskPath = nullptr);
+
+// The path itself if it has at most `maximum` characters, else "..." and its
+// tail, starting at a directory separator where one is left.
+std::string ShortenPath(const std::string& path, int maximum);
+
+// `typed` as a full path in capitals: the current directory in front of a
+// relative path, "/" between directories, "." and ".." worked out.
+std::string ExpandPath(const std::string& typed);
+
+} // namespace screens

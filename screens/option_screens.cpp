@@ -1,0 +1,323 @@
+#include "screens/option_screens.h"
+
+#include <functional>
+
+#include "screens/field_editor.h"
+#include "toolkit/menu.h"
+#include "toolkit/screen.h"
+
+namespace screens {
+
+using namespace toolkit;
+
+namespace {
+
+enum class Kind { destination, port, position, spacing, yesNo, number, exit };
+
+// One item of an option screen and the setting it shows.
+struct Item {
+  Item(const char* l, Kind k) : label(l), kind(k) {}
+  const char* label;
+  Kind kind;
+  std::string* word = nullptr; // cycles
+  bool* flag = nullptr;        // yes/no
+  int* number = nullptr;       // numbers
+  const char* prompt = "";
+  int width = 3;
+  int lower = 1, upper = 999;
+  // Corrects a number after the box (also in the refresh pass) and gives its text.
+  std::function<std::string(int&)> text;
+};
+
+Item Choice(const char* label, Kind kind, std::string& word) {
+  Item item{label, kind};
+  item.word = &word;
+  return item;
+}
+
+Item YesNo(const char* label, bool& flag) {
+  Item item{label, Kind::yesNo};
+  item.flag = &flag;
+  return item;
+}
+
+Item Numeric(const char* label, int& number, const char* prompt, int width, int lower, int upper,
+             std::function<std::string(int&)> text) {
+  Item item{label, Kind::number};
+  item.number = &number;
+  item.prompt = prompt;
+  item.width = width;
+  item.lower = lower;
+  item.upper = upper;
+  item.text = std::move(text);
+  return item;
+}
+
+Item Exit(const char* label) {
+  return Item{label, Kind::exit};
+}
+
+struct ScreenLayout {
+  int itemLength;    // level byte included
+  int valuePosition; // in the visible text, from 1
+  const char* bottomTitle;
+  bool refreshShowsNo = false; // the yes/no items show "No " in the refresh pass
+};
+
+const std::vector<std::string>& Cycle(Kind kind) {
+  static const std::vector<std::string> destination = {"Printer", "Screen", "Disk"};
+  static const std::vector<std::string> port = {"LPT1", "LPT2", "LPT3"};
+  static const std::vector<std::string> position = {"Centered", "Left", "Right"};
+  static const std::vector<std::string> spacing = {"Single", "Double", "Triple"};
+  switch (kind) {
+  case Kind::port:
+    return port;
+  case Kind::position:
+    return position;
+  case Kind::spacing:
+    return spacing;
+  default:
+    return destination;
+  }
+}
+
+std::string NextWord(Kind kind, const std::string& word) {
+  const auto& words = Cycle(kind);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (words[i] == word) return words[(i + 1) % words.size()];
+  return words[0];
+}
+
+std::string Level0(const std::string& label) {
+  return std::string(1, '\0') + label;
+}
+
+// The item string with `value` written in at the screen's value position.
+std::string WithValue(const ScreenLayout& layout, const char* label, const std::string& value) {
+  std::string visible(static_cast<std::size_t>(layout.itemLength - 1), ' ');
+  const std::string l = label;
+  visible.replace(0, std::min(l.size(), visible.size()), l.substr(0, visible.size()));
+  const std::size_t at = static_cast<std::size_t>(layout.valuePosition - 1);
+  if (at < visible.size()) {
+    const std::string v = value.substr(0, visible.size() - at);
+    visible.replace(at, v.size(), v);
+  }
+  return Level0(visible);
+}
+
+std::string Number(int n) {
+  return std::to_string(n);
+}
+
+void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leaveToMenu,
+               const ScreenLayout& layout, std::vector<Item>& items,
+               const std::function<ItemSet()>& disabledItems, bool& optionsChosen, int row, int col,
+               bool refresh) {
+  ToolkitState& tk = ui.tk;
+  const int n = static_cast<int>(items.size());
+  if (static_cast<int>(screen.items.size()) != n) {
+    screen.items.clear();
+    for (const Item& item : items)
+      screen.items.push_back(Level0(item.label));
+  }
+  const WindowRecord savedWindow = tk.window;
+  tk.window.WindowTextAttr = ui.scheme.NormalTextColor;
+  tk.window.WindowHiliteAttr = ui.scheme.ActiveFieldColor;
+  const std::vector<std::uint8_t> background(tk.ScreenTarget.begin(), tk.ScreenTarget.end());
+
+  optionsChosen = false;
+  if (refresh) {
+    screen.optionCursor = n + 1;
+    tk.Command = cmdNone;
+  }
+  for (;;) {
+    if (refresh) {
+      --screen.optionCursor;
+    } else {
+      MenuTreeSpec spec;
+      spec.items = screen.items;
+      spec.disabled = disabledItems();
+      spec.frameAttr = ui.scheme.FrameColor;
+      spec.textAttr = ui.scheme.NormalTextColor;
+      spec.barAttr = ui.scheme.ReverseColor;
+      spec.hotAttr = ui.scheme.HighlightColor;
+      spec.disabledAttr = 0;
+      spec.topRow = row;
+      spec.leftCol = col;
+      spec.exitCommands[cmdHelp] = true;
+      spec.topTitle = "To begin printing, press <F1>";
+      spec.bottomTitle = layout.bottomTitle;
+      spec.topTitleAttr = spec.bottomTitleAttr = ui.scheme.HighlightColor;
+      spec.background = background;
+      MenuTree(tk, spec, screen.optionCursor);
+    }
+    if (tk.Command == cmdExit || screen.optionCursor <= 0 || tk.Command == cmdHelp) break;
+    if (screen.optionCursor > n) continue;
+    std::string value;
+    if (!refresh) optionsChosen = true;
+    Item& item = items[static_cast<std::size_t>(screen.optionCursor - 1)];
+    bool leave = false;
+    switch (item.kind) {
+    case Kind::destination:
+    case Kind::port:
+    case Kind::position:
+    case Kind::spacing:
+      if (!refresh) *item.word = NextWord(item.kind, *item.word);
+      value = *item.word;
+      break;
+    case Kind::yesNo:
+      if (!refresh) *item.flag = !*item.flag;
+      value = (*item.flag && !(refresh && layout.refreshShowsNo)) ? "Yes" : "No ";
+      break;
+    case Kind::number:
+      if (!refresh) ReadNumber(ui, item.width, item.prompt, 0, 0, true, item.lower, item.upper, *item.number);
+      value = item.text(*item.number);
+      break;
+    case Kind::exit:
+      leaveToMenu = !refresh;
+      leave = !refresh;
+      break;
+    }
+    if (!value.empty())
+      screen.items[static_cast<std::size_t>(screen.optionCursor - 1)] = WithValue(layout, item.label, value);
+    if (leave) break;
+  }
+  if (tk.Command == cmdExit) leaveToMenu = true;
+  tk.window = savedWindow;
+}
+
+// "First" for 1, the number otherwise, after an empty field or a value below
+// `first` became `first`.
+std::function<std::string(int&)> StartText(int first) {
+  return [first](int& v) {
+    if (v < first || v == kNullNumber) v = first;
+    return v == 1 ? std::string("First") : Number(v);
+  };
+}
+
+// "Last" for `last` and above (an empty field among them).
+std::function<std::string(int&)> StopText(int last) {
+  return [last](int& v) {
+    if (v >= last) {
+      v = last;
+      return std::string("Last");
+    }
+    return Number(v);
+  };
+}
+
+std::function<std::string(int&)> PlainText(int empty) {
+  return [empty](int& v) {
+    if (v == kNullNumber) v = empty;
+    return Number(v);
+  };
+}
+
+} // namespace
+
+void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow) {
+  ShowStatusLine(ui.tk, 1, sourcePath);
+  ShowStatusLine(ui.tk, boxRow + 3,
+                 Colour(ui.HelpAttr()) + std::string(9, ' ') +
+                     "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
+}
+
+void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         int firstPageNumber, bool& optionsChosen, int row, int col, bool refresh) {
+  std::vector<Item> items = {
+      Choice("A. Print to", Kind::destination, output.printTo),
+      Numeric("B. Start printing at page", output.startPage, "Start at page", 3, firstPageNumber, 999,
+              StartText(firstPageNumber)),
+      Numeric("C. Stop printing after page", output.stopPage, "Stop after page", 3, firstPageNumber, 999,
+              StopText(999)),
+      Numeric("D. Number of copies", output.copies, "Number of copies", 3, 1, 999, PlainText(1)),
+      YesNo("E. Print pause between pages", output.pauseBetweenPages),
+      Choice("F. Printer port", Kind::port, output.printerPort),
+      Exit("   eXit to main menu - or press <ESC>"),
+  };
+  const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output"};
+  auto disabled = [&] {
+    ItemSet set;
+    if (output.printTo != "Printer") set[4] = set[5] = set[6] = true;
+    return set;
+  };
+  RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
+            refresh);
+}
+
+void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, PrompterOptions& options,
+                        int firstSceneOffset, bool& optionsChosen, int row, int col, bool refresh) {
+  const int first = firstSceneOffset + 1;
+  std::vector<Item> items = {
+      Choice("A. Print to", Kind::destination, options.printTo),
+      Numeric("B. Start printing at scene", options.startScene, "Start at scene", 4, first, 9999,
+              StartText(first)),
+      Numeric("C. Stop printing after scene", options.stopScene, "Stop after scene", 4, first, 9999,
+              StopText(9999)),
+      Choice("D. Column position", Kind::position, options.columnPosition),
+      Numeric("E. Column width (15-60 characters)", options.columnWidth, "Column width", 4, 15, 60,
+              PlainText(24)),
+      Choice("F. Line spacing", Kind::spacing, options.lineSpacing),
+      YesNo("G. Print across perfs (skip page breaks)", options.acrossPerfs),
+      Numeric("H. Number of copies", options.copies, "Number of copies", 3, 1, 999, PlainText(1)),
+      YesNo("I. Print pause between pages", options.pauseBetweenPages),
+      Choice("J. Printer port", Kind::port, options.printerPort),
+      Exit("        eXit to main menu - or press <ESC>"),
+  };
+  const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output"};
+  auto disabled = [&] {
+    ItemSet set;
+    if (options.printTo != "Printer")
+      set[8] = set[9] = set[10] = true;
+    else if (options.acrossPerfs)
+      set[9] = true;
+    return set;
+  };
+  RunScreen(ui, state.prompter, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col, refresh);
+}
+
+void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         bool& optionsChosen, int row, int col, bool refresh) {
+  std::vector<Item> items = {
+      Choice("A. Print to", Kind::destination, output.sortPrintTo),
+      Numeric("B. Print n lines of each scene: n =", output.linesPerScene, "Lines", 4, 1, 9999,
+              [](int& v) {
+                if (v == kNullNumber) v = 5;
+                return v == 9999 ? std::string("All") : Number(v);
+              }),
+      YesNo("C. Print scene groups on separate pages", output.separateGroupPages),
+      Numeric("D. Start printing at sort list page", output.startPage, "Start at page", 3, 1, 999,
+              StartText(1)),
+      Numeric("E. Stop printing after sort list page", output.stopPage, "Stop after page", 3, 1, 999,
+              StopText(999)),
+      Numeric("F. Number of copies", output.sortCopies, "Number of copies", 3, 1, 999, PlainText(1)),
+      YesNo("G. Print pause between pages", output.pauseBetweenPages),
+      Choice("H. Printer port", Kind::port, output.printerPort),
+      Exit("       eXit to main menu - or press <ESC>"),
+  };
+  const ScreenLayout layout{49, 42, "Options: Folioframe Scene Sort Output"};
+  auto disabled = [&] {
+    ItemSet set;
+    if (output.sortPrintTo != "Printer") set[6] = set[7] = set[8] = true;
+    return set;
+  };
+  RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
+            refresh);
+}
+
+void RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const std::string& title,
+                             formatter::OutputSettings& output, bool& optionsChosen, int row, int col,
+                             bool refresh) {
+  std::vector<Item> items = {
+      Numeric("Number of copies", output.copies, "Number of copies", 3, 1, 999, PlainText(1)),
+      YesNo("Print pause between pages", output.pauseBetweenPages),
+      Choice("pRinter port", Kind::port, output.printerPort),
+      Exit("  eXit to main menu - or press <ESC>"),
+  };
+  const ScreenLayout layout{38, 30, title.c_str(), true};
+  auto disabled = [] { return ItemSet{}; };
+  RunScreen(ui, state.printExisting, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
+            refresh);
+}
+
+} // namespace screens

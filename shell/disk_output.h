@@ -1,0 +1,37 @@
+// The file a disk output of the interactive program is written to.
+//
+// The output goes to a temporary file beside the chosen one and takes its
+// place only when the output is complete, so an output that is abandoned,
+// ends without a page or fails leaves an earlier file of that name as it
+// was. A device is written as it is; where no temporary file can be made
+// beside the chosen file (a directory that may not be written), the file is
+// written in place.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/text_file.h"
+#include "shell/batch_output.h"
+
+namespace shell {
+
+class DiskOutput {
+public:
+  // Opens the output for `diskPath`; a failure is a fatal error.
+  void Open(const std::string& diskPath);
+  bool IsOpen() const { return open_; }
+  platform::TextWriter& Writer() { return inPlace_ ? direct_ : replacing_->Writer(); }
+  // The output is complete: it takes the place of the chosen file.
+  void Commit();
+  // Nothing of the output is kept.
+  void Discard();
+
+private:
+  std::unique_ptr<BatchOutput> replacing_; // one per output: it keeps what it learnt of its file
+  platform::TextWriter direct_;
+  bool inPlace_ = false;
+  bool open_ = false;
+};
+
+} // namespace shell

@@ -1,0 +1,241 @@
+#include "shell/interactive.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "platform/exit_chain.h"
+#include "platform/temp_files.h"
+#include "platform/terminal.h"
+#include "screens/progress_boxes.h"
+#include "screens/title_menu.h"
+#include "shell/two_column_run.h"
+#include "toolkit/console.h"
+#include "toolkit/messages.h"
+#include "toolkit/screen.h"
+
+namespace shell {
+
+using namespace screens;
+using namespace toolkit;
+
+namespace {
+
+char Upper(std::uint8_t c) {
+  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+}
+
+} // namespace
+
+InteractiveProgram::InteractiveProgram(ToolkitState& tk, MenuFunctions functions)
+    : state_(tk), functions_(std::move(functions)) {}
+
+void InteractiveProgram::Run(const std::vector<std::string>& args) {
+  bool leave = false;
+  StartUp(args, leave);
+  if (!leave) MainLoop();
+  // The end: the cursor and the colour found at start.
+  ToolkitState& tk = state_.ui.tk;
+  SetCursorShape(tk, startCursor_);
+  tk.TextAttr = startAttr_;
+}
+
+void InteractiveProgram::StartUp(const std::vector<std::string>& args, bool& leave) {
+  ToolkitState& tk = state_.ui.tk;
+  startCursor_ = tk.CursorShape;
+  startAttr_ = tk.TextAttr;
+  tk.TextAttr = 7;
+  SetCursorShape(tk, 0x2000);
+
+  ColourScheme& scheme = state_.ui.scheme;
+  scheme = ColourScheme::ColourValues();
+  char displayChoice = ' ';
+  if (!args.empty() && !args[0].empty()) displayChoice = Upper(static_cast<std::uint8_t>(args[0][0]));
+  const bool test = displayChoice != 'C' && displayChoice != 'M';
+  if (test) DisplayTest(displayChoice);
+  if (displayChoice == 'M') scheme = ColourScheme::MonoValues();
+  scheme.displayChoice = displayChoice;
+  state_.destinationScreen.reset();
+  scheme.CopyIntoPalette(tk);
+
+  if (test) {
+    ShowTitleScreen(state_.ui);
+    const char key = Upper(ReadAnyKey(tk));
+    if (key == 27 || key == 'X') {
+      leave = true;
+      return;
+    }
+  }
+  ClearScreen(tk);
+  state_.files.lastSourcePath.clear();
+}
+
+void InteractiveProgram::DisplayTest(char& displayChoice) {
+  ToolkitState& tk = state_.ui.tk;
+  const ColourScheme& s = state_.ui.scheme;
+  ClearScreen(tk);
+  WriteText(tk, 4, 29, "Welcome to Folioframe");
+  WriteText(tk, 6, 11, "If you can't read both boxes below, press M for Mono display");
+  WriteText(tk, 8, 28, "Box 1 is below this line");
+  WriteText(tk, 12, 28, "Box 2 is below this line");
+  const std::string text = "If you can read both boxes, press any key to continue.";
+  ShowProgressBox(tk, 9, 12, text, "", "", s.ProgressTextColor, s.ProgressTextColor, s.ProgressTitleColor,
+                  s.ProgressTitleColor);
+  ShowProgressBox(tk, 13, 12, text, "", "", s.AlertFrameColor, s.AlertTextColor, s.AlertTextColor,
+                  s.AlertTextColor);
+  WriteText(tk, 23, 7, "To skip this step in the future, read FFR Quick Start in the manual.");
+  displayChoice = Upper(ReadAnyKey(tk));
+}
+
+void InteractiveProgram::ResetRun() {
+  state_.settings = formatter::ScriptSettings{};
+  state_.split = formatter::SplitState{};
+  state_.output = formatter::OutputSettings{};
+  state_.scenes.Clear();
+  state_.options.leaveToMenu = false;
+  state_.source.Close();
+  state_.mainChoice = 1;
+}
+
+void InteractiveProgram::MainLoop() {
+  while (MainLoopPass()) {
+  }
+}
+
+bool InteractiveProgram::SelectSource(const std::string& extension, const std::string& prompt) {
+  SelectSourceFile(state_.ui, state_.files, state_.source, state_.mainChoice, extension, prompt);
+  return state_.ui.tk.Command == cmdEnter;
+}
+
+void InteractiveProgram::NotYetAvailable() {
+  ToolkitState& tk = state_.ui.tk;
+  tk.device->SetCursorPosition(10, 20);
+  tk.MessageText = "This function comes in a later version.";
+  ShowMessage(tk, msgNotice);
+}
+
+bool InteractiveProgram::MainLoopPass() {
+  ToolkitState& tk = state_.ui.tk;
+  ClearScreen(tk);
+  ResetRun();
+  ShowStatusLine(tk, 16, MainMenuHelpLine1(state_.ui));
+  ShowStatusLine(tk, 18, MainMenuHelpLine2(state_.ui));
+  RunMainMenu(state_.ui, 3, 17, state_.mainChoice);
+  ClearScreen(tk);
+  if (tk.Command == cmdExit) return false;
+
+  // A printing function of the menu: its mask, prompt, title and description.
+  auto print = [&](const char* extension, const char* prompt, const char* title, const char* description) {
+    if (!functions_.printFormattedFile) return NotYetAvailable();
+    if (SelectSource(extension, prompt)) functions_.printFormattedFile(state_, title, description);
+  };
+  switch (state_.mainChoice) {
+  case choicePrompter:
+    if (!functions_.runPrompter) {
+      NotYetAvailable();
+    } else if (SelectSource("ASC", "Select full-width ASCII source file for prompter output: ")) {
+      state_.output.prompterMode = true;
+      functions_.runPrompter(state_);
+    }
+    break;
+  case choiceSceneSort:
+    if (!functions_.runSceneSort)
+      NotYetAvailable();
+    else if (SelectSource("ASC", "Select full-width ASCII source file for scene sort output: "))
+      functions_.runSceneSort(state_);
+    break;
+  case choicePrintAscii:
+    if (!functions_.printAsciiFile)
+      NotYetAvailable();
+    else if (SelectSource("ASC", "Select full-width ASCII text file to print: "))
+      functions_.printAsciiFile(state_);
+    break;
+  case choicePrintTwoColumn:
+    print("TWO", "Select existing two-column file to print: ", "Print existing 2-column file",
+          "the two-column file");
+    break;
+  case choicePrintPrompter:
+    print("PRM", "Select existing prompter file to print: ", "Print existing prompter file",
+          "the prompter file");
+    break;
+  case choicePrintSceneSort:
+    print("SRT", "Select existing scene sort file to print: ", "Print existing scene sort file",
+          "the scene sort file");
+    break;
+  case choicePrintManual:
+    if (!functions_.printFormattedFile) {
+      NotYetAvailable();
+      break;
+    }
+    ShowManualNotice(state_.ui);
+    if (ReadAnyKey(tk) == 27) break;
+    ClearScreen(tk);
+    if (SelectSource("DOC", "If drive and pathname are correct, press <ENTER>."))
+      functions_.printFormattedFile(state_, "Print FFR mini-manual", "");
+    break;
+  case choiceExit:
+    return false;
+  default: // 1, and 4, which the menu never returns
+    if (SelectSource("ASC", "Select full-width ASCII file for two-column output:"))
+      RunTwoColumnOutput(state_);
+    break;
+  }
+  state_.source.Close();
+  return true;
+}
+
+void InteractiveProgram::ExitHandler() {
+  ToolkitState& tk = state_.ui.tk;
+  ClearScreen(tk);
+  // The screens that explain a fatal error come here, once they exist.
+  // What is still buffered for the printer goes out; a disk output that was
+  // not completed leaves the earlier file as it was.
+  try {
+    state_.printer.Close();
+  } catch (const platform::FatalError&) {
+    state_.printer.Discard();
+  }
+  state_.disk.Discard();
+  state_.DiscardScreenFile();
+  platform::UnlinkTempFilesSignalSafe();
+  SetCursorShape(tk, startCursor_);
+  tk.TextAttr = startAttr_;
+  Window(tk, 1, 1, 80, 25);
+  ClrScr(tk);
+}
+
+int RunInteractive(int argc, char** argv) {
+  platform::Terminal term;
+  if (!term.Open(platform::TerminalInfoFromEnvironment())) {
+    std::cerr << "folioframe: cannot use the terminal (" << std::strerror(errno)
+              << "); the interactive program needs one. Try 'folioframe --help' for the batch mode.\n";
+    return 2;
+  }
+  platform::TextDevice device(term);
+  ToolkitState tk(device);
+  platform::ExitChain chain;
+  InitToolkit(tk, &chain);
+  InteractiveProgram program(tk);
+  chain.Install([&] { program.ExitHandler(); });
+  device.SetTerminationHandler([&](int signo) {
+    chain.Run();
+    platform::UnlinkTempFilesSignalSafe();
+    std::_Exit(128 + signo);
+  });
+  std::vector<std::string> args;
+  if (argc > 1) args.emplace_back(std::string(argv[1]).substr(0, 79));
+  int code = 0;
+  try {
+    program.Run(args);
+  } catch (const platform::FatalError& error) {
+    program.State().fatalError = error;
+    code = 1;
+  }
+  chain.Run();
+  if (const auto& error = program.State().fatalError)
+    std::cerr << "folioframe: " << platform::DescribeFatalError(*error) << '\n';
+  return code;
+}
+
+} // namespace shell

@@ -1,0 +1,60 @@
+// The state of the interactive program: what the screens draw with, the
+// files chosen, the settings of the run in progress, and the outputs the
+// drivers write, in one struct that the main loop hands to every function of
+// the main menu (and a test builds for one step).
+//
+// The outputs live here rather than with a driver so that the exit handler
+// can reach them on every end of the program.
+#pragma once
+
+#include <optional>
+
+#include "formatter/script_settings.h"
+#include "platform/fatal_error.h"
+#include "platform/temp_files.h"
+#include "platform/text_file.h"
+#include "screens/file_selection.h"
+#include "screens/option_screens.h"
+#include "screens/screen_context.h"
+#include "screens/screen_file_viewer.h"
+#include "shell/disk_output.h"
+
+namespace shell {
+
+struct ProgramState {
+  explicit ProgramState(toolkit::ToolkitState& tk) : ui(tk) {}
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
+
+  screens::ScreenContext ui;
+  screens::SelectedFiles files;
+  screens::OptionScreenState options; // leaveToMenu is options.leaveToMenu
+  screens::ScreenFileViewer viewer;
+  int mainChoice = 1;
+
+  // Reset at the start of every pass of the main loop.
+  formatter::ScriptSettings settings;
+  formatter::SplitState split;
+  formatter::OutputSettings output;
+  formatter::SceneTable scenes;
+  platform::TextReader source; // opened by SelectSourceFile
+
+  // The outputs.
+  platform::TextWriter printer;  // the printer port
+  DiskOutput disk;               // a disk file
+  platform::TempFile screenFile; // the screen file (".vue") and its writer
+  platform::TextWriter screenOut;
+  toolkit::SavedScreen destinationScreen; // the screen under the destination questions and the viewer
+
+  // Set when the program ends on a fatal error, before the exit chain runs.
+  std::optional<platform::FatalError> fatalError;
+
+  // Closes and deletes the screen file, if there is one.
+  void DiscardScreenFile() {
+    if (viewer.boundPath == screenFile.Path()) viewer.file.Close();
+    screenOut.Discard();
+    screenFile.Remove();
+  }
+};
+
+} // namespace shell
