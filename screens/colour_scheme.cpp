@@ -2,9 +2,7 @@
 
 namespace screens {
 
-ColourScheme ColourScheme::ColourValues() {
-  return ColourScheme{};
-}
+ColourScheme ColourScheme::ColourValues() { return ColourScheme{}; }
 
 ColourScheme ColourScheme::MonoValues() {
   ColourScheme mono;
