@@ -117,6 +117,21 @@ int CreateTestCode(const std::string& diskPath) {
   return platform::DosCodeForErrno(err, true);
 }
 
+bool Exists(const std::string& diskPath) {
+  struct stat st {};
+  return ::lstat(diskPath.c_str(), &st) == 0;
+}
+
+// The file on disk for a name of the dialog. A name ending in a dot is, as
+// on DOS, the name without an extension, unless a file has that very name.
+std::string DiskPathFor(const std::string& name) {
+  std::string disk = platform::ResolveDosPath(name);
+  const std::string base = NamePart(name);
+  if (base.size() > 1 && base.back() == '.' && base != ".." && !Exists(disk))
+    disk = platform::ResolveDosPath(name.substr(0, name.size() - 1));
+  return disk;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
@@ -316,7 +331,7 @@ void SelectFile(ScreenContext& ui, int width, int row, int col, const std::strin
     ReadText(ui, 76, width, row, col, title, false, 1, working);
     if (tk.Command != cmdEnter) break;
 
-    std::string disk = platform::ResolveDosPath(working);
+    std::string disk = DiskPathFor(working);
     bool accepted = false, done = false;
     const char last = working.empty() ? '\0' : working.back();
     if (working.empty() || IsDirectory(disk) || working.find_first_of("?*") != std::string::npos ||
@@ -334,7 +349,7 @@ void SelectFile(ScreenContext& ui, int width, int row, int col, const std::strin
     } else {
       if (NamePart(working).find('.') == std::string::npos && !extension.empty()) {
         working += "." + extension;
-        disk = platform::ResolveDosPath(working);
+        disk = DiskPathFor(working);
       }
       accepted = true;
     }

@@ -1,0 +1,272 @@
+// File selection on Linux directories: the name box, the picker with its
+// masks, directories and limits, the checks of a source and of an output,
+// and names that differ from what the dialog shows.
+#include "screens/file_selection.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "screens_fixture.h"
+#include "test_dir.h"
+
+using namespace screens;
+using namespace toolkit;
+using screens_testing::ScreensTest;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+namespace keys = platform::keys;
+
+namespace {
+
+class FileTest : public ScreensTest {
+protected:
+  FileTest() { cwd = ExpandPath(""); } // "/TMP/FOLIOFRAME-TEST-.../"
+
+  // SelectFile on `name` with `keys`; returns the name it ends with.
+  std::string Select(std::string name, std::string_view keys, bool check = true, bool mustExist = true) {
+    Key(keys);
+    bool exists = false;
+    disk.clear();
+    try {
+      SelectFile(ui, 40, 3, 3, "Filename or Directory Mask", "ASC", true, check, mustExist, exists, name,
+                 &disk);
+    } catch (...) {
+      ADD_FAILURE() << "the keys ran out:\n" << Shown().Text();
+      throw;
+    }
+    found = exists;
+    return name;
+  }
+  // The names the picker showed last, in order.
+  std::vector<std::string> Listed() {
+    const platform::ScreenImage* shown = FrameWith("To highlight file");
+    if (!shown) shown = FrameWith("Too Many Files");
+    std::vector<std::string> names;
+    if (!shown) return names;
+    for (int row = 7; row <= 25; ++row) { // the picker, below the name box
+      std::string line = shown->Line(row);
+      std::size_t bar = line.find("│");
+      if (bar == std::string::npos || line.find("│", bar + 1) == std::string::npos) continue;
+      std::string inside = line.substr(bar + 3, line.rfind("│") - bar - 3);
+      for (std::size_t at = 0; at + 1 < inside.size(); at += 15) {
+        std::string cell = inside.substr(at, 15);
+        cell.erase(cell.find_last_not_of(' ') + 1);
+        cell.erase(0, cell.find_first_not_of(' '));
+        if (!cell.empty()) names.push_back(cell);
+      }
+    }
+    return names;
+  }
+
+  ScratchDir dir;
+  std::string cwd;
+  std::string disk;
+  bool found = false;
+};
+
+TEST_F(FileTest, ShortenAndExpandPaths) {
+  EXPECT_EQ(ShortenPath("/A/B/C.ASC", 50), "/A/B/C.ASC");
+  // The tail keeps 20 - 3 characters and starts at a separator.
+  EXPECT_EQ(ShortenPath("/HOME/ANN/SCRIPTS/LONG/*.ASC", 20), ".../LONG/*.ASC");
+  EXPECT_EQ(ShortenPath("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 10), "...TUVWXYZ");
+  const std::string here = cwd.substr(0, cwd.size() - 1);
+  EXPECT_EQ(ExpandPath("a/../b/x.asc"), here + "/B/X.ASC");
+  EXPECT_EQ(ExpandPath("C:foo\\bar"), here + "/FOO/BAR");
+  EXPECT_EQ(ExpandPath("c:\\x.asc"), "/X.ASC");
+  EXPECT_EQ(ExpandPath("/usr/../x"), "/X");
+  EXPECT_EQ(ExpandPath("C:"), cwd);
+}
+
+TEST_F(FileTest, PlainNamesGetTheExtension) {
+  WriteFile("SCRIPT.ASC", "x");
+  WriteFile("script", "y");
+  EXPECT_EQ(Select("", "\x19script\r"), "SCRIPT.ASC");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(ReadFile(disk), "x");
+  EXPECT_EQ(Select("", "\x19script.\r"), "SCRIPT."); // a dot: no extension added
+  EXPECT_EQ(ReadFile(disk), "y");
+  // Without the check a missing name is taken as it is.
+  EXPECT_EQ(Select("", "\x19new\r", false, false), "NEW.ASC");
+  EXPECT_FALSE(std::filesystem::exists("NEW.ASC"));
+}
+
+TEST_F(FileTest, MissingFilesAndDirectories) {
+  EXPECT_EQ(Select("KEEP", "\x19missing\r\x1b"
+                           "\x1b"),
+            "KEEP");
+  EXPECT_EQ(tk.Command, cmdExit);
+  EXPECT_TRUE(Showed("File not found. Press ESC"));
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{}); // the test file was deleted again
+  Select("", "\x19nodir/x\r\x1b"
+             "\x1b");
+  EXPECT_TRUE(Showed("Path not found. Press ESC"));
+  // A missing file is fine when it need not exist; its name comes back.
+  EXPECT_EQ(Select("", "\x19new\r", true, false), "NEW.ASC");
+  EXPECT_FALSE(found);
+  // Esc in the box: nothing changes.
+  EXPECT_EQ(Select("OLD.ASC", "\x19zzz\x1b"), "OLD.ASC");
+}
+
+TEST_F(FileTest, TheMaskListsMatchingNamesAndDirectories) {
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_directory("notes.asc");
+  WriteFile("b.asc", "b");
+  WriteFile("a.ASC", "a");
+  WriteFile("c.txt", "c");
+  WriteFile(".hidden.asc", "h");
+  Select("*.ASC", "\r\x1b"
+                  "\x1b");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"A.ASC", "B.ASC", "NOTES.ASC\\"}));
+  const platform::ScreenImage* shown = FrameWith("To highlight file");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown->Text().find(" " + cwd + "*.ASC "), std::string::npos);
+  term.ClearFrames();
+  Select("*.*", "\r\x1b"
+                "\x1b");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"..\\", "A.ASC", "B.ASC", "C.TXT", "NOTES.ASC\\", "SUB\\"}));
+  // A letter moves the bar to the next name starting with it; Enter takes it.
+  EXPECT_EQ(Select("*.*", "\rbb\r"), cwd + "B.ASC");
+  EXPECT_EQ(ReadFile(disk), "b");
+}
+
+TEST_F(FileTest, WalkingThroughDirectories) {
+  std::filesystem::create_directories("Scripts/Old");
+  WriteFile("Scripts/One.asc", "1");
+  WriteFile("Scripts/Old/Two.asc", "2");
+  // A directory typed opens the picker on it, with or without a separator.
+  EXPECT_EQ(Select("", "\x19scripts\roo\r"), cwd + "SCRIPTS/ONE.ASC"); // the bar starts on "..\"
+  EXPECT_EQ(ReadFile(disk), "1");
+  EXPECT_EQ(Select("", "\x19scripts\\\roo\r"), cwd + "SCRIPTS/ONE.ASC");
+  // Into OLD and up again through "..\".
+  EXPECT_EQ(Select("SCRIPTS\\*.*", "\ro\rt\r"), cwd + "SCRIPTS/OLD/TWO.ASC");
+  EXPECT_EQ(ReadFile(disk), "2");
+  EXPECT_EQ(Select("SCRIPTS/OLD/*.*", "\r.\roo\r"), cwd + "SCRIPTS/ONE.ASC");
+  // "C:" is the current directory.
+  term.ClearFrames();
+  Select("", "\x19"
+             "C:\r\x1b"
+             "\x1b");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"..\\", "SCRIPTS\\"}));
+  // Esc in the picker, or Enter on "No Files", goes back to the box.
+  EXPECT_EQ(Select("*.XYZ", "\r\xff\r\x1b"), "*.XYZ");
+  EXPECT_TRUE(Showed("No Files"));
+}
+
+TEST_F(FileTest, AtMost128NamesAreListed) {
+  for (int i = 0; i < 200; ++i)
+    WriteFile("F" + std::to_string(1000 + i) + ".ASC", "");
+  Select("*.ASC", "\r\x1b"
+                  "\x1b");
+  const platform::ScreenImage* shown = FrameWith("Too Many Files");
+  ASSERT_NE(shown, nullptr);
+  // The first page of the 128 names, sorted.
+  const std::vector<std::string> names = Listed();
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(names[0], "F1000.ASC");
+  EXPECT_EQ(names[3], "F1003.ASC");
+  // The last page ends with the 128th name.
+  term.ClearFrames();
+  Select("*.ASC", "\r" + std::string(keys::pgDn) + keys::pgDn.data() + keys::pgDn.data() +
+                      "\x1b"
+                      "\x1b");
+  const std::vector<std::string> last = Listed();
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.back(), "F1127.ASC");
+}
+
+TEST_F(FileTest, ShownNamesAlwaysOpenTheFileChosen) {
+  // Names that differ only in case, and a name too long for the list.
+  WriteFile("Show.asc", "mixed");
+  WriteFile("SHOW.ASC", "upper");
+  WriteFile("a-very-long-script-name.asc", "long");
+  term.ClearFrames();
+  EXPECT_EQ(Select("*.ASC", "\r\xff\r"), cwd + "A-VERY-LONG-SCRIPT-NAME.ASC");
+  EXPECT_EQ(ReadFile(disk), "long");
+  ASSERT_FALSE(Listed().empty());
+  EXPECT_EQ(Listed()[0], "A-VERY-LONG-~") << Shown().Text();
+  // Sorted by their capitals, both SHOW.ASC are listed; each opens its own file.
+  const std::string second = "\r" + std::string(keys::right) + keys::right.data() + "\r";
+  Select("*.ASC", second);
+  const std::string a = ReadFile(disk);
+  Select("*.ASC", "\r" + std::string(keys::right) + "\r");
+  const std::string b = ReadFile(disk);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE((a == "mixed" && b == "upper") || (a == "upper" && b == "mixed"));
+}
+
+TEST_F(FileTest, SourceFileIsOpenedAndRemembered) {
+  WriteFile("nature.asc", "text\r\n");
+  SelectedFiles files;
+  platform::TextReader source;
+  Key("\r\r");
+  SelectSourceFile(ui, files, source, 1, "ASC", "Select full-width ASCII file for two-column output:");
+  EXPECT_EQ(tk.Command, cmdEnter);
+  EXPECT_TRUE(source.IsOpen());
+  EXPECT_EQ(files.sourcePath, cwd + "NATURE.ASC");
+  EXPECT_EQ(files.lastSourcePath, files.sourcePath);
+  EXPECT_EQ(files.sourceName, "NATURE.ASC");
+  const platform::ScreenImage* box = FrameWith("Filename or Directory Mask");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Line(1).substr(0, 51), "Select full-width ASCII file for two-column output:");
+  EXPECT_EQ(Part(*box, 6, 1, 77), std::string(38, ' ') + "Press <ENTER> to select, <ESC> to exit.");
+  EXPECT_EQ(box->Attr(6, 40), 2);
+  EXPECT_NE(box->Line(4).find(cwd + "*.ASC"), std::string::npos);
+}
+
+TEST_F(FileTest, TheManualIsLookedForByItsName) {
+  WriteFile("FOLIOFRM.DOC", "manual");
+  SelectedFiles files;
+  platform::TextReader source;
+  Key("\r");
+  SelectSourceFile(ui, files, source, 9, "DOC", "If drive and pathname are correct, press <ENTER>.");
+  EXPECT_EQ(tk.Command, cmdEnter);
+  EXPECT_EQ(files.sourceName, "FOLIOFRM.DOC");
+  EXPECT_FALSE(Showed("To highlight file")); // opened at once
+  const platform::ScreenImage* box = FrameWith("FOLIOFRM.DOC LOCATION");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box->Line(6).find("Press <ESC> to return to main menu."), std::string::npos);
+}
+
+TEST_F(FileTest, OutputFileChecks) {
+  WriteFile("nature.asc", "script");
+  WriteFile("NATURE.TWO", "earlier");
+  SelectedFiles files;
+  files.sourcePath = files.lastSourcePath = cwd + "NATURE.ASC";
+  files.sourceDiskPath = (dir.Path() / "nature.asc").string();
+  files.sourceName = "NATURE.ASC";
+  auto output = [&](std::string_view keys) {
+    Key(keys);
+    SelectOutputFile(ui, files, "TWO", "Two-column file to be created from NATURE.ASC:");
+  };
+  // The default: the source's name with the extension; N keeps the box.
+  output("\r\xffn\x1b");
+  EXPECT_EQ(tk.Command, cmdExit);
+  EXPECT_TRUE(Showed("Overwrite " + cwd + "NATURE.TWO? (Y/N)?"));
+  output("\ry");
+  EXPECT_EQ(tk.Command, cmdEnter);
+  EXPECT_EQ(files.outputPath, cwd + "NATURE.TWO");
+  EXPECT_EQ(files.outputName, "NATURE.TWO");
+  EXPECT_EQ(ReadFile("NATURE.TWO"), "earlier"); // written only by the output itself
+  // The source itself, under any case of its name or through a link.
+  std::filesystem::create_symlink("nature.asc", "link.two");
+  output("\x19nature.asc\r\x1b"
+         "\x19link\r\x1b"
+         "\x1b");
+  EXPECT_TRUE(Showed("You can't overwrite your source file! Press ESC"));
+  EXPECT_EQ(ReadFile("nature.asc"), "script");
+  // A file that may not be written.
+  WriteFile("LOCKED.TWO", "locked");
+  ::chmod("LOCKED.TWO", 0444);
+  if (::access("LOCKED.TWO", W_OK) != 0) {
+    output("\x19locked\ry\x1b\x1b");
+    EXPECT_TRUE(Showed("File access denied."));
+  }
+  // A new name: nothing is left behind by the test of its name.
+  output("\x19"
+         "fresh\r");
+  EXPECT_EQ(files.outputName, "FRESH.TWO");
+  EXPECT_FALSE(std::filesystem::exists("FRESH.TWO"));
+}
+
+} // namespace

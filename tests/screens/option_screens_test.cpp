@@ -1,0 +1,143 @@
+// The option screens: values as shown, the cycles, the number boxes and their
+// corrections, disabled items, and how a screen is left.
+#include "screens/option_screens.h"
+
+#include "screens_fixture.h"
+
+using namespace screens;
+using namespace toolkit;
+using screens_testing::ScreensTest;
+namespace keys = platform::keys;
+
+namespace {
+
+class OptionsTest : public ScreensTest {
+protected:
+  // The refresh pass, then the user's pass with `keys`.
+  void TwoColumn(std::string_view keys, int firstPage = 1) {
+    RunTwoColumnOptions(ui, state, output, firstPage, chosen, 3, 21, true);
+    Key(keys);
+    RunTwoColumnOptions(ui, state, output, firstPage, chosen, 3, 21, false);
+  }
+  std::string Row(int row, int col = 21, int n = 43) { return Part(Shown(), row, col, n); }
+
+  OptionScreenState state;
+  formatter::OutputSettings output;
+  bool chosen = false;
+};
+
+TEST_F(OptionsTest, TwoColumnScreenAsFirstShown) {
+  TwoColumn(keys::f1);
+  EXPECT_EQ(tk.Command, cmdHelp);
+  EXPECT_FALSE(chosen);
+  EXPECT_FALSE(state.leaveToMenu);
+  EXPECT_EQ(Row(3), "┌───── To begin printing, press <F1> ─────┐");
+  EXPECT_EQ(Row(4), "│ A. Print to                    Printer  │");
+  EXPECT_EQ(Row(5), "│ B. Start printing at page      First    │");
+  EXPECT_EQ(Row(6), "│ C. Stop printing after page    Last     │");
+  EXPECT_EQ(Row(7), "│ D. Number of copies            1        │");
+  EXPECT_EQ(Row(8), "│ E. Print pause between pages   No       │");
+  EXPECT_EQ(Row(9), "│ F. Printer port                LPT1     │");
+  EXPECT_EQ(Row(10), "│    eXit to main menu - or press <ESC>   │");
+  EXPECT_EQ(Row(11), "└─ Options: Folioframe Two-Column Output ─┘");
+  EXPECT_EQ(Attr(4, 23), ui.scheme.ReverseColor); // the bar on the first item
+  EXPECT_EQ(Attr(5, 23), ui.scheme.HighlightColor);
+  EXPECT_EQ(Attr(3, 30), ui.scheme.HighlightColor);
+  EXPECT_EQ(Attr(3, 21), ui.scheme.FrameColor);
+}
+
+TEST_F(OptionsTest, CyclesAndDisabledItems) {
+  TwoColumn("aaa" + std::string(keys::f1));
+  EXPECT_EQ(output.printTo, "Printer");
+  EXPECT_TRUE(chosen);
+  TwoColumn("fe" + std::string(keys::f1));
+  EXPECT_EQ(output.printerPort, "LPT2");
+  EXPECT_TRUE(output.pauseBetweenPages);
+  EXPECT_EQ(Row(8), "│ E. Print pause between pages   Yes      │");
+  // Screen: D, E and F are out of reach of the letters and the bar.
+  TwoColumn("adef" + std::string(keys::down) + std::string(keys::down) + std::string(keys::down) + "\r");
+  EXPECT_EQ(output.printTo, "Screen");
+  EXPECT_EQ(output.printerPort, "LPT2");
+  EXPECT_TRUE(state.leaveToMenu); // the bar went from C to eXit
+  EXPECT_EQ(Attr(7, 23), 0);
+  EXPECT_EQ(Attr(9, 40), 0);
+}
+
+TEST_F(OptionsTest, NumberItemsAndTheirCorrections) {
+  output.stopPage = 5;
+  // Emptying the stop page gives the last page; zero copies are refused and
+  // an empty field gives one copy.
+  TwoColumn("c\x19\rd0\r\x19\r" + std::string(keys::f1));
+  EXPECT_EQ(output.stopPage, 999);
+  EXPECT_EQ(output.copies, 1);
+  EXPECT_EQ(Row(6), "│ C. Stop printing after page    Last     │");
+  EXPECT_TRUE(Showed("Too Small -->   Lower Bound:               1"));
+  Key("b"); // the box waits for the number
+  TwoColumn("7\r" + std::string(keys::f1));
+  EXPECT_EQ(output.startPage, 7);
+  EXPECT_EQ(Row(5), "│ B. Start printing at page      7        │");
+  // The number box opens below the bar.
+  const platform::ScreenImage* box = FrameWith("Start at page");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Part(*box, 6, 22, 17), "┌ Start at page ┐");
+  // A start below the script's first page number becomes that number.
+  output.startPage = 1;
+  TwoColumn(keys::f1, 3);
+  EXPECT_EQ(output.startPage, 3);
+  EXPECT_EQ(Row(5), "│ B. Start printing at page      3        │");
+}
+
+TEST_F(OptionsTest, LeavingWithEscOrX) {
+  TwoColumn("a\x1b");
+  EXPECT_TRUE(state.leaveToMenu);
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(tk.Command, cmdExit);
+  TwoColumn(keys::f1);
+  EXPECT_FALSE(state.leaveToMenu); // the refresh pass sets it back
+  TwoColumn("x");
+  EXPECT_TRUE(state.leaveToMenu);
+}
+
+TEST_F(OptionsTest, PrompterScreen) {
+  PrompterOptions p;
+  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, true);
+  Key("i" + std::string(keys::f1)); // pause is out of reach across perfs
+  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, false);
+  EXPECT_FALSE(p.pauseBetweenPages);
+  EXPECT_EQ(Row(4, 15, 54), "│ A. Print to                               Printer  │");
+  EXPECT_EQ(Row(10, 15, 54), "│ G. Print across perfs (skip page breaks)  Yes      │");
+  EXPECT_EQ(Attr(12, 17), 0);
+  Key("gi" + std::string(keys::f1)); // across perfs off: pause can be had
+  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, false);
+  EXPECT_FALSE(p.acrossPerfs);
+  EXPECT_TRUE(p.pauseBetweenPages);
+  // A script whose scenes start at 5: the start scene follows.
+  RunPrompterOptions(ui, state, p, 4, chosen, 3, 15, true);
+  EXPECT_EQ(p.startScene, 5);
+  Key("dde8\r20\r" + std::string(keys::f1));
+  RunPrompterOptions(ui, state, p, 4, chosen, 3, 15, false);
+  EXPECT_EQ(p.columnPosition, "Right");
+  EXPECT_EQ(p.columnWidth, 20);
+  EXPECT_TRUE(Showed("Too Small -->   Lower Bound:              15"));
+  EXPECT_EQ(Row(5, 15, 54), "│ B. Start printing at scene                5        │");
+}
+
+TEST_F(OptionsTest, SceneSortAndPrintExistingScreens) {
+  output.linesPerScene = 9999;
+  output.pauseBetweenPages = true;
+  RunSceneSortOptions(ui, state, output, chosen, 3, 17, true);
+  Key("a" + std::string(keys::f1));
+  RunSceneSortOptions(ui, state, output, chosen, 3, 17, false);
+  EXPECT_EQ(output.sortPrintTo, "Screen");
+  EXPECT_EQ(Row(5, 17, 52), "│ B. Print n lines of each scene: n =      All     │");
+  EXPECT_EQ(Row(13, 17, 52), "└───── Options: Folioframe Scene Sort Output ──────┘");
+  EXPECT_EQ(Attr(9, 19), 0); // copies, pause and port: printer only
+
+  RunPrintExistingOptions(ui, state, "Print existing ASCII file", output, chosen, 3, 22, true);
+  Key(keys::f1);
+  RunPrintExistingOptions(ui, state, "Print existing ASCII file", output, chosen, 3, 22, false);
+  EXPECT_EQ(Row(5, 22, 41), "│ Print pause between pages    No       │"); // always No at first
+  EXPECT_NE(Line(8).find(" Print existing ASCII file "), std::string::npos);
+}
+
+} // namespace
