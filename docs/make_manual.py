@@ -27,7 +27,8 @@ Source format (docs/manual.txt):
   Blocks are separated by empty lines. A block whose first line starts with a
   blank is kept exactly as written (examples, tables). A block whose first
   line starts with "- " is a list: each "- " line starts an item, and items
-  are filled with a hanging indent. A block whose first line holds " :: " is a
+  are filled with a hanging indent; one whose first line starts with a digit,
+  a dot and a blank is a numbered step, filled the same way. A block whose first line holds " :: " is a
   definition list: "TERM :: text" lines, further lines continuing the text;
   the terms form a column of their own (a long term stands on a line of its
   own). Every other block is a paragraph,
@@ -202,6 +203,10 @@ def render_block(block, labels, no):
     first = block[0]
     if first[0] == " ":
         return block
+    if re.match(r"[0-9]\. ", first):
+        # A numbered step: its lines are filled under the text, not the number.
+        text = " ".join(line.strip() for line in block)
+        return fill(text, TEXT_WIDTH, "", "   ", no)
     if first.startswith("- "):
         items = []
         for line in block:
