@@ -25,15 +25,16 @@ Source format (docs/manual.txt):
   {page:NAME}       replaced by the page number of a section or label
 
   Blocks are separated by empty lines. A block whose first line starts with a
-  blank is kept exactly as written (examples, tables). A block whose first
-  line starts with "- " is a list: each "- " line starts an item, and items
-  are filled with a hanging indent; one whose first line starts with a digit,
-  a dot and a blank is a numbered step, filled the same way. A block whose first line holds " :: " is a
+  blank is kept exactly as written (examples, tables); the empty lines
+  between two such blocks are kept too. A block whose first line starts with
+  "- " is a list: each "- " line starts an item, filled with a hanging
+  indent. A block starting with a digit, a dot and a blank is a numbered
+  step, filled the same way. A block whose first line holds " :: " is a
   definition list: "TERM :: text" lines, further lines continuing the text;
-  the terms form a column of their own (a long term stands on a line of its
-  own). Every other block is a paragraph,
-  filled to the text width. Filling breaks lines only at single blanks, so a
-  run of two blanks (as in the program's own messages) is never broken.
+  the terms form a column of their own, and a long term stands on a line of
+  its own. Every other block is a paragraph, filled to the text width.
+  Filling breaks lines only at single blanks, so a run of two blanks (as in
+  the program's own messages) is never broken.
 """
 
 import argparse
@@ -112,15 +113,9 @@ def parse(text):
 
     labels = {}
     sections = []  # (title, page number)
-    gap = 0  # empty lines before the current block
+    empty_lines = 0  # since the last block
     for no, raw in enumerate(text.split("\n"), start=1):
         line = raw.rstrip()
-        if line == "":
-            gap += 1
-        elif not line.startswith("@@"):
-            if not block:
-                block_gap = gap
-            gap = 0
         if line.startswith("@@"):
             end_block()
             word, _, arg = line[2:].partition(" ")
@@ -148,9 +143,11 @@ def parse(text):
                 raise ManualError(f"manual.txt:{no}: unknown directive @@{word}")
         elif line == "":
             end_block()
+            empty_lines += 1
         else:
             if not block:
-                block_line = no
+                block_line, block_gap = no, empty_lines
+            empty_lines = 0
             block.append(line)
     end_block()
     return pages, labels, sections
@@ -275,6 +272,8 @@ def layout(source_text):
             elif kind == "contents":
                 for title, number in sections:
                     dots = PAGE_WIDTH - 4 - len(title) - len(str(number)) - 2
+                    if dots < 3:
+                        raise ManualError(f"manual.txt:{no}: section {title!r} is too long for the contents")
                     body.append("  " + title + " " + "." * dots + " " + str(number))
                 body.append("")
             else:
@@ -306,7 +305,7 @@ def layout(source_text):
         for row, line in enumerate(lines, start=1):
             bad = [c for c in line if not " " <= c <= "~"]
             if bad:
-                raise ManualError(f"page {number}, line {row}: character {bad[0]!r} is not printable ASCII")
+                raise ManualError(f"page {number}, line {row}: {bad[0]!r} is not printable ASCII")
     return "".join(line + "\r\n" for lines in out_pages for line in lines).encode("ascii")
 
 
@@ -335,7 +334,8 @@ def check_layout(data):
         problems.append(f"{len(lines)} lines; {PAGE_COUNT} pages of {PAGE_LENGTH} lines are "
                         f"{PAGE_COUNT * PAGE_LENGTH}")
     for page in range(PAGE_COUNT):
-        footer = lines[page * PAGE_LENGTH + SHEET_LINES - 1] if len(lines) >= (page + 1) * PAGE_LENGTH else b""
+        row = page * PAGE_LENGTH + SHEET_LINES - 1
+        footer = lines[row] if row < len(lines) else b""
         if footer.strip() != f"- {page + 1} -".encode():
             problems.append(f"page {page + 1}: line {SHEET_LINES} is not its page number")
     text = data.decode("ascii", errors="replace")
@@ -364,8 +364,8 @@ def main():
         except OSError as error:
             print(f"make_manual: {error}", file=sys.stderr)
             return 1
-        problems += check_layout(on_disk) if on_disk != data else []
         if on_disk != data:
+            problems += check_layout(on_disk)
             problems.append(f"{args.output.name} is not what {args.source.name} gives; "
                             f"run python3 docs/make_manual.py")
     for problem in problems:

@@ -2,7 +2,9 @@
 """The mini-manual prints as 24 whole sheets, and its checks catch the faults
 that would spoil that."""
 
+import subprocess
 import sys
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -120,6 +122,15 @@ class SourceChecks(unittest.TestCase):
         moved = self.SOURCE.replace("@@page\n@@h1 Disk Space", "@@h1 Disk Space", 1)
         moved = moved.replace("@@page\n@@h1 Writing a Script", "@@page\n@@page\n@@h1 Writing a Script", 1)
         self.assert_refused(moved, "must begin on page 5")
+
+    def test_check_fails_when_the_manual_is_out_of_step(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            source = Path(scratch) / "manual.txt"
+            source.write_text(self.SOURCE.replace("Disk Space\n", "Disk Space\n\nOne more line.\n", 1))
+            run = subprocess.run([sys.executable, str(DOCS / "make_manual.py"), "--check", "--source", str(source)],
+                                 capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("is not what manual.txt gives", run.stderr)
 
     def test_filling_keeps_double_blanks_together(self):
         lines = make_manual.fill("a " * 30 + "Invalid filename.  Try again.", 40, "", "", 0)
