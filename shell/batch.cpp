@@ -26,9 +26,7 @@ namespace {
 
 constexpr const char* kProgram = "folioframe";
 
-void Say(const std::string& message) {
-  std::cerr << kProgram << ": " << message << '\n';
-}
+void Say(const std::string& message) { std::cerr << kProgram << ": " << message << '\n'; }
 
 // Notices of a batch run go to standard error in the program's own words.
 class BatchEvents : public formatter::RunEvents {
@@ -51,8 +49,7 @@ void InstallSignalCleanup() {
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
 }
 
 std::optional<long> ParseNumber(const std::string& text) {
@@ -71,8 +68,8 @@ std::optional<long> NumberArgument(const std::string& option, const std::string&
                                    UsageError& error) {
   auto value = ParseNumber(text);
   if (!value || *value < low || *value > high) {
-    error = "invalid value for " + option + ": '" + text + "' (a number from " + std::to_string(low) +
-            " to " + std::to_string(high) + ")";
+    error = "invalid value for " + option + ": '" + text + "' (a number from " + std::to_string(low) + " to " +
+            std::to_string(high) + ")";
     return std::nullopt;
   }
   return value;
@@ -259,8 +256,7 @@ std::string DefaultOutputName(const std::string& source, const std::string& exte
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
+  struct stat sa {}, sb {};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -487,9 +483,7 @@ void PrintHelp() {
 
 } // namespace
 
-bool IsBatchCommand(int argc, char** argv) {
-  return argc > 1 && argv[1][0] == '-';
-}
+bool IsBatchCommand(int argc, char** argv) { return argc > 1 && argv[1][0] == '-'; }
 
 int RunBatch(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
