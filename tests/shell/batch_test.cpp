@@ -163,7 +163,8 @@ TEST(Batch, PrompterOutput) {
   // Defaults: centred column of 24 (margin 28), double spacing, across perfs.
   const std::string text = "\r\n     1" + std::string(22, ' ') + "Hello there, world\r\n\r\n";
   std::string fill;
-  for (int i = 0; i < 63; ++i) fill += "\r\n";
+  for (int i = 0; i < 63; ++i)
+    fill += "\r\n";
   EXPECT_EQ(ReadFile("SHOW.PRM"), text + fill);
   Result left = RunProgram("--prompter=show.asc -o - --position LEFT --width 15 --spacing single "
                            "--across-perfs no --printer --copies 2");
@@ -180,7 +181,8 @@ TEST(Batch, SceneSortOutput) {
   const std::string sep = std::string(5, ' ') + std::string(70, '=') + "\r\n";
   std::string expected = sep + "\r\n     2    Attic" + std::string(30, ' ') + "Dust\r\n\r\n" + sep + "\r\n" +
                          "     1    Zoo" + std::string(32, ' ') + "\r\n\r\n" + sep + "\r\n";
-  for (int i = 10; i < 66; ++i) expected += "\r\n";
+  for (int i = 10; i < 66; ++i)
+    expected += "\r\n";
   EXPECT_EQ(ReadFile("SHOW.SRT"), expected);
   Result all = RunProgram("--scene-sort show.asc -o - --lines all --group-pages yes");
   EXPECT_EQ(all.status, 0) << all.err;
@@ -200,9 +202,10 @@ TEST(Batch, PrompterAndSceneSortPrintNothingWhenTheyCannot) {
   } cases[] = {
       {"prompter: chain to a missing file", ".A x\r\n.CH nope.asc\r\n", "--prompter s.asc",
        "I can't find NOPE.ASC to chain."},
-      {"prompter: the start scene is never reached", scenes, "--prompter s.asc --start-scene 3", "nothing was printed"},
-      {"prompter: stop before the first scene number", ".SN 10\r\n" + scenes, "--prompter s.asc --stop-scene 5",
-       "You're set to STOP printing before your first scene number!"},
+      {"prompter: the start scene is never reached", scenes, "--prompter s.asc --start-scene 3",
+       "nothing was printed"},
+      {"prompter: stop before the first scene number", ".SN 10\r\n" + scenes,
+       "--prompter s.asc --stop-scene 5", "You're set to STOP printing before your first scene number!"},
       {"prompter: stop before start", scenes, "--prompter s.asc --start-scene 2 --stop-scene 1",
        "You're set to STOP printing before you START!"},
       {"prompter: page length warning when not across perfs", ".PL 60\r\n.NL 55\r\n" + scenes,
