@@ -7,31 +7,39 @@
 // place is cut after width - 1 characters with a "-" added.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "formatter/script_text.h"
 
 namespace formatter {
 
 // Calls emit(piece) for every full line of `text` and returns what is left:
-// fewer than `width` characters, or fewer than `width` visible ones.
+// fewer than `width` characters, or fewer than `width` visible ones. Pieces
+// and the rest may view `input`, which must not change while they are used.
 template <class Emit>
-std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
-  std::string text(input);
+std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit) {
   std::string piece;
+  std::string_view text = input;
   while (width > 0 && text.size() >= width) {
     // p: the position of the width-th visible character.
-    std::size_t underscores = 0;
     std::size_t p = 0;
     bool found = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '_') {
-        ++underscores;
-      } else if (i + 1 - underscores == width) {
-        p = i;
-        found = true;
-        break;
+    if (std::memchr(text.data(), '_', width) == nullptr) {
+      p = width - 1;
+      found = true;
+    } else {
+      std::size_t underscores = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_') {
+          ++underscores;
+        } else if (i + 1 - underscores == width) {
+          p = i;
+          found = true;
+          break;
+        }
       }
     }
     if (!found) break;
@@ -39,25 +47,30 @@ std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
     const bool atEnd = p + 1 == text.size();
     if (text[p] == '-' || text[p] == '/' || atEnd || IsBlank(text[p + 1])) {
       cut = p + 1;
-      piece.assign(text, 0, cut);
+      emit(text.substr(0, cut));
     } else {
       std::size_t k = p + 1;
       while (k > 0 && !(IsBlank(text[k - 1]) || text[k - 1] == '-' || text[k - 1] == '/')) --k;
       if (k > 0) {
         cut = k;
-        piece.assign(text, 0, cut);
+        emit(text.substr(0, cut));
       } else {
         cut = p;
-        piece.assign(text, 0, cut);
+        piece.assign(text.substr(0, cut));
         piece += '-';
+        emit(std::string_view(piece));
       }
     }
-    emit(std::string_view(piece));
     std::size_t next = cut;
     while (next < text.size() && IsBlank(text[next])) ++next;
-    text.erase(0, next);
+    text.remove_prefix(next);
   }
   return text;
+}
+
+template <class Emit>
+std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
+  return std::string(WrapView(input, width, std::forward<Emit>(emit)));
 }
 
 // The remainder of a wrap as it is carried to the next line of the same

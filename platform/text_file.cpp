@@ -15,6 +15,27 @@ constexpr std::size_t kBackSize = 1 << 13;
 constexpr char kCtrlZ = 26;
 
 bool IsLineEnd(int b) { return b == '\r' || b == '\n'; }
+
+// The offset of the first CR, LF or Ctrl-Z in p[0..n), or n. Eight bytes are
+// tested at a time for any byte below 27: text holds few such bytes besides
+// the line ends, so most words pass at once.
+std::size_t FindLineEnd(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  auto isEnd = [](char c) { return c == '\r' || c == '\n' || c == kCtrlZ; };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (((word - kOnes * 27) & ~word & kHighs) != 0) {
+      for (std::size_t j = i; j < i + 8; ++j)
+        if (isEnd(p[j])) return j;
+    }
+  }
+  for (; i < n; ++i)
+    if (isEnd(p[i])) break;
+  return i;
+}
 } // namespace
 
 TextReader::TextReader() : buffer_(new char[kReadSize]), back_(new char[kBackSize]) {}
@@ -77,12 +98,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
     const char* start = buffer_.get() + pos_;
     std::size_t avail = end_ - pos_;
     // Find the first CR, LF or Ctrl-Z in what is buffered.
-    std::size_t i = 0;
-    while (i < avail) {
-      char c = start[i];
-      if (c == '\r' || c == '\n' || c == kCtrlZ) break;
-      ++i;
-    }
+    const std::size_t i = FindLineEnd(start, avail);
     if (line.size() < maxLength) line.append(start, std::min(i, maxLength - line.size()));
     pos_ += i;
     if (i == avail) continue;
@@ -189,7 +205,7 @@ void TextWriter::Fail(int err) {
   throw FatalError{code, place_, path_, err};
 }
 
-void TextWriter::Write(std::string_view text) {
+void TextWriter::WriteLong(std::string_view text) {
   while (!text.empty()) {
     if (used_ == kBufferSize) Flush();
     std::size_t n = std::min(text.size(), kBufferSize - used_);

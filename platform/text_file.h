@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,7 +88,15 @@ public:
     if (used_ == kBufferSize) Flush();
     buffer_[used_++] = c;
   }
-  void Write(std::string_view text);
+  void Write(std::string_view text) {
+    // Most writes are short and fit: they stay inline.
+    if (text.size() <= kBufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      WriteLong(text);
+    }
+  }
   void WriteBlanks(std::size_t count);
   void EndLine() { Write("\r\n"); }
   void Flush();
@@ -100,6 +109,7 @@ public:
 private:
   static constexpr std::size_t kBufferSize = 1 << 16;
   [[noreturn]] void Fail(int err);
+  void WriteLong(std::string_view text);
 
   int fd_ = -1;
   bool owns_ = true;

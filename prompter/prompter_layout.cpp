@@ -61,15 +61,17 @@ void PrompterLayout::CountLine() {
 }
 
 void PrompterLayout::Wrap(std::string_view text) {
-  std::string rest =
-      formatter::WrapText(text, static_cast<std::size_t>(geometry_.columnWidth), [&](std::string_view piece) {
+  const std::string_view rest =
+      formatter::WrapView(text, static_cast<std::size_t>(geometry_.columnWidth), [&](std::string_view piece) {
         if (!abandoned_) TextLine(piece);
         if (geometry_.spacingLines > 0) Spacing();
       });
+  // `rest` may view pendingText itself: it is copied before that changes.
+  carry_.assign(rest);
   // Unlike a column of the two-column script, no second blank follows a
   // full stop: the reader's eye needs none in a narrow column.
-  if (!rest.empty() && !formatter::IsBlank(rest.back()) && rest.back() != '-') rest += ' ';
-  pendingText = std::move(rest);
+  if (!carry_.empty() && !formatter::IsBlank(carry_.back()) && carry_.back() != '-') carry_ += ' ';
+  pendingText.swap(carry_);
 }
 
 void PrompterLayout::Flush() {

@@ -117,6 +117,7 @@ private:
   const PrompterPage page_;
   bool abandoned_ = false;
   std::uint64_t lines_ = 0;
+  std::string carry_;     // the rest of a wrap, on its way to pendingText
   std::string underline_; // the underline line of the printer line being written
   bool underlineUsed_ = false;
 };

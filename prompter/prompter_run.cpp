@@ -37,17 +37,29 @@ void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step)
 enum class Command { none, columnSwitch, chain, newPage, other };
 
 Command Classify(std::string_view line, char& first) {
-  const std::string command = formatter::UpperCase(TrimTrailing(Columns(line, 2, 2)));
-  if (command.empty()) return Command::none;
+  // Columns 2 and 3, trailing blanks removed, upper-cased; read in place, as
+  // every dot line of the script passes here.
+  char command[2] = {0, 0};
+  std::size_t length = std::min<std::size_t>(line.empty() ? 0 : line.size() - 1, 2);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = line[1 + i];
+    command[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  while (length > 0 && formatter::IsBlank(command[length - 1]))
+    --length;
+  if (length == 0) return Command::none;
   first = command[0];
   if (first == 'A' || first == 'V') return Command::columnSwitch;
   if (first == 'W') return Command::other;
-  if (command == "CH") return Command::chain;
-  if (command == "NP") return Command::newPage;
-  static constexpr std::string_view kOthers[] = {"RH", "LH", "HD", "SN", "SL", "PR", "PN", "PL",
-                                                 "NL", "CO", "CW", "SD", "DS", "TL", "HE"};
-  for (std::string_view known : kOthers)
-    if (command == known) return Command::other;
+  if (length < 2) return Command::none;
+  const char second = command[1];
+  auto is = [&](char a, char b) { return first == a && second == b; };
+  if (is('C', 'H')) return Command::chain;
+  if (is('N', 'P')) return Command::newPage;
+  if (is('R', 'H') || is('L', 'H') || is('H', 'D') || is('S', 'N') || is('S', 'L') || is('P', 'R') ||
+      is('P', 'N') || is('P', 'L') || is('N', 'L') || is('C', 'O') || is('C', 'W') || is('S', 'D') ||
+      is('D', 'S') || is('T', 'L') || is('H', 'E'))
+    return Command::other;
   return Command::none;
 }
 
