@@ -352,6 +352,19 @@ TEST(SceneListing, FiveHundredScenesAndTheFiveHundredFirst) {
   EXPECT_EQ(run.output, expected);
 }
 
+TEST(SceneListing, RecordNumbersBeyond32767) {
+  // The second scene begins after record 33000: its number must not wrap.
+  std::string script = kPlain + Script({".V# Bulk"});
+  for (int i = 0; i < 33000; ++i)
+    script += std::string(29, 'v') + "\r\n";
+  script += Script({"", ".V# Alpha"});
+  ScratchDir dir;
+  SortRun run = Sort(script, {.linesPerScene = 1});
+  ASSERT_EQ(run.scenes.sceneCount(), 2);
+  EXPECT_GT(run.scenes.entries[0].firstRecord, 33000);
+  EXPECT_EQ(run.output.substr(0, kSep.size() + 2 + 47), kSep + N(1) + Scn(2, "Alpha"));
+}
+
 TEST(SceneListing, NothingIsListedAfterAFailedPreparation) {
   struct {
     const char* name;
