@@ -233,6 +233,30 @@ TEST(Batch, PrompterAndSceneSortPrintNothingWhenTheyCannot) {
   EXPECT_EQ(RunProgram("--prompter s.asc -o OUT").status, 0);
 }
 
+TEST(Batch, PrompterAndSceneSortSurviveBadInput) {
+  ScratchDir dir;
+  std::string binary;
+  for (int i = 0; i < 20000; ++i)
+    binary += static_cast<char>((i * 7919 + i / 13) % 256);
+  const std::string inputs[] = {
+      binary,
+      std::string("\0.A#\0x\0\r\n\0\0", 10),
+      ".A# " + std::string(5 << 20, 'w') + "\r\n.V# end\r\n",
+      ".V# \xFB\xFD one\r.A# _two\r\r.W \xFF three _\r.A",
+      "",
+  };
+  for (const std::string& bytes : inputs) {
+    WriteFile("in.asc", bytes);
+    for (const char* mode : {"--prompter", "--prompter --across-perfs no --printer --width 15",
+                             "--scene-sort --lines all", "--scene-sort --printer --group-pages yes"}) {
+      Result r = RunProgram(std::string(mode) + " in.asc -o out");
+      EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
+      std::remove("out");
+    }
+  }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"in.asc"}));
+}
+
 TEST(Batch, PrompterAndSceneSortUsage) {
   ScratchDir dir;
   WriteFile("s.asc", kScript);
