@@ -331,6 +331,28 @@ TEST(Prompter, PageNumbersStopAt999) {
   EXPECT_EQ(run.output.find("Page 1000"), std::string::npos);
 }
 
+TEST(Prompter, AnotherOutputOfTheSameSourceStartsFromTheSameText) {
+  ScratchDir dir;
+  WriteFile("SCRIPT.ASC", Script({".HE Show", ".A x"}));
+  formatter::ScriptSettings script;
+  prompter::PrompterHeader header;
+  PrompterSettings settings = Single();
+  RecordingEvents events;
+  std::string outputs[2];
+  for (std::string& output : outputs) {
+    platform::TextWriter out;
+    out.Create("OUT.PRM");
+    prompter::PrompterContext context{script, settings, header, Destination::screen, "", events};
+    EXPECT_EQ(prompter::RunPrompterOutput(context, "SCRIPT.ASC", out), PrompterResult::done);
+    out.Close();
+    output = ReadFile("OUT.PRM");
+    settings.columnPosition = "Left";
+  }
+  EXPECT_TRUE(header.done);
+  EXPECT_EQ(outputs[0], Blanks(71) + "Show" + N(3) + T("x") + "\r");
+  EXPECT_EQ(outputs[1], "Show" + N(3) + "x\r\n\r");
+}
+
 TEST(Prompter, HeaderPass) {
   ::setenv("SOURCE_DATE_EPOCH", "731332800", 1); // 5 March 1993
   struct {
