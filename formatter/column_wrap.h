@@ -10,29 +10,36 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "formatter/script_text.h"
 
 namespace formatter {
 
-// Calls emit(piece) for every full line of `text` and puts what is left into
-// `rest`: fewer than `width` characters, or fewer than `width` visible ones.
-// `rest` must not share storage with `text`.
+// Calls emit(piece) for every full line of `text` and returns what is left:
+// fewer than `width` characters, or fewer than `width` visible ones. Pieces
+// and the rest may view `input`, which must not change while they are used.
 template <class Emit>
-void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest) {
-  std::string cutWord;
+std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit) {
+  std::string piece;
+  std::string_view text = input;
   while (width > 0 && text.size() >= width) {
     // p: the position of the width-th visible character.
-    std::size_t underscores = 0;
-    std::size_t p = width - 1;
-    bool found = std::memchr(text.data(), '_', width) == nullptr;
-    for (std::size_t i = 0; !found && i < text.size(); ++i) {
-      if (text[i] == '_') {
-        ++underscores;
-      } else if (i + 1 - underscores == width) {
-        p = i;
-        found = true;
-        break;
+    std::size_t p = 0;
+    bool found = false;
+    if (std::memchr(text.data(), '_', width) == nullptr) {
+      p = width - 1;
+      found = true;
+    } else {
+      std::size_t underscores = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_') {
+          ++underscores;
+        } else if (i + 1 - underscores == width) {
+          p = i;
+          found = true;
+          break;
+        }
       }
     }
     if (!found) break;
@@ -49,22 +56,28 @@ void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string
         emit(text.substr(0, cut));
       } else {
         cut = p;
-        cutWord.assign(text.substr(0, cut));
-        cutWord += '-';
-        emit(std::string_view(cutWord));
+        piece.assign(text.substr(0, cut));
+        piece += '-';
+        emit(std::string_view(piece));
       }
     }
-    while (cut < text.size() && IsBlank(text[cut])) ++cut;
-    text.remove_prefix(cut);
+    std::size_t next = cut;
+    while (next < text.size() && IsBlank(text[next])) ++next;
+    text.remove_prefix(next);
   }
-  rest.assign(text);
+  return text;
+}
+
+// WrapView that leaves the rest in `rest`, whose storage it reuses; `rest`
+// must not share storage with `text`.
+template <class Emit>
+void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest) {
+  rest.assign(WrapView(text, width, std::forward<Emit>(emit)));
 }
 
 template <class Emit>
-std::string WrapText(std::string_view text, std::size_t width, Emit&& emit) {
-  std::string rest;
-  WrapText(text, width, emit, rest);
-  return rest;
+std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
+  return std::string(WrapView(input, width, std::forward<Emit>(emit)));
 }
 
 // The remainder of a wrap as it is carried to the next line of the same

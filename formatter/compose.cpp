@@ -13,8 +13,6 @@ namespace {
 
 constexpr char kUnderlineMark = '\xFB'; // 251: starts an underline line of the composed text
 
-std::string Blanks(long count) { return std::string(static_cast<std::size_t>(std::max(0L, count)), ' '); }
-
 // One left line and its partner.
 struct Pair {
   std::string left;
@@ -26,7 +24,8 @@ struct Pair {
 class PageComposer {
 public:
   PageComposer(ComposeContext& c, platform::TextWriter& out)
-      : s_(c.settings), o_(c.output), st_(c.state), events_(c.events), out_(out) {}
+      : s_(c.settings), o_(c.output), st_(c.state), events_(c.events), out_(out),
+        text_(out, c.events, c.output.abandonRequested) {}
 
   ComposeResult Run(const std::string& leftPath, const std::string& rightPath);
 
@@ -34,38 +33,18 @@ private:
   enum class Flow { next, endOfText };
 
   // Output, written only while printingOn and not abandoned.
-  bool Writing() const { return printingOn_ && !o_.abandonRequested; }
-  void Put(char c) {
-    if (Writing()) out_.Put(c);
-  }
-  void Write(std::string_view text) {
-    if (Writing()) out_.Write(text);
-  }
-  void WriteBlanks(long count) {
-    if (Writing() && count > 0) out_.WriteBlanks(static_cast<std::size_t>(count));
-  }
-  void EndLine() { Write("\r\n"); }
-  void CountedEmptyLine() {
-    EndLine();
-    ++lineOnPage_;
-  }
-  void Poll() {
-    if (printer_ && !o_.abandonRequested && events_.CheckAbandon()) o_.abandonRequested = true;
-  }
-  std::size_t WriteMarked(std::string& text, bool& underlineOn);
-  void Overprint() {
-    if (printer_ && underlineUsed_) {
-      Put('\r');
-      Write(underlineLine_);
-    }
-  }
+  void Put(char c) { text_.Put(c); }
+  void Write(std::string_view text) { text_.Write(text); }
+  void WriteBlanks(long count) { text_.WriteBlanks(count); }
+  void EndLine() { text_.EndLine(); }
+  void CountedEmptyLine() { text_.CountedEmptyLine(); }
+  void Poll() { text_.Poll(); }
+  std::size_t WriteMarked(std::string& text, bool& underlineOn) { return text_.WriteMarked(text, underlineOn); }
+  void Overprint() { text_.Overprint(); }
 
-  void Prepare();
   ComposeResult Copy(bool lastCopy);
   void TopOfPageOne();
-  void WriteTitleLine(std::string title);
   void WriteColumnHeadings();
-  void WritePageHeader();
 
   // Reading the work files.
   void ReadLeft(Pair& pair);
@@ -87,6 +66,7 @@ private:
   ComposerState& st_;
   RunEvents& events_;
   platform::TextWriter& out_;
+  PageTextOutput text_;
   platform::TextReader left_;
   platform::TextReader right_;
   bool printer_ = false;
@@ -95,8 +75,6 @@ private:
 
   // Per copy.
   int pageNumber_ = 1;
-  std::int64_t lineOnPage_ = 0;
-  bool printingOn_ = true;
   bool topOfPage_ = true;
   bool headingSeen_ = false;
   bool prevHeadingSeen_ = false;
@@ -106,12 +84,9 @@ private:
   bool breakNow_ = false;
   bool sceneShown_ = false;
   std::string sceneText_;
-  bool headerUnderline_ = false;
   bool leftUnderline_ = false;
   bool rightUnderline_ = false;
   bool fullUnderline_ = false;
-  bool underlineUsed_ = false;
-  std::string underlineLine_;
   bool endedBeforeStart_ = false;
 
   Pair pair_;
@@ -119,64 +94,12 @@ private:
   std::uint64_t lookRight_ = 0;
 };
 
-std::size_t PageComposer::WriteMarked(std::string& text, bool& underlineOn) {
-  text.resize(TrimTrailing(text).size());
-  std::size_t underscores = 0;
-  if (!printer_ && !sceneSort_) {
-    // Screen and disk get the text without its underscores, in whole runs.
-    if (std::memchr(text.data(), '_', text.size()) == nullptr) {
-      Write(text);
-      return 0;
-    }
-    underscores = CountUnderscores(text);
-    if (underscores % 2 != 0) underlineOn = !underlineOn;
-    if (!Writing()) return underscores;
-    std::size_t from = 0;
-    for (;;) {
-      const std::size_t at = text.find('_', from);
-      Write(std::string_view(text).substr(from, at == std::string::npos ? at : at - from));
-      if (at == std::string::npos) return underscores;
-      from = at + 1;
-    }
-  }
-  // A printer or the scene sort: every character also gets its place in the
-  // underline line.
-  for (char c : text) {
-    if (c == '_') {
-      ++underscores;
-      underlineOn = !underlineOn;
-      continue;
-    }
-    Put(c);
-    underlineLine_ += underlineOn ? '_' : ' ';
-    if (underlineOn) underlineUsed_ = true;
-    if (printer_) {
-      Poll();
-      if (o_.abandonRequested) break;
-    }
-  }
-  return underscores;
-}
-
-void PageComposer::Prepare() {
-  if (st_.prepared) return;
-  st_.prepared = true;
-  s_.heading = std::string(TrimLeading(s_.heading));
-  st_.preparedHeader = Blanks(65 - static_cast<long>(VisibleLength(s_.heading))) + s_.heading;
-  st_.firstPageHeader = Blanks(10) + st_.preparedHeader;
-  st_.keptHeading = s_.heading;
-  st_.keptPreparedHeader = st_.preparedHeader;
-  for (int i = 0; i < 3; ++i) {
-    const std::string& title = s_.titleLines[i];
-    st_.titles[i] = title.empty() ? title : Blanks((80 - static_cast<long>(VisibleLength(title))) / 2) + title;
-  }
-  st_.columnHeadingLine = BuildColumnHeadingLine(s_);
-}
-
 ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& rightPath) {
   printer_ = o_.toPrinter;
   screen_ = o_.toScreen && !o_.toPrinter;
   sceneSort_ = o_.sceneSortMode;
+  text_.printer = printer_;
+  text_.marks = printer_ || sceneSort_;
   if (s_.doubleSpacing && s_.audioDoubleSpacing) s_.doubleSpacing = false;
   if (s_.pageLength - 8 < s_.linesPerPage) {
     events_.PageLengthWarning(s_.linesPerPage, s_.pageLength);
@@ -188,7 +111,7 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
     s_.pageLength = 32766;
     s_.linesPerPage = 32760;
   }
-  Prepare();
+  PreparePageText(s_, st_);
   // The listing of a scene sort has page numbers of its own.
   if (!sceneSort_ && o_.stopPage < s_.firstPageNumber) {
     events_.Notice(NoticeKind::stopBeforeFirstPage, "You're set to STOP printing before your first page number!");
@@ -217,10 +140,10 @@ ComposeResult PageComposer::Copy(bool lastCopy) {
   leftUnderline_ = rightUnderline_ = fullUnderline_ = false;
   sceneText_.clear();
   pageNumber_ = s_.firstPageNumber;
-  lineOnPage_ = 0;
+  text_.lineOnPage = 0;
   if (o_.startPage <= s_.firstPageNumber) o_.skipping = false;
-  printingOn_ = sceneSort_ || !o_.skipping;
-  events_.CopyStarted(printingOn_, "page", o_.startPage, pageNumber_);
+  text_.printingOn = sceneSort_ || !o_.skipping;
+  events_.CopyStarted(text_.printingOn, "page", o_.startPage, pageNumber_);
   if (!sceneSort_) TopOfPageOne();
   breakNow_ = false;
   previousPairBlank_ = true; // the first pass of a copy starts as after a blank pair
@@ -238,15 +161,13 @@ ComposeResult PageComposer::Copy(bool lastCopy) {
 }
 
 void PageComposer::TopOfPageOne() {
-  underlineLine_.clear();
-  underlineUsed_ = false;
-  headerUnderline_ = false;
-  if (printingOn_) events_.TitleStarted();
+  text_.underlineLine.clear();
+  text_.underlineUsed = false;
+  if (text_.printingOn) events_.TitleStarted();
   if (s_.numberFirstPage) {
-    WritePageHeader();
+    text_.WritePageHeader(s_, st_, pageNumber_);
   } else if (!s_.heading.empty()) {
-    std::string header = st_.firstPageHeader;
-    WriteMarked(header, headerUnderline_);
+    text_.WriteFirstPageHeading(st_);
   }
   Poll();
   Overprint();
@@ -260,49 +181,14 @@ void PageComposer::TopOfPageOne() {
   for (const std::string& title : st_.titles) {
     if (title.empty()) continue;
     anyTitle = true;
-    WriteTitleLine(title);
+    text_.WriteTitleLine(s_, o_.titleDoubleSpacing, title);
   }
   if (anyTitle) CountedEmptyLine();
-  if (printingOn_) events_.TitleFinished();
-}
-
-void PageComposer::WritePageHeader() {
-  const int pad = pageNumber_ < 10 ? 2 : pageNumber_ < 100 ? 1 : 0;
-  std::string header = Blanks(pad) + st_.keptPreparedHeader;
-  underlineLine_.clear();
-  underlineUsed_ = false;
-  headerUnderline_ = false;
-  if (!s_.heading.empty())
-    WriteMarked(header, headerUnderline_);
-  else
-    Write(header);
-  Write("  Page ");
-  Write(std::to_string(pageNumber_));
-}
-
-void PageComposer::WriteTitleLine(std::string title) {
-  underlineLine_.clear();
-  underlineUsed_ = false;
-  bool underlineOn = false;
-  WriteMarked(title, underlineOn);
-  Overprint();
-  CountedEmptyLine();
-  if ((s_.doubleSpacing || s_.audioDoubleSpacing) && o_.titleDoubleSpacing) CountedEmptyLine();
-  Poll();
+  if (text_.printingOn) events_.TitleFinished();
 }
 
 void PageComposer::WriteColumnHeadings() {
-  // A fresh underline line: the headings never carry the overprint of the
-  // line before them.
-  underlineLine_.clear();
-  underlineUsed_ = false;
-  bool underlineOn = false;
-  std::string line = st_.columnHeadingLine;
-  WriteMarked(line, underlineOn);
-  Overprint();
-  CountedEmptyLine();
-  CountedEmptyLine();
-  if (s_.doubleSpacing || s_.audioDoubleSpacing) CountedEmptyLine();
+  text_.WriteColumnHeadings(s_, st_);
   blankBefore_ = true;
 }
 
@@ -376,7 +262,7 @@ PageComposer::Flow PageComposer::HeadingMarker(bool& handled) {
   pair_ = Pair{};
   previousPairBlank_ = true;
   if (!st_.columnHeadingLine.empty()) {
-    if (lineOnPage_ < s_.linesPerPage - 8) {
+    if (text_.lineOnPage < s_.linesPerPage - 8) {
       if (!blankBefore_) CountedEmptyLine();
       WriteColumnHeadings();
       Poll();
@@ -400,7 +286,7 @@ PageComposer::Flow PageComposer::NewPageMarker() {
 
 PageComposer::Flow PageComposer::KeepRules() {
   const std::int64_t nl = s_.linesPerPage;
-  const std::int64_t n = lineOnPage_;
+  const std::int64_t n = text_.lineOnPage;
   const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
   const std::int64_t t = spaced ? 4 : 3;
 
@@ -488,7 +374,7 @@ PageComposer::Flow PageComposer::KeepRules() {
     pair_ = saved;
   }
 
-  if (!left_.AtEnd() && !sceneSort_ && (lineOnPage_ >= nl || breakNow_)) return PageBreak();
+  if (!left_.AtEnd() && !sceneSort_ && (text_.lineOnPage >= nl || breakNow_)) return PageBreak();
   PrintPair();
   return Flow::next;
 }
@@ -516,31 +402,31 @@ PageComposer::Flow PageComposer::PageBreak() {
     Poll();
   }
   if (printer_) {
-    if (printingOn_) {
+    if (text_.printingOn) {
       Write("\r\f");
       Poll();
     }
   } else {
     if (continuedDue_) CountedEmptyLine();
-    while (lineOnPage_ < s_.pageLength) CountedEmptyLine();
+    while (text_.lineOnPage < s_.pageLength) CountedEmptyLine();
   }
   pageNumber_ = std::min(pageNumber_ + 1, 999);
-  lineOnPage_ = 0;
+  text_.lineOnPage = 0;
   if (!sceneSort_ && o_.skipping) {
     if (pageNumber_ == o_.startPage) {
-      printingOn_ = true;
+      text_.printingOn = true;
       events_.PrintingReached();
     } else if (pageNumber_ < o_.startPage && !screen_) {
       events_.SkippingAt(pageNumber_);
     }
   }
-  if (pageNumber_ == o_.stopPage + 1 && printingOn_) {
-    printingOn_ = false;
+  if (pageNumber_ == o_.stopPage + 1 && text_.printingOn) {
+    text_.printingOn = false;
     events_.PrintingStopped();
     return Flow::endOfText;
   }
-  if (printer_ && o_.pauseBetweenPages && printingOn_ && pageNumber_ != o_.startPage) events_.PrintPause();
-  WritePageHeader();
+  if (printer_ && o_.pauseBetweenPages && text_.printingOn && pageNumber_ != o_.startPage) events_.PrintPause();
+  text_.WritePageHeader(s_, st_, pageNumber_);
   Overprint();
   CountedEmptyLine();
   CountedEmptyLine();
@@ -583,15 +469,15 @@ void PageComposer::PrintPair() {
     return;
   case WorkLine::fullWidth: {
     topOfPage_ = false;
-    underlineUsed_ = false;
+    text_.underlineUsed = false;
     std::string text = sceneSort_ ? pair_.left : pair_.left.substr(1);
     WriteBlanks(5);
-    underlineLine_ = Blanks(5);
+    text_.underlineLine = Blanks(5);
     WriteMarked(text, fullUnderline_);
-    if (sceneSort_ && underlineUsed_) {
+    if (sceneSort_ && text_.underlineUsed) {
       EndLine();
       Put(kUnderlineMark);
-      Write(std::string_view(underlineLine_).substr(1));
+      Write(std::string_view(text_.underlineLine).substr(1));
     }
     Overprint();
     CountedEmptyLine();
@@ -603,8 +489,8 @@ void PageComposer::PrintPair() {
   }
   if (pair_.Blank() && topOfPage_) return; // pages never start with blank lines
   topOfPage_ = false;
-  underlineUsed_ = false;
-  underlineLine_ = Blanks(10);
+  text_.underlineUsed = false;
+  text_.underlineLine = Blanks(10);
   if (sceneShown_) {
     sceneShown_ = false;
   } else {
@@ -613,12 +499,12 @@ void PageComposer::PrintPair() {
   const std::size_t underscores = WriteMarked(pair_.left, leftUnderline_);
   const long gap = s_.leftWidth + 5 - static_cast<long>(pair_.left.size() - underscores);
   WriteBlanks(gap);
-  if (printer_ || sceneSort_) underlineLine_ += Blanks(gap);
+  if (printer_ || sceneSort_) text_.underlineLine += Blanks(gap);
   WriteMarked(pair_.right, rightUnderline_);
-  if (sceneSort_ && underlineUsed_) {
+  if (sceneSort_ && text_.underlineUsed) {
     EndLine();
     Put(kUnderlineMark);
-    Write(underlineLine_);
+    Write(text_.underlineLine);
   }
   Overprint();
   CountedEmptyLine();
@@ -632,35 +518,19 @@ bool PageComposer::EndOfText() {
     o_.startPage = 1;
     return false;
   }
-  if (printingOn_ && !sceneSort_) {
+  if (text_.printingOn && !sceneSort_) {
     if (printer_) {
       Write("\r\f");
     } else if (screen_) {
       Put('\r');
     } else {
-      while (lineOnPage_ < s_.pageLength) CountedEmptyLine();
+      while (text_.lineOnPage < s_.pageLength) CountedEmptyLine();
     }
   }
   return true;
 }
 
 } // namespace
-
-std::string BuildColumnHeadingLine(const ScriptSettings& s) {
-  if (s.leftHeading.empty() && s.rightHeading.empty()) return {};
-  const long u = static_cast<long>(CountUnderscores(s.leftHeading));
-  const long v = static_cast<long>(s.leftHeading.size()) - u;
-  const long room = s.leftWidth - v;
-  long before = room / 2;
-  if (room % 2 != 0) --before;
-  std::string line = Blanks(before);
-  line += s.leftHeading.substr(0, static_cast<std::size_t>(s.leftWidth + u));
-  while (static_cast<long>(line.size()) - u < s.leftWidth + 5) line += ' ';
-  const long w = static_cast<long>(CountUnderscores(s.rightHeading));
-  const long x = static_cast<long>(s.rightHeading.size()) - w;
-  line += Blanks((s.rightWidth - x) / 2);
-  return Blanks(10) + line + s.rightHeading.substr(0, static_cast<std::size_t>(s.rightWidth + w));
-}
 
 ComposeResult ComposePages(ComposeContext& context, const std::string& leftPath, const std::string& rightPath,
                            platform::TextWriter& out) {

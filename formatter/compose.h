@@ -13,27 +13,14 @@
 // characters is followed by a line of character 251 and the underline marks.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
+#include "formatter/page_text.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
 
 namespace formatter {
-
-// The strings prepared at the first output of a run and reused by every
-// further output of the same source.
-struct ComposerState {
-  bool prepared = false;
-  std::string preparedHeader;  // the heading right-aligned in 65 columns
-  std::string firstPageHeader; // 10 blanks and preparedHeader
-  std::string keptHeading;     // heading as prepared, before any page's use
-  std::string keptPreparedHeader;
-  std::array<std::string, 3> titles; // centred title lines
-  std::string columnHeadingLine;
-};
 
 enum class ComposeResult {
   done,
@@ -54,8 +41,5 @@ struct ComposeContext {
 // `rightPath`. The copies are `copies` for a printer and one otherwise.
 ComposeResult ComposePages(ComposeContext& context, const std::string& leftPath,
                            const std::string& rightPath, platform::TextWriter& out);
-
-// The column-heading line for the headings and widths of `settings`.
-std::string BuildColumnHeadingLine(const ScriptSettings& settings);
 
 } // namespace formatter

@@ -1,34 +1,14 @@
 #include "formatter/split.h"
 
-#include <sys/stat.h>
 #include <utility>
-#include <vector>
 
 #include "formatter/column_wrap.h"
 #include "formatter/script_text.h"
-#include "platform/dos_path.h"
+#include "formatter/source_chain.h"
 
 namespace formatter {
 
 namespace {
-
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-bool IdentityOf(const std::string& path, FileIdentity& id) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  id = {st.st_dev, st.st_ino};
-  return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 // Cuts `text` so that at most `visible` characters besides underscores are
 // kept; the underscores of the whole text extend the cut.
@@ -40,7 +20,7 @@ class ColumnSplit {
 public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events),
-        source_(source), left_(left), right_(right) {}
+        source_(source), left_(left), right_(right), chain_(source.Path()) {}
 
   SplitResult Run();
 
@@ -71,12 +51,11 @@ private:
   platform::TextReader& source_;
   WorkFileWriter& left_;
   WorkFileWriter& right_;
-  std::vector<FileIdentity> filesRead_;
   std::string joined_; // pending text and the new line, kept to reuse its storage
+  SourceChain chain_;
 };
 
 SplitResult ColumnSplit::Run() {
-  if (FileIdentity id; IdentityOf(source_.Path(), id)) filesRead_.push_back(id);
   st_.spacingBalanced = true;
   std::string line;
   Next next = Next::read;
@@ -365,38 +344,14 @@ ColumnSplit::Next ColumnSplit::NewPage(std::string& line) {
 }
 
 ColumnSplit::Next ColumnSplit::Chain(const std::string& line) {
-  const std::string current = source_.Path();
-  source_.Close();
-  const std::string name = UpperCase(TrimTrailing(Columns(line, 5, 14)));
-  auto missing = [&] {
-    events_.Notice(NoticeKind::chainMissing, "I can't find " + name + " to chain.");
+  ChainStep step = chain_.Follow(line, source_);
+  if (step.result != ChainResult::followed) {
+    events_.Notice(step.result == ChainResult::refused ? NoticeKind::chainRefused : NoticeKind::chainMissing,
+                   step.message);
     return Next::abandon;
-  };
-  if (name.empty()) return missing();
-  // A relative name is looked for in the current directory, then beside the
-  // file that chains to it.
-  std::string path = platform::ResolveDosPath(name);
-  FileIdentity id{};
-  bool found = IdentityOf(path, id);
-  const std::string normal = platform::NormaliseDosPath(name);
-  if (!found && !normal.empty() && normal[0] != '/' && !DirectoryOf(current).empty()) {
-    path = platform::ResolveDosPath(DirectoryOf(current) + normal);
-    found = IdentityOf(path, id);
   }
-  if (found) {
-    // A chain back to any file already read would never end.
-    for (const FileIdentity& seen : filesRead_) {
-      if (seen == id) {
-        events_.Notice(NoticeKind::chainRefused,
-                       "Can't chain from AND to " + std::string(platform::DosBaseName(name)) + "!");
-        return Next::abandon;
-      }
-    }
-  }
-  if (!found || !source_.Open(path)) return missing();
-  events_.Chaining(name);
-  filesRead_.push_back(id);
-  st_.sourcePath = name;
+  events_.Chaining(step.name);
+  st_.sourcePath = step.name;
   return Next::read;
 }
 

@@ -90,8 +90,9 @@ public:
     buffer_[used_++] = c;
   }
   void Write(std::string_view text) {
+    // Most writes are short and fit: they stay inline.
     if (text.size() <= kBufferSize - used_) {
-      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     } else {
       WriteLong(text);

@@ -245,7 +245,7 @@ void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
             refresh);
 }
 
-void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, PrompterOptions& options,
+void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
                         int firstSceneOffset, bool& optionsChosen, int row, int col, bool refresh) {
   const int first = firstSceneOffset + 1;
   std::vector<Item> items = {

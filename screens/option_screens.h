@@ -16,23 +16,10 @@
 #include <vector>
 
 #include "formatter/script_settings.h"
+#include "prompter/prompter_settings.h"
 #include "screens/screen_context.h"
 
 namespace screens {
-
-// The options of a prompter output, as its option screen shows them.
-struct PrompterOptions {
-  std::string printTo = "Printer";         // "Printer", "Screen" or "Disk"
-  int startScene = 1;                      // 1 is shown as "First"
-  int stopScene = 9999;                    // 9999 is shown as "Last"
-  std::string columnPosition = "Centered"; // "Centered", "Left" or "Right"
-  int columnWidth = 24;                    // 15 to 60
-  std::string lineSpacing = "Double";      // "Single", "Double" or "Triple"
-  bool acrossPerfs = true;
-  int copies = 1;
-  bool pauseBetweenPages = false;
-  std::string printerPort = "LPT1";
-};
 
 // What the option screens keep between calls, and leaveToMenu, which the
 // drivers read.
@@ -52,7 +39,7 @@ void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow
 void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
                          int firstPageNumber, bool& optionsChosen, int row, int col, bool refresh);
 // `firstSceneOffset` is the first scene number less one.
-void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, PrompterOptions& options,
+void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
                         int firstSceneOffset, bool& optionsChosen, int row, int col, bool refresh);
 void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
                          bool& optionsChosen, int row, int col, bool refresh);

@@ -99,7 +99,7 @@ TEST_F(OptionsTest, LeavingWithEscOrX) {
 }
 
 TEST_F(OptionsTest, PrompterScreen) {
-  PrompterOptions p;
+  prompter::PrompterSettings p;
   RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, true);
   Key("i" + std::string(keys::f1)); // pause is out of reach across perfs
   RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, false);

@@ -155,4 +155,139 @@ TEST(Batch, FullDiskIsReportedAndLeavesNothing) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.asc"}));
 }
 
+TEST(Batch, PrompterOutput) {
+  ScratchDir dir;
+  WriteFile("show.asc", ".V# Picture\r\n.A Hello there, world\r\n");
+  Result toFile = RunProgram("--prompter show.asc");
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  // Defaults: centred column of 24 (margin 28), double spacing, across perfs.
+  const std::string text = "\r\n     1" + std::string(22, ' ') + "Hello there, world\r\n\r\n";
+  std::string fill;
+  for (int i = 0; i < 63; ++i)
+    fill += "\r\n";
+  EXPECT_EQ(ReadFile("SHOW.PRM"), text + fill);
+  Result left = RunProgram("--prompter=show.asc -o - --position LEFT --width 15 --spacing single "
+                           "--across-perfs no --printer --copies 2");
+  EXPECT_EQ(left.status, 0) << left.err;
+  EXPECT_EQ(left.out, "\r\nHello there,\r\nworld\r\n\r\f\r\nHello there,\r\nworld\r\n\r\f");
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.PRM", "show.asc"}));
+}
+
+TEST(Batch, SceneSortOutput) {
+  ScratchDir dir;
+  WriteFile("show.asc", ".LH\r\n.RH\r\n.V# Zoo\r\n\r\n.V# Attic\r\n.A Dust\r\n\r\n.A More dust\r\n");
+  Result r = RunProgram("--scene-sort show.asc --lines 1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string sep = std::string(5, ' ') + std::string(70, '=') + "\r\n";
+  std::string expected = sep + "\r\n     2    Attic" + std::string(30, ' ') + "Dust\r\n\r\n" + sep + "\r\n" +
+                         "     1    Zoo" + std::string(32, ' ') + "\r\n\r\n" + sep + "\r\n";
+  for (int i = 10; i < 66; ++i)
+    expected += "\r\n";
+  EXPECT_EQ(ReadFile("SHOW.SRT"), expected);
+  Result all = RunProgram("--scene-sort show.asc -o - --lines all --group-pages yes");
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("More dust"), std::string::npos);
+  EXPECT_NE(all.out.find("  Page 2\r\n"), std::string::npos);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.SRT", "show.asc"}));
+}
+
+TEST(Batch, PrompterAndSceneSortPrintNothingWhenTheyCannot) {
+  ScratchDir dir;
+  const std::string scenes = ".V# One\r\n.A Words\r\n\r\n.V# Two\r\n.A More\r\n";
+  struct {
+    const char* name;
+    std::string script;
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"prompter: chain to a missing file", ".A x\r\n.CH nope.asc\r\n", "--prompter s.asc",
+       "I can't find NOPE.ASC to chain."},
+      {"prompter: the start scene is never reached", scenes, "--prompter s.asc --start-scene 3",
+       "nothing was printed"},
+      {"prompter: stop before the first scene number", ".SN 10\r\n" + scenes,
+       "--prompter s.asc --stop-scene 5", "You're set to STOP printing before your first scene number!"},
+      {"prompter: stop before start", scenes, "--prompter s.asc --start-scene 2 --stop-scene 1",
+       "You're set to STOP printing before you START!"},
+      {"prompter: page length warning when not across perfs", ".PL 60\r\n.NL 55\r\n" + scenes,
+       "--prompter s.asc --across-perfs no", "You're currently set for 55 lines per page"},
+      {"scene sort: chain to a missing file", ".V# x\r\n.CH nope.asc\r\n", "--scene-sort s.asc",
+       "I can't find NOPE.ASC to chain."},
+      {"scene sort: page length warning", ".PL 60\r\n.NL 55\r\n" + scenes, "--scene-sort s.asc",
+       "You're currently set for 55 lines per page"},
+      {"scene sort: start page beyond the last page", scenes, "--scene-sort s.asc --start-page 2",
+       "nothing was printed"},
+      {"scene sort: stop before start", scenes, "--scene-sort s.asc --start-page 3 --stop-page 2",
+       "You're set to STOP printing before you START!"},
+  };
+  WriteFile("OUT", "earlier");
+  for (const auto& c : cases) {
+    WriteFile("s.asc", c.script);
+    Result r = RunProgram(c.args + " -o OUT");
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(ReadFile("OUT"), "earlier") << c.name;
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"OUT", "s.asc"})) << c.name;
+  }
+  // Across perfs the page length does not matter to the prompter.
+  WriteFile("s.asc", ".PL 60\r\n.NL 55\r\n" + scenes);
+  EXPECT_EQ(RunProgram("--prompter s.asc -o OUT").status, 0);
+}
+
+TEST(Batch, PrompterAndSceneSortSurviveBadInput) {
+  ScratchDir dir;
+  std::string binary;
+  for (int i = 0; i < 20000; ++i)
+    binary += static_cast<char>((i * 7919 + i / 13) % 256);
+  const std::string inputs[] = {
+      binary,
+      std::string("\0.A#\0x\0\r\n\0\0", 10),
+      ".A# " + std::string(5 << 20, 'w') + "\r\n.V# end\r\n",
+      ".V# \xFB\xFD one\r.A# _two\r\r.W \xFF three _\r.A",
+      "",
+  };
+  for (const std::string& bytes : inputs) {
+    WriteFile("in.asc", bytes);
+    for (const char* mode : {"--prompter", "--prompter --across-perfs no --printer --width 15",
+                             "--scene-sort --lines all", "--scene-sort --printer --group-pages yes"}) {
+      Result r = RunProgram(std::string(mode) + " in.asc -o out");
+      EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
+      std::remove("out");
+    }
+  }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"in.asc"}));
+}
+
+TEST(Batch, PrompterAndSceneSortUsage) {
+  ScratchDir dir;
+  WriteFile("s.asc", kScript);
+  const char* cases[] = {
+      "--prompter s.asc --width 14",
+      "--prompter s.asc --width 61",
+      "--prompter s.asc --position middle",
+      "--prompter s.asc --spacing quadruple",
+      "--prompter s.asc --across-perfs maybe",
+      "--prompter s.asc --lines 3",
+      "--prompter s.asc --start-page 2",
+      "--prompter s.asc --copies 0",
+      "--scene-sort s.asc --lines 0",
+      "--scene-sort s.asc --lines 10000",
+      "--scene-sort s.asc --lines some",
+      "--scene-sort s.asc --start-page 0",
+      "--scene-sort s.asc --start-scene 2",
+      "--scene-sort s.asc --group-pages",
+      "--two-column s.asc --width 20",
+      "--prompter s.asc --scene-sort",
+      "--prompter",
+  };
+  for (const char* args : cases) {
+    Result r = RunProgram(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.err.rfind("folioframe: ", 0), 0u) << args << ": " << r.err;
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.asc"})) << args;
+  }
+  Result help = RunProgram("--help");
+  EXPECT_NE(help.out.find("--prompter SOURCE"), std::string::npos);
+  EXPECT_NE(help.out.find("--scene-sort SOURCE"), std::string::npos);
+}
+
 } // namespace

@@ -1,0 +1,127 @@
+#include "formatter/page_text.h"
+
+#include <cstring>
+
+#include "formatter/script_text.h"
+
+namespace formatter {
+
+void PreparePageText(ScriptSettings& s, ComposerState& st) {
+  if (st.prepared) return;
+  st.prepared = true;
+  s.heading = std::string(TrimLeading(s.heading));
+  st.preparedHeader = Blanks(65 - static_cast<long>(VisibleLength(s.heading))) + s.heading;
+  st.firstPageHeader = Blanks(10) + st.preparedHeader;
+  st.keptHeading = s.heading;
+  st.keptPreparedHeader = st.preparedHeader;
+  for (int i = 0; i < 3; ++i) {
+    const std::string& title = s.titleLines[i];
+    st.titles[i] = title.empty() ? title : Blanks((80 - static_cast<long>(VisibleLength(title))) / 2) + title;
+  }
+  st.columnHeadingLine = BuildColumnHeadingLine(s);
+}
+
+std::string BuildColumnHeadingLine(const ScriptSettings& s) {
+  if (s.leftHeading.empty() && s.rightHeading.empty()) return {};
+  const long u = static_cast<long>(CountUnderscores(s.leftHeading));
+  const long v = static_cast<long>(s.leftHeading.size()) - u;
+  const long room = s.leftWidth - v;
+  long before = room / 2;
+  if (room % 2 != 0) --before;
+  std::string line = Blanks(before);
+  line += s.leftHeading.substr(0, static_cast<std::size_t>(s.leftWidth + u));
+  while (static_cast<long>(line.size()) - u < s.leftWidth + 5)
+    line += ' ';
+  const long w = static_cast<long>(CountUnderscores(s.rightHeading));
+  const long x = static_cast<long>(s.rightHeading.size()) - w;
+  line += Blanks((s.rightWidth - x) / 2);
+  return Blanks(10) + line + s.rightHeading.substr(0, static_cast<std::size_t>(s.rightWidth + w));
+}
+
+std::size_t PageTextOutput::WriteMarked(std::string& text, bool& underlineOn) {
+  text.resize(TrimTrailing(text).size());
+  std::size_t underscores = 0;
+  if (!marks && !printer) {
+    // Screen and disk get the text without its underscores, in whole runs:
+    // every column line passes through here.
+    if (std::memchr(text.data(), '_', text.size()) == nullptr) {
+      Write(text);
+      return 0;
+    }
+    underscores = CountUnderscores(text);
+    if (underscores % 2 != 0) underlineOn = !underlineOn;
+    if (!Writing()) return underscores;
+    for (std::size_t from = 0;;) {
+      const std::size_t at = text.find('_', from);
+      Write(std::string_view(text).substr(from, at == std::string::npos ? at : at - from));
+      if (at == std::string::npos) return underscores;
+      from = at + 1;
+    }
+  }
+  for (char c : text) {
+    if (c == '_') {
+      ++underscores;
+      underlineOn = !underlineOn;
+      continue;
+    }
+    Put(c);
+    if (marks) {
+      underlineLine += underlineOn ? '_' : ' ';
+      if (underlineOn) underlineUsed = true;
+    }
+    if (printer) {
+      Poll();
+      if (abandonRequested_) break;
+    }
+  }
+  return underscores;
+}
+
+void PageTextOutput::WritePageHeader(const ScriptSettings& s, const ComposerState& st, int pageNumber) {
+  const int pad = pageNumber < 10 ? 2 : pageNumber < 100 ? 1 : 0;
+  std::string header = Blanks(pad) + st.keptPreparedHeader;
+  underlineLine.clear();
+  underlineUsed = false;
+  bool underlineOn = false;
+  if (!s.heading.empty())
+    WriteMarked(header, underlineOn);
+  else
+    Write(header);
+  Write("  Page ");
+  Write(std::to_string(pageNumber));
+}
+
+void PageTextOutput::WriteFirstPageHeading(const ComposerState& st) {
+  underlineLine.clear();
+  underlineUsed = false;
+  std::string header = st.firstPageHeader;
+  bool underlineOn = false;
+  WriteMarked(header, underlineOn);
+}
+
+void PageTextOutput::WriteTitleLine(const ScriptSettings& s, bool titleDoubleSpacing, std::string title) {
+  underlineLine.clear();
+  underlineUsed = false;
+  bool underlineOn = false;
+  WriteMarked(title, underlineOn);
+  Overprint();
+  CountedEmptyLine();
+  if ((s.doubleSpacing || s.audioDoubleSpacing) && titleDoubleSpacing) CountedEmptyLine();
+  Poll();
+}
+
+void PageTextOutput::WriteColumnHeadings(const ScriptSettings& s, const ComposerState& st) {
+  // A fresh underline line: the headings never carry the overprint of the
+  // line before them.
+  underlineLine.clear();
+  underlineUsed = false;
+  bool underlineOn = false;
+  std::string line = st.columnHeadingLine;
+  WriteMarked(line, underlineOn);
+  Overprint();
+  CountedEmptyLine();
+  CountedEmptyLine();
+  if (s.doubleSpacing || s.audioDoubleSpacing) CountedEmptyLine();
+}
+
+} // namespace formatter

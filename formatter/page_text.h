@@ -1,0 +1,113 @@
+// The page text shared by the page composer and the scene-sort listing: the
+// per-run header, title and column-heading strings, and the operations that
+// write them with their underline overprints.
+//
+// PageTextOutput is where such text goes. It writes only while printing is
+// on (pages before the start page are laid out, counted, and not written) and
+// until printing is abandoned; it counts the lines of the page; and it builds
+// the underline line of the output line being written, for the printer's
+// overprint or the composed text of a scene sort.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formatter/run_events.h"
+#include "formatter/script_settings.h"
+#include "platform/text_file.h"
+
+namespace formatter {
+
+// The strings prepared at the first output of a run and reused by every
+// further output of the same source.
+struct ComposerState {
+  bool prepared = false;
+  std::string preparedHeader;  // the heading right-aligned in 65 columns
+  std::string firstPageHeader; // 10 blanks and preparedHeader
+  std::string keptHeading;     // heading as prepared, before any page's use
+  std::string keptPreparedHeader;
+  std::array<std::string, 3> titles; // centred title lines
+  std::string columnHeadingLine;
+};
+
+// Makes the strings of `state` from the heading, titles and column headings
+// of `settings`, once per run; the heading loses its leading blanks.
+void PreparePageText(ScriptSettings& settings, ComposerState& state);
+
+// The column-heading line for the headings and widths of `settings`.
+std::string BuildColumnHeadingLine(const ScriptSettings& settings);
+
+inline std::string Blanks(long count) {
+  return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' ');
+}
+
+class PageTextOutput {
+public:
+  // `abandonRequested` is the run's flag: a poll sets it, and nothing more is
+  // written once it is on.
+  PageTextOutput(platform::TextWriter& out, RunEvents& events, bool& abandonRequested)
+      : out_(out), events_(events), abandonRequested_(abandonRequested) {}
+
+  bool printer = false;   // a printer: overprints, and a poll after every character
+  bool marks = false;     // underline lines are built (printer or scene-sort text)
+  bool printingOn = true; // lines are really written
+  std::int64_t lineOnPage = 0;
+  bool underlineUsed = false; // some character of the current output line is underlined
+  std::string underlineLine;  // blanks and "_" under the characters written
+
+  bool Writing() const { return printingOn && !abandonRequested_; }
+  bool Abandoned() const { return abandonRequested_; }
+  void Put(char c) {
+    if (Writing()) out_.Put(c);
+  }
+  void Write(std::string_view text) {
+    if (Writing()) out_.Write(text);
+  }
+  void WriteBlanks(long count) {
+    if (Writing() && count > 0) out_.WriteBlanks(static_cast<std::size_t>(count));
+  }
+  void EndLine() { Write("\r\n"); }
+  // Ends the line (an empty one if nothing was written on it) and counts it.
+  void CountedEmptyLine() {
+    EndLine();
+    ++lineOnPage;
+  }
+  // Printer only: asks whether the user wants to abandon printing.
+  void Poll() {
+    if (printer && !abandonRequested_ && events_.CheckAbandon()) abandonRequested_ = true;
+  }
+  // Printer only: strikes the underline line over the line just written.
+  void Overprint() {
+    if (printer && underlineUsed) {
+      Put('\r');
+      Write(underlineLine);
+    }
+  }
+
+  // Removes the trailing blanks of `text` (the caller's string is changed) and
+  // writes it: each "_" only toggles `underlineOn`; every other character is
+  // written and, when marks are built, adds "_" or a blank to the underline
+  // line. Returns the number of underscores met.
+  std::size_t WriteMarked(std::string& text, bool& underlineOn);
+
+  // The header of a page with its number, padded so that the number ends in
+  // column 75; the line is left open for the overprint.
+  void WritePageHeader(const ScriptSettings& settings, const ComposerState& state, int pageNumber);
+  // The heading of the first page, without a page number; the line is left
+  // open for the overprint.
+  void WriteFirstPageHeading(const ComposerState& state);
+  // A title line with its own underline state, ended and counted, and an
+  // empty line after it under double spacing when `titleDoubleSpacing`.
+  void WriteTitleLine(const ScriptSettings& settings, bool titleDoubleSpacing, std::string title);
+  // The column-heading line and the empty lines after it.
+  void WriteColumnHeadings(const ScriptSettings& settings, const ComposerState& state);
+
+private:
+  platform::TextWriter& out_;
+  RunEvents& events_;
+  bool& abandonRequested_;
+};
+
+} // namespace formatter

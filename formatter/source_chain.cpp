@@ -1,0 +1,62 @@
+#include "formatter/source_chain.h"
+
+#include <sys/stat.h>
+
+#include "formatter/script_text.h"
+#include "platform/dos_path.h"
+
+namespace formatter {
+
+namespace {
+std::string DirectoryOf(const std::string& path) {
+  std::size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+} // namespace
+
+bool SourceChain::IdentityOf(const std::string& path, FileIdentity& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+SourceChain::SourceChain(const std::string& firstPath) {
+  if (FileIdentity id; IdentityOf(firstPath, id)) filesRead_.push_back(id);
+}
+
+ChainStep SourceChain::Follow(std::string_view line, platform::TextReader& source) {
+  const std::string current = source.Path();
+  source.Close();
+  ChainStep step;
+  step.name = UpperCase(TrimTrailing(Columns(line, 5, 14)));
+  const std::string& name = step.name;
+  auto missing = [&] {
+    step.result = ChainResult::missing;
+    step.message = "I can't find " + name + " to chain.";
+    return step;
+  };
+  if (name.empty()) return missing();
+  std::string path = platform::ResolveDosPath(name);
+  FileIdentity id{};
+  bool found = IdentityOf(path, id);
+  const std::string normal = platform::NormaliseDosPath(name);
+  if (!found && !normal.empty() && normal[0] != '/' && !DirectoryOf(current).empty()) {
+    path = platform::ResolveDosPath(DirectoryOf(current) + normal);
+    found = IdentityOf(path, id);
+  }
+  if (found) {
+    for (const FileIdentity& seen : filesRead_) {
+      if (seen == id) {
+        step.result = ChainResult::refused;
+        step.message = "Can't chain from AND to " + std::string(platform::DosBaseName(name)) + "!";
+        return step;
+      }
+    }
+  }
+  if (!found || !source.Open(path)) return missing();
+  filesRead_.push_back(id);
+  return step;
+}
+
+} // namespace formatter

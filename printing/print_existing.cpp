@@ -1,0 +1,139 @@
+#include "printing/print_existing.h"
+
+#include <algorithm>
+
+namespace printing {
+
+namespace {
+
+class ExistingPrinter {
+public:
+  ExistingPrinter(platform::TextWriter& out, formatter::RunEvents& events, const PrintExistingSettings& settings,
+                  std::uint64_t& progressCount)
+      : out_(out), events_(events), settings_(settings), progress_(progressCount) {}
+
+  bool Abandoned() const { return abandoned_; }
+  // The poll before a copy: a key waiting may abandon the run.
+  void Poll() {
+    if (!abandoned_ && events_.CheckAbandon()) abandoned_ = true;
+  }
+
+  void AsciiCopy(platform::TextReader& in, const std::string& fullName);
+  void FormattedCopy(platform::TextReader& in);
+
+private:
+  // Every character sent is followed by the abandon poll.
+  void Send(std::string_view text) {
+    for (char c : text) {
+      if (abandoned_) return;
+      out_.Put(c);
+      if (events_.CheckAbandon()) abandoned_ = true;
+    }
+  }
+  void CountLine() { events_.ShowProgress(++progress_); }
+  void AsciiHeader(const std::string& fullName, int page) {
+    std::string header = fullName;
+    if (header.size() < 76) header.resize(76, ' ');
+    Send(header + std::to_string(page) + "\r\n\r\n");
+  }
+
+  platform::TextWriter& out_;
+  formatter::RunEvents& events_;
+  const PrintExistingSettings& settings_;
+  std::uint64_t& progress_;
+  bool abandoned_ = false;
+};
+
+void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& fullName) {
+  int page = 1;
+  int count = 2;
+  AsciiHeader(fullName, page);
+  bool pageOpen = true; // a page has begun and not been ejected yet
+  std::string line;
+  bool waiting = false; // part of a line still to print
+  std::size_t from = 0;
+  while (!abandoned_ && (waiting || !in.AtEnd())) {
+    if (!waiting) {
+      in.ReadLine(line, 255);
+      from = 0;
+      waiting = true;
+    }
+    if (!pageOpen) {
+      AsciiHeader(fullName, page);
+      count = 2;
+      pageOpen = true;
+    }
+    CountLine();
+    const std::size_t piece = std::min<std::size_t>(80, line.size() - from);
+    Send(std::string_view(line).substr(from, piece));
+    from += piece;
+    waiting = from < line.size();
+    ++count;
+    if (count != 60) Send("\r\n");
+    if (count == 60) {
+      Send("\r\f");
+      pageOpen = false;
+      // The pause is for the next page; after the last one nothing follows.
+      if (settings_.pauseBetweenPages && (waiting || !in.AtEnd())) events_.PrintPause();
+      ++page;
+    }
+  }
+  // A page that was just ejected is not ejected again: that would feed an
+  // empty sheet.
+  if (pageOpen) Send("\r\f");
+}
+
+void ExistingPrinter::FormattedCopy(platform::TextReader& in) {
+  int count = 0;
+  std::string line;
+  bool readAhead = false;
+  while (!abandoned_ && (readAhead || !in.AtEnd())) {
+    if (!readAhead) in.ReadLine(line, 255);
+    readAhead = false;
+    CountLine();
+    Send(line);
+    ++count;
+    if (count != 60) Send("\r\n");
+    if (count == 60 && !in.AtEnd()) {
+      count = 0;
+      if (settings_.pauseBetweenPages) events_.PrintPause();
+      Send("\r\f");
+      // The empty lines that fill the file's own page are dropped; the next
+      // sheet starts with the next page's first line.
+      while (!in.AtEnd()) {
+        in.ReadLine(line, 255);
+        if (!line.empty()) {
+          readAhead = true;
+          break;
+        }
+      }
+    }
+  }
+  if (count > 0) Send("\r\f");
+}
+
+} // namespace
+
+PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const std::string& fullName,
+                              const PrintExistingSettings& settings, platform::TextWriter& out,
+                              formatter::RunEvents& events, std::uint64_t& progressCount) {
+  ExistingPrinter printer(out, events, settings, progressCount);
+  const int copies = std::max(settings.copies, 1);
+  for (int copy = 1; copy <= copies; ++copy) {
+    events.ClearProgress();
+    printer.Poll();
+    if (printer.Abandoned()) break;
+    in.Rewind();
+    if (kind == PrintKind::ascii)
+      printer.AsciiCopy(in, fullName);
+    else
+      printer.FormattedCopy(in);
+    if (printer.Abandoned()) break;
+    if (copy < copies && settings.pauseBetweenPages) events.PrintPause();
+  }
+  bool abandoned = printer.Abandoned();
+  if (abandoned) out.Write("\r\f");
+  return abandoned ? PrintResult::abandoned : PrintResult::done;
+}
+
+} // namespace printing

@@ -1,0 +1,337 @@
+#include "prompter/prompter_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "formatter/output_layer.h"
+#include "formatter/script_text.h"
+#include "formatter/source_chain.h"
+#include "platform/clock.h"
+#include "prompter/prompter_layout.h"
+
+namespace prompter {
+
+namespace {
+
+using formatter::Columns;
+using formatter::NoticeKind;
+using formatter::ParseValue;
+using formatter::TrimBlanks;
+using formatter::TrimLeading;
+using formatter::TrimTrailing;
+
+void OpenSource(platform::TextReader& source, const std::string& path) {
+  if (!source.Open(path)) platform::RaiseIoError(errno, false, {4, 1}, path);
+}
+
+void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step) {
+  events.Notice(step.result == formatter::ChainResult::refused ? NoticeKind::chainRefused
+                                                               : NoticeKind::chainMissing,
+                step.message);
+}
+
+// How the output pass reads a dot command. Switches and full-width commands
+// are known by their first letter and scene markers by the "#" in column 3,
+// exactly as the column split knows them, so that both count the same scenes.
+enum class Command { none, columnSwitch, chain, newPage, other };
+
+Command Classify(std::string_view line, char& first) {
+  // Columns 2 and 3, trailing blanks removed, upper-cased; read in place, as
+  // every dot line of the script passes here.
+  char command[2] = {0, 0};
+  std::size_t length = std::min<std::size_t>(line.empty() ? 0 : line.size() - 1, 2);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = line[1 + i];
+    command[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  while (length > 0 && formatter::IsBlank(command[length - 1]))
+    --length;
+  if (length == 0) return Command::none;
+  first = command[0];
+  if (first == 'A' || first == 'V') return Command::columnSwitch;
+  if (first == 'W') return Command::other;
+  if (length < 2) return Command::none;
+  const char second = command[1];
+  auto is = [&](char a, char b) { return first == a && second == b; };
+  if (is('C', 'H')) return Command::chain;
+  if (is('N', 'P')) return Command::newPage;
+  if (is('R', 'H') || is('L', 'H') || is('H', 'D') || is('S', 'N') || is('S', 'L') || is('P', 'R') ||
+      is('P', 'N') || is('P', 'L') || is('N', 'L') || is('C', 'O') || is('C', 'W') || is('S', 'D') ||
+      is('D', 'S') || is('T', 'L') || is('H', 'E'))
+    return Command::other;
+  return Command::none;
+}
+
+class OutputPass {
+public:
+  OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), o_(c.options), layout_(layout) {}
+
+  enum class CopyEnd { done, abandoned, startNotReached };
+  CopyEnd Copy(const std::string& sourcePath);
+
+private:
+  enum class Flow { next, stopScene, abandoned };
+  Flow HandleLine(std::string& raw, formatter::SourceChain& chain);
+  Flow OpenScene();
+  void StartPrinting();
+
+  PrompterContext& c_;
+  PrompterSettings& o_;
+  PrompterLayout& layout_;
+  platform::TextReader source_;
+  char currentColumn_ = ' ';
+  char previousColumn_ = ' ';
+  bool blockStart_ = true;
+  bool skipping_ = false;
+  std::string joined_;
+};
+
+OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
+  OpenSource(source_, sourcePath);
+  formatter::SourceChain chain(sourcePath);
+  currentColumn_ = previousColumn_ = ' ';
+  blockStart_ = true;
+  skipping_ = o_.startScene > c_.header.firstSceneOffset + 1;
+  layout_.StartCopy(c_.header.firstSceneOffset, !skipping_);
+  c_.events.CopyStarted(!skipping_, "scene", o_.startScene, layout_.sceneNumber);
+  c_.events.ClearProgress();
+  if (!skipping_) {
+    c_.events.TitleStarted();
+    layout_.TitleBlock();
+    c_.events.TitleFinished();
+    if (layout_.Abandoned()) return CopyEnd::abandoned;
+  }
+  std::string raw;
+  while (!source_.AtEnd()) {
+    source_.ReadLine(raw, 255);
+    const Flow flow = HandleLine(raw, chain);
+    if (flow == Flow::abandoned) return CopyEnd::abandoned;
+    if (flow == Flow::stopScene) {
+      layout_.EndOfCopy();
+      return CopyEnd::done;
+    }
+  }
+  if (!layout_.pendingText.empty()) layout_.Flush();
+  if (layout_.Abandoned()) return CopyEnd::abandoned;
+  if (skipping_ && layout_.sceneNumber < o_.startScene) {
+    o_.startScene = 1;
+    return CopyEnd::startNotReached;
+  }
+  layout_.EndOfCopy();
+  return CopyEnd::done;
+}
+
+OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain& chain) {
+  if (layout_.printingOn) layout_.CountLine();
+  previousColumn_ = currentColumn_;
+  bool switchLine = false;
+  std::string_view line = TrimBlanks(raw);
+  if (line.empty()) blockStart_ = true;
+  char first = ' ';
+  if (!line.empty() && line[0] == '.') {
+    switch (Classify(line, first)) {
+    case Command::none:
+      break; // ordinary text of the current column, dot included
+    case Command::chain: {
+      currentColumn_ = ' ';
+      // The header pass has followed the same chains already: a chain that
+      // fails now is a file gone in between.
+      formatter::ChainStep step = chain.Follow(line, source_);
+      if (step.result != formatter::ChainResult::followed)
+        platform::RaiseIoError(ENOENT, false, {4, 2}, step.name);
+      return Flow::next;
+    }
+    case Command::newPage:
+      blockStart_ = true;
+      return Flow::next;
+    case Command::other:
+      // Lines after the command belong to no printed column until the next
+      // switch. The command itself leaves blockStart as it was, as in the
+      // column split.
+      currentColumn_ = first;
+      return Flow::next;
+    case Command::columnSwitch:
+      currentColumn_ = first;
+      switchLine = true;
+      if (previousColumn_ == 'C' || previousColumn_ == 'W') blockStart_ = true;
+      if (!layout_.pendingText.empty()) {
+        layout_.Flush();
+        if (layout_.Abandoned()) return Flow::abandoned;
+      }
+      if (line.size() >= 3 && line[2] == '#') {
+        line.remove_prefix(std::min<std::size_t>(4, line.size()));
+        if (blockStart_) {
+          const Flow flow = OpenScene();
+          if (flow != Flow::next) return flow;
+        }
+      } else {
+        line.remove_prefix(std::min<std::size_t>(3, line.size()));
+      }
+      break;
+    }
+  }
+  if (!switchLine) line = TrimLeading(line);
+  if (!line.empty()) {
+    // Only text ends a block, in whatever column it stands.
+    blockStart_ = false;
+    if (currentColumn_ != 'A') return Flow::next;
+    layout_.topOfPage = false;
+    if (switchLine) {
+      layout_.Wrap(line);
+    } else {
+      joined_ = layout_.pendingText;
+      if (line[0] == '-' && !joined_.empty() && formatter::IsBlank(joined_.back())) joined_.pop_back();
+      joined_ += line;
+      layout_.Wrap(joined_);
+    }
+  } else if (!layout_.scenePending && currentColumn_ == 'A' && switchLine) {
+    layout_.BareAudioLine();
+  } else if (layout_.printingOn && !layout_.pendingText.empty()) {
+    layout_.Flush(); // an empty source line ends an audio paragraph
+  }
+  return layout_.Abandoned() ? Flow::abandoned : Flow::next;
+}
+
+OutputPass::Flow OutputPass::OpenScene() {
+  layout_.scenePending = true;
+  ++layout_.sceneNumber;
+  if (skipping_) {
+    if (layout_.sceneNumber == o_.startScene) {
+      StartPrinting();
+      if (layout_.Abandoned()) return Flow::abandoned;
+    } else if (layout_.sceneNumber < o_.startScene && c_.destination != formatter::Destination::screen) {
+      c_.events.SkippingAt(layout_.sceneNumber);
+    }
+  }
+  if (o_.stopScene < kLastScene && layout_.sceneNumber == o_.stopScene + 1 && layout_.printingOn)
+    return Flow::stopScene;
+  return Flow::next;
+}
+
+void OutputPass::StartPrinting() {
+  layout_.printingOn = true;
+  layout_.pageNumber = 1;
+  layout_.lineOnPage = 0;
+  c_.events.PrintingReached();
+  c_.events.TitleStarted();
+  layout_.TitleBlock();
+  c_.events.TitleFinished();
+}
+
+} // namespace
+
+HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& header,
+                                const std::string& sourcePath, formatter::RunEvents& events) {
+  platform::TextReader source;
+  OpenSource(source, sourcePath);
+  formatter::SourceChain chain(sourcePath);
+  header.firstSceneOffset = 0;
+  std::uint64_t lines = 0;
+  std::string raw;
+  while (!source.AtEnd()) {
+    source.ReadLine(raw, 255);
+    events.ShowProgress(++lines);
+    const std::string_view line = TrimBlanks(raw);
+    if (line.empty() || line[0] != '.') continue;
+    const std::string command = formatter::UpperCase(Columns(line, 2, 2));
+    auto value = [&] { return ParseValue(TrimTrailing(Columns(line, 5, 4))); };
+    if (command == "PR") {
+      const std::string_view which = Columns(line, 4, 1);
+      if (which == "1") s.printerStartCodes = std::string(Columns(line, 6, 80));
+      if (which == "2") s.printerEndCodes = std::string(Columns(line, 6, 80));
+    } else if (command == "CH") {
+      formatter::ChainStep step = chain.Follow(line, source);
+      if (step.result != formatter::ChainResult::followed) {
+        ChainNotice(events, step);
+        return HeaderPassResult::chainError;
+      }
+      events.Chaining(step.name);
+    } else if (command == "HE") {
+      s.heading = std::string(Columns(line, 5, 68));
+    } else if (command == "HD") {
+      const std::string_view format = Columns(line, 4, 1);
+      if (format.size() == 1 && format[0] >= '1' && format[0] <= '7') {
+        std::string heading(TrimTrailing(Columns(line, 6, 44)));
+        if (line.size() > 4) heading += " - ";
+        heading += formatter::DateText(format[0], platform::OutputDate());
+        s.heading = heading.substr(0, 100);
+      }
+    } else if (command == "TL") {
+      const std::string_view which = Columns(line, 4, 1);
+      if (which == "1" || which == "2" || which == "3")
+        s.titleLines[which[0] - '1'] = std::string(TrimTrailing(Columns(line, 6, 77)));
+    } else if (command == "PL") {
+      auto length = value();
+      s.pageLength = (!length || *length < 12) ? 66 : *length;
+      if (s.pageLength != 66 && s.linesPerPage == 58) s.linesPerPage = s.pageLength - 8;
+    } else if (command == "NL") {
+      auto lines = value();
+      s.linesPerPage = (!lines || *lines < 6) ? 58 : *lines;
+    } else if (command == "SN") {
+      auto number = value();
+      header.firstSceneOffset = (!number || *number < 1) ? 0 : *number - 1;
+    }
+  }
+  header.savedHeading = s.heading;
+  header.savedTitles = s.titleLines;
+  header.done = true;
+  return HeaderPassResult::completed;
+}
+
+PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePath,
+                                 platform::TextWriter& out) {
+  PrompterSettings& o = c.options;
+  formatter::ScriptSettings& s = c.script;
+  if (o.stopScene < o.startScene) {
+    c.events.Notice(NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+    return PrompterResult::stopBeforeStart;
+  }
+  if (!c.header.done && ReadHeaderPass(s, c.header, sourcePath, c.events) != HeaderPassResult::completed)
+    return PrompterResult::chainError;
+  if (!o.acrossPerfs && s.pageLength - 8 < s.linesPerPage) {
+    c.events.PageLengthWarning(s.linesPerPage, s.pageLength);
+    return PrompterResult::pageLengthWarning;
+  }
+  s.heading = c.header.savedHeading;
+  s.titleLines = c.header.savedTitles;
+  if (o.stopScene < kLastScene && c.header.firstSceneOffset + 1 > o.stopScene) {
+    c.events.Notice(NoticeKind::stopBeforeFirstScene,
+                    "You're set to STOP printing before your first scene number!");
+    return PrompterResult::stopBeforeFirstScene;
+  }
+  const bool printer = c.destination == formatter::Destination::printer;
+  if (c.destination == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
+  const PrompterPageText text = AlignPageText(s.heading, s.titleLines, o);
+  const PrompterPage page{s.pageLength, s.linesPerPage, o.acrossPerfs, o.pauseBetweenPages};
+  PrompterLayout layout(out, c.events, c.destination, GeometryOf(o), text, page);
+  if (printer && !s.printerStartCodes.empty()) formatter::SendPrinterCodes(s.printerStartCodes, out);
+
+  PrompterResult result = PrompterResult::done;
+  const int copies = printer ? std::max(o.copies, 1) : 1;
+  OutputPass pass(c, layout);
+  for (int copy = 1; copy <= copies; ++copy) {
+    if (printer) layout.Poll();
+    if (layout.Abandoned()) {
+      result = PrompterResult::abandoned;
+      break;
+    }
+    const OutputPass::CopyEnd end = pass.Copy(sourcePath);
+    if (end == OutputPass::CopyEnd::abandoned) {
+      result = PrompterResult::abandoned;
+      break;
+    }
+    if (end == OutputPass::CopyEnd::startNotReached) {
+      result = PrompterResult::startSceneNotReached;
+      break;
+    }
+    if (printer && o.pauseBetweenPages && copy < copies) c.events.PrintPause();
+  }
+  if (printer) {
+    if (!s.printerEndCodes.empty()) formatter::SendPrinterCodes(s.printerEndCodes, out);
+    if (result == PrompterResult::abandoned) out.Write("\r\f");
+  }
+  return result;
+}
+
+} // namespace prompter

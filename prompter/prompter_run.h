@@ -1,0 +1,64 @@
+// The prompter output: the AUDIO text of a script as one narrow column for a
+// teleprompter reader.
+//
+// A run makes two passes over the source. The header pass, once per source,
+// takes the page layout, heading, titles, printer codes and first scene
+// number from the dot commands (following chains). The output pass, once per
+// copy, classifies every source line as the column split does, follows the
+// scenes and hands the audio text to the column layout.
+//
+// The caller (the interactive driver or the batch mode) owns the options and
+// the destination: it opens the output, calls RunPrompterOutput, and closes or
+// discards the output according to the result. Nothing here touches the
+// screen; progress, notices and the printer's questions go through RunEvents.
+#pragma once
+
+#include <string>
+
+#include "formatter/run_events.h"
+#include "formatter/script_settings.h"
+#include "platform/text_file.h"
+#include "prompter/prompter_settings.h"
+
+namespace prompter {
+
+enum class HeaderPassResult {
+  completed,
+  chainError, // a chain was refused or its file not found; the notice was given
+};
+
+// Reads the whole source at `sourcePath` (following chains) for the values of
+// .HE, .HD, .TL, .PR, .PL, .NL and .SN, and keeps the heading and titles in
+// `header` for every later run. A source that cannot be opened is a fatal
+// error.
+HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& script, PrompterHeader& header,
+                                const std::string& sourcePath, formatter::RunEvents& events);
+
+enum class PrompterResult {
+  done,
+  abandoned,            // the user abandoned printing; the end codes and a form feed were sent
+  stopBeforeStart,      // the stop scene lies before the start scene; nothing written
+  chainError,           // the header pass met a chain it cannot follow; nothing written
+  pageLengthWarning,    // not across perfs, and the page is not 8 lines longer than its lines
+  stopBeforeFirstScene, // the stop scene lies before the script's first scene number
+  startSceneNotReached, // the script has no scene numbered startScene; startScene is 1 again
+};
+
+struct PrompterContext {
+  formatter::ScriptSettings& script; // as the main loop reset it; filled by the header pass
+  PrompterSettings& options;
+  PrompterHeader& header; // kept from run to run of the same source
+  formatter::Destination destination;
+  std::string outputName; // name and extension of a disk output
+  formatter::RunEvents& events;
+};
+
+// Makes the header pass if it has not been made, then prints every copy into
+// `out`. For the printer the start and end codes are sent; the caller closes
+// the output. The bytes follow the destination: a printer gets form feeds
+// and underline overprints, a screen file one carriage return at the end of
+// the copy, a disk file empty lines up to a page boundary.
+PrompterResult RunPrompterOutput(PrompterContext& context, const std::string& sourcePath,
+                                 platform::TextWriter& out);
+
+} // namespace prompter

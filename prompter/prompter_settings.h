@@ -1,0 +1,55 @@
+// The options of a prompter output and what the prompter keeps between the
+// outputs of one source.
+//
+// PrompterSettings are the values of the prompter option screen; the driver
+// sets them to these defaults each time the prompter is chosen, and they live
+// until it returns. PrompterHeader holds what the header pass found beyond
+// the script settings, and the saved heading and titles every run starts
+// from.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace prompter {
+
+struct PrompterSettings {
+  std::string printTo = "Printer";         // "Printer", "Screen" or "Disk"
+  int startScene = 1;                      // 1 is shown as "First"
+  int stopScene = 9999;                    // 9999 is shown as "Last": no stop
+  std::string columnPosition = "Centered"; // "Centered", "Left" or "Right"
+  int columnWidth = 24;                    // 15 to 60
+  std::string lineSpacing = "Double";      // "Single", "Double" or "Triple"
+  bool acrossPerfs = true;                 // no page breaks
+  int copies = 1;                          // printer only
+  bool pauseBetweenPages = false;          // printer only
+  std::string printerPort = "LPT1";
+};
+
+constexpr int kLastScene = 9999;
+
+struct PrompterHeader {
+  bool done = false;        // the header pass has been made for this source
+  int firstSceneOffset = 0; // the first scene number less one (.SN)
+  std::string savedHeading;
+  std::array<std::string, 3> savedTitles;
+};
+
+// The layout a run derives from the options.
+struct PrompterGeometry {
+  int columnWidth = 24;
+  int margin = 28;            // columns left of the text column
+  bool numberedMargin = true; // scene numbers in the margin, aligned heading and titles
+  int spacingLines = 1;       // empty lines after every text line
+};
+
+inline PrompterGeometry GeometryOf(const PrompterSettings& settings) {
+  PrompterGeometry g;
+  g.columnWidth = settings.columnWidth;
+  g.margin = settings.columnPosition == "Right" ? 75 - settings.columnWidth : (80 - settings.columnWidth) / 2;
+  g.numberedMargin = settings.columnPosition != "Left";
+  g.spacingLines = settings.lineSpacing == "Single" ? 0 : settings.lineSpacing == "Triple" ? 2 : 1;
+  return g;
+}
+
+} // namespace prompter

@@ -1,0 +1,209 @@
+#include "scenesort/scene_index.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+#include "formatter/column_work_files.h"
+#include "formatter/compose.h"
+#include "formatter/split.h"
+#include "formatter/work_files.h"
+
+namespace scenesort {
+
+RecordFile::RecordFile() : block_(new char[kBlockRecords * kRecordSize]) {}
+
+RecordFile::~RecordFile() {
+  if (readFd_ >= 0) ::close(readFd_);
+}
+
+void RecordFile::Create() {
+  Remove();
+  file_ = formatter::CreateWorkFile(".ran", writer_);
+  writer_.SetPlace({5, 1});
+}
+
+void RecordFile::Append(std::string_view line) {
+  static constexpr char kFill[kTextSize] = {};
+  const std::size_t length = std::min(line.size(), kTextSize);
+  writer_.Put(static_cast<char>(length));
+  writer_.Write(line.substr(0, length));
+  writer_.Write(std::string_view(kFill, kTextSize - length));
+  ++count_;
+}
+
+void RecordFile::FinishWriting() {
+  writer_.Close();
+  readFd_ = ::open(file_.Path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (readFd_ < 0) platform::RaiseIoError(errno, false, {5, 2}, file_.Path());
+  blockFirst_ = blockCount_ = 0;
+}
+
+void RecordFile::Read(std::int64_t index, std::string& line) {
+  line.clear();
+  if (index < 0 || index >= count_ || readFd_ < 0) return;
+  if (index < blockFirst_ || index >= blockFirst_ + blockCount_) {
+    // Scenes are read forwards from their first record: a block starting at
+    // the record asked for serves the lines that follow.
+    const std::size_t want = static_cast<std::size_t>(std::min(kBlockRecords, count_ - index)) * kRecordSize;
+    std::size_t got = 0;
+    while (got < want) {
+      ssize_t n = ::pread(
+          readFd_, block_.get() + got, want - got,
+          static_cast<off_t>(index * static_cast<std::int64_t>(kRecordSize) + static_cast<off_t>(got)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) platform::RaiseIoError(errno, false, {5, 3}, file_.Path());
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got < want) platform::RaiseIoError(EIO, false, {5, 4}, file_.Path()); // the file was cut short
+    blockFirst_ = index;
+    blockCount_ = static_cast<std::int64_t>(want / kRecordSize);
+  }
+  const char* record = block_.get() + (index - blockFirst_) * static_cast<std::int64_t>(kRecordSize);
+  const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(record[0]), kTextSize);
+  line.assign(record + 1, length);
+}
+
+void RecordFile::Remove() {
+  writer_.Discard();
+  if (readFd_ >= 0) ::close(readFd_);
+  readFd_ = -1;
+  file_.Remove();
+  count_ = 0;
+  blockFirst_ = blockCount_ = 0;
+}
+
+void SceneSortData::Reset() {
+  scenes.Clear();
+  page = {};
+  composed.Remove();
+  records.Remove();
+  prepared = indexed = false;
+}
+
+PrepareResult PrepareSceneSort(PrepareContext& c, platform::TextReader& source, SceneSortData& data) {
+  data.Reset();
+  c.split.blockStart = true;
+  c.split.headingMarkerWritten = false;
+  c.split.descriptionPending = false;
+  c.output.sceneSortMode = true;
+  c.output.titleDoubleSpacing = true;
+  c.output.progressCount = 0;
+  c.events.ClearProgress();
+
+  formatter::ColumnWorkFiles work;
+  work.Create();
+  formatter::SplitContext split{c.settings, c.split, c.output, data.scenes, c.events};
+  if (formatter::SplitColumns(split, source, work.Left(), work.Right()) ==
+      formatter::SplitResult::abandoned) {
+    data.Reset();
+    return PrepareResult::chainError;
+  }
+  work.FinishWriting();
+
+  // The composed text involves no printer and no screen: one copy, no pause,
+  // no abandon question, whatever the listing's destination.
+  formatter::OutputSettings composing = c.output;
+  composing.toPrinter = composing.toScreen = false;
+  composing.copies = 1;
+  composing.skipping = false;
+  composing.abandonRequested = false;
+  platform::TextWriter out;
+  data.composed = formatter::CreateWorkFile(".asc", out);
+  out.SetPlace({5, 5});
+  formatter::ComposeContext compose{c.settings, composing, data.page, c.events};
+  const formatter::ComposeResult result =
+      formatter::ComposePages(compose, work.LeftPath(), work.RightPath(), out);
+  c.output.progressCount = composing.progressCount;
+  c.output.savedPageLength = composing.savedPageLength;
+  c.output.savedLinesPerPage = composing.savedLinesPerPage;
+  if (result != formatter::ComposeResult::done) {
+    out.Discard();
+    data.Reset();
+    return PrepareResult::pageLengthWarning;
+  }
+  out.Close();
+  data.prepared = true;
+  return PrepareResult::completed;
+}
+
+bool IsSceneLine(std::string_view line) {
+  return line.size() >= 6 && line[5] >= '1' && line[5] <= '9';
+}
+
+void IndexScenes(SceneSortData& data, formatter::OutputSettings& output, formatter::RunEvents& events) {
+  platform::TextReader composed;
+  if (!composed.Open(data.composed.Path()))
+    platform::RaiseIoError(errno, false, {5, 6}, data.composed.Path());
+  data.records.Create();
+  auto& entries = data.scenes.entries;
+  std::int64_t count = 0;
+  std::string line;
+  auto readLine = [&] {
+    composed.ReadLine(line, RecordFile::kTextSize);
+    ++output.progressCount;
+    events.ShowProgress(output.progressCount);
+  };
+  while (!composed.AtEnd() && count < formatter::SceneTable::kMaxScenes) {
+    readLine();
+    if (IsSceneLine(line)) {
+      ++count;
+      if (count <= static_cast<std::int64_t>(entries.size()))
+        entries[count - 1].firstRecord = data.records.Count();
+    }
+    data.records.Append(line);
+  }
+  // The 500th scene keeps all its lines; every later scene is left out.
+  while (!composed.AtEnd()) {
+    readLine();
+    if (IsSceneLine(line)) break;
+    data.records.Append(line);
+  }
+  composed.Close();
+  data.composed.Remove();
+  // Only scenes whose line was found can be listed.
+  if (static_cast<std::int64_t>(entries.size()) > count) entries.resize(static_cast<std::size_t>(count));
+
+  // "[KEY] rest" sorts under KEY.
+  for (formatter::SceneEntry& entry : entries) {
+    if (entry.description.empty() || entry.description[0] != '[') continue;
+    std::string key = entry.description.substr(1);
+    if (std::size_t close = key.find(']'); close != std::string::npos) key.resize(close);
+    if (key.size() > 50) key.resize(50);
+    entry.description = std::move(key);
+  }
+  data.records.FinishWriting();
+  data.indexed = true;
+}
+
+bool ComesBefore(const formatter::SceneEntry& a, const formatter::SceneEntry& b) {
+  const std::size_t n = std::min(a.description.size(), b.description.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a.description[i]);
+    const auto y = static_cast<unsigned char>(b.description[i]);
+    if (x != y) return x < y;
+  }
+  if (a.description.size() != b.description.size()) return a.description.size() < b.description.size();
+  return a.number < b.number;
+}
+
+void SortScenes(formatter::SceneTable& scenes, formatter::OutputSettings& output,
+                formatter::RunEvents& events) {
+  auto& e = scenes.entries;
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(e.size());
+  for (std::ptrdiff_t gap = count / 2; gap > 0; gap /= 2) {
+    ++output.progressCount;
+    events.ShowProgress(output.progressCount);
+    for (std::ptrdiff_t i = gap; i < count; ++i) {
+      for (std::ptrdiff_t j = i - gap; j >= 0; j -= gap) {
+        if (ComesBefore(e[j], e[j + gap])) break;
+        std::swap(e[j], e[j + gap]);
+      }
+    }
+  }
+}
+
+} // namespace scenesort

@@ -1,0 +1,391 @@
+#include "scenesort/scene_listing.h"
+
+#include <algorithm>
+
+#include "formatter/output_layer.h"
+#include "formatter/page_text.h"
+#include "formatter/script_text.h"
+
+namespace scenesort {
+
+namespace {
+
+constexpr char kFullWidthMark = '\xFD'; // 253 in column 6: a full-width line
+constexpr char kUnderlineMark = '\xFB'; // 251 in column 1: the underline line of the line before
+
+bool IsBlankLine(std::string_view line) {
+  return formatter::TrimBlanks(line).empty();
+}
+
+class SortedListing {
+public:
+  SortedListing(ListingContext& c, SceneSortData& data, platform::TextWriter& out)
+      : s_(c.settings), o_(c.output), events_(c.events), data_(data), out_(out),
+        text_(out, c.events, c.output.abandonRequested) {}
+
+  ListingResult Run();
+
+private:
+  enum class CopyEnd { done, abandoned, endedBeforeStartPage };
+  // Why the lines of a copy stop before its last scene.
+  enum class Stop { none, stopPage, noMoreScenes };
+
+  CopyEnd Copy();
+  void FirstPage();
+  void PrintScene(std::size_t entry);
+  void CloseScene(std::size_t entry);
+  void PageBreak();
+  void PageCheck() {
+    if (text_.lineOnPage >= s_.linesPerPage) PageBreak();
+  }
+  bool Halted() const { return stop_ != Stop::none || text_.Abandoned(); }
+
+  // One counted line of the listing: `line` and a line end.
+  void Line(std::string_view line);
+  void EmptyLine() { Line({}); }
+  void Separator() { Line(SeparatorLine()); }
+  void Counted() {
+    ++o_.progressCount;
+    events_.ShowProgress(o_.progressCount);
+  }
+
+  bool NextIsSceneLine() {
+    if (next_ >= data_.records.Count()) return false;
+    data_.records.Read(next_, peek_);
+    return IsSceneLine(peek_);
+  }
+  // The scene has no more lines to print: the next is another scene's, the
+  // records have ended, or enough lines were printed.
+  bool SceneComplete() {
+    return next_ >= data_.records.Count() || NextIsSceneLine() || linesDone_ >= linesPerScene_;
+  }
+
+  formatter::ScriptSettings& s_;
+  formatter::OutputSettings& o_;
+  formatter::RunEvents& events_;
+  SceneSortData& data_;
+  platform::TextWriter& out_;
+  formatter::PageTextOutput text_;
+  bool printer_ = false;
+  bool screen_ = false;
+  std::int64_t linesPerScene_ = 5;
+
+  // Per copy.
+  int pageNumber_ = 1;
+  bool skipping_ = false;
+  bool topOfPage_ = false;
+  bool separatorWritten_ = false;
+  bool continued_ = false;
+  bool lastLineNotBlank_ = false;
+  Stop stop_ = Stop::none;
+  std::int64_t linesDone_ = 0;
+  std::string groupKey_;
+  int sceneNumber_ = 0;
+  std::size_t entry_ = 0; // the entry being printed
+  std::int64_t next_ = 0; // the next record of its scene
+  std::string line_, under_, peek_;
+};
+
+void SortedListing::Line(std::string_view line) {
+  text_.Write(line);
+  text_.EndLine();
+  ++text_.lineOnPage;
+  lastLineNotBlank_ = !IsBlankLine(line);
+  Counted();
+}
+
+ListingResult SortedListing::Run() {
+  if (o_.stopPage < o_.startPage) {
+    events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+    return ListingResult::stopBeforeStart;
+  }
+  if (!data_.prepared) return ListingResult::notPrepared;
+  printer_ = o_.toPrinter;
+  screen_ = o_.toScreen && !o_.toPrinter;
+  text_.printer = printer_;
+  text_.marks = printer_;
+  linesPerScene_ = std::max(o_.linesPerScene, 1);
+  skipping_ = o_.startPage != 1;
+  o_.skipping = skipping_;
+  // The composer set the page aside while composing without page breaks.
+  s_.pageLength = o_.savedPageLength;
+  s_.linesPerPage = o_.savedLinesPerPage;
+  if (!data_.indexed) {
+    o_.progressCount = 0;
+    events_.ClearProgress();
+    IndexScenes(data_, o_, events_);
+    SortScenes(data_.scenes, o_, events_);
+  }
+  if (!printer_ && !screen_) events_.DiskOutputStarted(o_.outputName);
+  if (printer_ && !s_.printerStartCodes.empty()) formatter::SendPrinterCodes(s_.printerStartCodes, out_);
+
+  ListingResult result = ListingResult::done;
+  const int copies = printer_ ? std::max(o_.sortCopies, 1) : 1;
+  for (int copy = 1; copy <= copies; ++copy) {
+    text_.Poll();
+    if (o_.abandonRequested) {
+      result = ListingResult::abandoned;
+      break;
+    }
+    const CopyEnd end = Copy();
+    if (end == CopyEnd::abandoned) {
+      result = ListingResult::abandoned;
+      break;
+    }
+    if (end == CopyEnd::endedBeforeStartPage) {
+      result = ListingResult::endedBeforeStartPage;
+      break;
+    }
+    if (printer_ && o_.pauseBetweenPages && copy < copies) events_.PrintPause();
+  }
+  if (printer_) {
+    if (!s_.printerEndCodes.empty()) formatter::SendPrinterCodes(s_.printerEndCodes, out_);
+    if (result == ListingResult::abandoned && !topOfPage_) out_.Write("\r\f");
+  }
+  return result;
+}
+
+SortedListing::CopyEnd SortedListing::Copy() {
+  pageNumber_ = 1;
+  text_.lineOnPage = 0;
+  text_.printingOn = !skipping_;
+  topOfPage_ = separatorWritten_ = continued_ = false;
+  lastLineNotBlank_ = false;
+  stop_ = Stop::none;
+  linesDone_ = 0;
+  sceneNumber_ = 0;
+  const auto& entries = data_.scenes.entries;
+  groupKey_ = entries.empty() ? std::string() : entries.front().description;
+  events_.CopyStarted(text_.printingOn, "page", o_.startPage, pageNumber_);
+  events_.ClearProgress();
+  FirstPage();
+  for (entry_ = 0; entry_ < entries.size() && !Halted(); ++entry_) {
+    PrintScene(entry_);
+    if (!Halted()) CloseScene(entry_);
+  }
+  if (text_.Abandoned()) return CopyEnd::abandoned;
+  // After the last page break found no more scenes, the page it would have
+  // begun does not exist.
+  const int lastPage = stop_ == Stop::noMoreScenes ? pageNumber_ - 1 : pageNumber_;
+  if (skipping_ && lastPage < o_.startPage) {
+    o_.startPage = 1;
+    return CopyEnd::endedBeforeStartPage;
+  }
+  if (stop_ == Stop::none && !screen_) {
+    if (printer_) {
+      text_.Write("\r\f");
+    } else {
+      for (; text_.lineOnPage < s_.pageLength; ++text_.lineOnPage)
+        text_.EndLine();
+    }
+  }
+  return CopyEnd::done;
+}
+
+void SortedListing::FirstPage() {
+  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
+  if (text_.printingOn) events_.TitleStarted();
+  if (!s_.heading.empty()) {
+    text_.WriteFirstPageHeading(data_.page);
+    text_.Poll();
+    text_.Overprint();
+    text_.CountedEmptyLine();
+    text_.CountedEmptyLine();
+    if (spaced) text_.CountedEmptyLine();
+  }
+  bool anyTitle = false;
+  for (const std::string& title : data_.page.titles) {
+    if (title.empty()) continue;
+    anyTitle = true;
+    text_.WriteTitleLine(s_, o_.titleDoubleSpacing, title);
+  }
+  if (anyTitle) text_.CountedEmptyLine();
+  if (!data_.page.columnHeadingLine.empty()) text_.WriteColumnHeadings(s_, data_.page);
+  Separator();
+  EmptyLine();
+  if (text_.printingOn) events_.TitleFinished();
+}
+
+void SortedListing::PrintScene(std::size_t entry) {
+  const formatter::SceneEntry& scene = data_.scenes.entries[entry];
+  lastLineNotBlank_ = true;
+  if (topOfPage_) {
+    Separator();
+    EmptyLine();
+    topOfPage_ = false;
+  }
+  linesDone_ = 0;
+  sceneNumber_ = scene.number;
+  next_ = scene.firstRecord;
+  const std::int64_t records = data_.records.Count();
+  if (next_ >= records) return;
+  do {
+    data_.records.Read(next_++, line_);
+    under_.clear();
+    if (next_ < records) {
+      data_.records.Read(next_, under_);
+      if (!under_.empty() && under_[0] == kUnderlineMark) {
+        ++next_; // the underline line goes with its line and is not counted
+      } else {
+        under_.clear();
+      }
+    }
+    const bool fullWidth = line_.size() >= 6 && line_[5] == kFullWidthMark;
+    if (fullWidth) line_.erase(5, 1);
+    text_.Write(line_);
+    if (printer_ && !under_.empty()) {
+      // Without the 251 in front, the marks of the composer's underline line
+      // fall under their characters, for column lines and (their 253 gone)
+      // full-width lines alike. The margin carries no marks: a 253 met while
+      // underlining was on got one.
+      under_.erase(0, 1);
+      if (fullWidth) std::fill_n(under_.begin(), std::min<std::size_t>(5, under_.size()), ' ');
+      text_.Put('\r');
+      text_.Write(under_);
+    }
+    text_.EndLine();
+    ++text_.lineOnPage;
+    Counted();
+    ++linesDone_;
+    topOfPage_ = false;
+    separatorWritten_ = false;
+    const bool blank = IsBlankLine(line_);
+    lastLineNotBlank_ = !blank;
+    if (blank && linesDone_ == linesPerScene_ - 1) {
+      // A blank line before the last allowed one ends the scene when only a
+      // blank line or the next scene would follow.
+      if (next_ >= records || NextIsSceneLine() || IsBlankLine(peek_)) linesDone_ = linesPerScene_;
+    }
+    text_.Poll();
+    if (text_.Abandoned()) return;
+    PageCheck();
+    if (Halted()) return;
+  } while (next_ < records && !NextIsSceneLine() && linesDone_ < linesPerScene_);
+}
+
+void SortedListing::CloseScene(std::size_t entry) {
+  // The lines close the scene on its page; a page break in between takes
+  // over what is left of them.
+  if (!topOfPage_ && lastLineNotBlank_) {
+    EmptyLine();
+    PageCheck();
+  }
+  if (!topOfPage_ && !Halted()) {
+    Separator();
+    separatorWritten_ = true;
+    PageCheck();
+  }
+  if (!topOfPage_ && !Halted()) {
+    EmptyLine();
+    PageCheck();
+  }
+  // No scene starts in the last two lines of a page.
+  if (!topOfPage_ && !Halted() && text_.lineOnPage >= s_.linesPerPage - 2) PageBreak();
+  if (Halted()) return;
+  const auto& entries = data_.scenes.entries;
+  if (o_.separateGroupPages && entry + 1 < entries.size() && entries[entry + 1].description != groupKey_) {
+    // The key follows the groups also where a page break came first.
+    groupKey_ = entries[entry + 1].description;
+    if (!topOfPage_) PageBreak();
+  }
+}
+
+void SortedListing::PageBreak() {
+  topOfPage_ = true;
+  const std::int64_t records = data_.records.Count();
+  if (!separatorWritten_ && linesDone_ < linesPerScene_) {
+    // Blank lines of the scene do not carry over to the next page.
+    while (next_ < records && linesDone_ < linesPerScene_) {
+      data_.records.Read(next_, peek_);
+      if (IsSceneLine(peek_)) {
+        linesDone_ = linesPerScene_;
+        break;
+      }
+      if (!IsBlankLine(peek_)) break;
+      ++next_;
+      ++linesDone_;
+    }
+  }
+  if (!separatorWritten_ && SceneComplete()) {
+    if (lastLineNotBlank_) EmptyLine();
+    Separator();
+    separatorWritten_ = true;
+  }
+  continued_ = !separatorWritten_ && linesDone_ < linesPerScene_;
+  if (continued_) {
+    if (lastLineNotBlank_) EmptyLine();
+    text_.WriteBlanks(s_.leftWidth + 15);
+    text_.Write("(CONTINUED)");
+  }
+  if (printer_ && text_.printingOn) {
+    text_.Write("\r\f");
+  } else {
+    if (continued_) {
+      text_.EndLine();
+      ++text_.lineOnPage;
+      Counted();
+    }
+    if (o_.separateGroupPages) {
+      if (screen_) {
+        EmptyLine();
+        EmptyLine();
+      }
+    } else {
+      while (text_.lineOnPage < s_.pageLength)
+        EmptyLine();
+    }
+  }
+  pageNumber_ = std::min(pageNumber_ + 1, 999);
+  text_.lineOnPage = 0;
+  if (skipping_) {
+    if (pageNumber_ == o_.startPage) {
+      text_.printingOn = true;
+      events_.PrintingReached();
+    } else if (pageNumber_ < o_.startPage && !screen_) {
+      events_.SkippingAt(pageNumber_);
+    }
+  }
+  if (pageNumber_ == o_.stopPage + 1 && text_.printingOn) {
+    // The copy ends with the stop page; further copies follow.
+    text_.printingOn = false;
+    events_.PrintingStopped();
+    stop_ = Stop::stopPage;
+    return;
+  }
+  if (printer_ && text_.printingOn && o_.pauseBetweenPages && pageNumber_ != o_.startPage)
+    events_.PrintPause();
+  if (!continued_ && entry_ + 1 >= data_.scenes.entries.size()) {
+    stop_ = Stop::noMoreScenes;
+    return;
+  }
+  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
+  text_.WritePageHeader(s_, data_.page, pageNumber_);
+  text_.Overprint();
+  text_.CountedEmptyLine();
+  text_.CountedEmptyLine();
+  if (spaced) text_.CountedEmptyLine();
+  if (!data_.page.columnHeadingLine.empty()) text_.WriteColumnHeadings(s_, data_.page);
+  if (continued_) {
+    const std::string number = std::to_string(sceneNumber_);
+    text_.WriteBlanks(5);
+    text_.Write(number);
+    text_.WriteBlanks(5 - static_cast<long>(number.size()));
+    text_.Write("CONTINUED: ");
+    text_.CountedEmptyLine();
+    text_.CountedEmptyLine();
+    lastLineNotBlank_ = false;
+    continued_ = false;
+  }
+}
+
+} // namespace
+
+std::string SeparatorLine() {
+  return std::string(5, ' ') + std::string(70, '=');
+}
+
+ListingResult RunSceneSortOutput(ListingContext& context, SceneSortData& data, platform::TextWriter& out) {
+  return SortedListing(context, data, out).Run();
+}
+
+} // namespace scenesort

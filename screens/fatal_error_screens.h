@@ -1,0 +1,30 @@
+// The screens that explain why the program stopped: a full disk, a
+// write-protected disk, a printer that cannot print, and any other error with
+// its code and place. Each clears the screen and shows one framed window;
+// none reads a key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/fatal_error.h"
+#include "screens/colour_scheme.h"
+#include "toolkit/toolkit_state.h"
+
+namespace screens {
+
+void ShowDiskFullScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
+void ShowWriteProtectScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
+void ShowPrinterFailScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
+void ShowGeneralErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme, const platform::FatalError& error);
+
+// The screen for an error's code.
+void ShowFatalErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme, const platform::FatalError& error);
+
+// The two lines of the general screen that name the error: "CODE    = " with
+// the code right-aligned in three columns, "ADDRESS = " with segment and
+// offset right-aligned in four columns each around a colon, cut to nine.
+std::string ErrorCodeText(int code);
+std::string ErrorAddressText(const platform::ErrorPlace& place);
+
+} // namespace screens
