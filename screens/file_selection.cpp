@@ -435,7 +435,8 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
     struct stat st {};
     if (::stat(disk.c_str(), &st) == 0) {
       ClearArea(tk, 6, 6, 1, 80);
-      NoticeAt(tk, 27, 4, "Overwrite " + name + "?", msgVerify);
+      // A long path keeps its tail, the file's own name, within the box.
+      NoticeAt(tk, 27, 4, "Overwrite " + ShortenPath(name, 58) + "?", msgVerify);
       if (tk.MessageAnswer != 'Y') continue;
       // The file is written when the output is made; one that may not be
       // written is refused now, before any work is done for it.

@@ -262,6 +262,13 @@ TEST_F(FileTest, OutputFileChecks) {
     output("\x19locked\ry\x1b\x1b");
     EXPECT_TRUE(Showed("File access denied."));
   }
+  // A long path keeps the file's name in view.
+  const std::string deep = "a-rather-long-directory-name/another-long-directory-name";
+  std::filesystem::create_directories(deep);
+  WriteFile(deep + "/OUT.TWO", "deep");
+  output("\x19" + deep + "/out.two\r\xffn\x1b");
+  EXPECT_TRUE(Showed("/OUT.TWO? (Y/N)?"));
+  EXPECT_TRUE(Showed("Overwrite ..."));
   // A new name: nothing is left behind by the test of its name.
   output("\x19"
          "fresh\r");
