@@ -69,8 +69,8 @@ std::string Session(const std::filesystem::path& dir) {
                               "'\n"
                               "echo LEFT-OVER\n"
                               "stty -g > modes.before\n"
-                              "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" + (dir / "lpt1.out").string() +
-                              "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
+                              "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" +
+                              (dir / "lpt1.out").string() + "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
                               " C'\n"
                               "echo $? > rc.tmp\n"
                               "stty -g > modes.after\n"
@@ -96,7 +96,8 @@ void CopyExamples() {
 // Line `n` (from 1) of a text with CR LF line ends.
 std::string LineOf(const std::string& text, int n) {
   std::size_t at = 0;
-  for (int i = 1; i < n; ++i) at = text.find("\r\n", at) + 2;
+  for (int i = 1; i < n; ++i)
+    at = text.find("\r\n", at) + 2;
   return text.substr(at, text.find("\r\n", at) - at);
 }
 
@@ -172,7 +173,8 @@ TEST(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
   EXPECT_EQ(ReadFile("lpt1.out"), Batch("--two-column TRAINING.ASC --printer"));
   // Nothing of the program's own is left behind.
-  for (const std::string& name : dir.Files()) EXPECT_NE(name[0], '!') << name;
+  for (const std::string& name : dir.Files())
+    EXPECT_NE(name[0], '!') << name;
 }
 
 TEST(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
@@ -198,7 +200,8 @@ TEST(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
   EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGTERM) + "\n");
   EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
   EXPECT_EQ(ReadFile("NATURE.TWO"), "earlier");
-  for (const std::string& name : dir.Files()) EXPECT_NE(name[0], '!') << name; // work and screen files gone
+  for (const std::string& name : dir.Files())
+    EXPECT_NE(name[0], '!') << name; // work and screen files gone
 }
 
 } // namespace

@@ -110,13 +110,14 @@ TEST_F(ProgramTest, TheParameterChoosesTheDisplay) {
     bool test;
     bool mono;
   } cases[] = {
-      {{"M"}, "", false, true},       {{"mono"}, "", false, true},   {{"C"}, "", false, false},
-      {{"colour"}, "", false, false}, {{"x"}, "a\r", true, false},   {{}, "q\r", true, false},
+      {{"M"}, "", false, true},       {{"mono"}, "", false, true}, {{"C"}, "", false, false},
+      {{"colour"}, "", false, false}, {{"x"}, "a\r", true, false}, {{}, "q\r", true, false},
       {{}, "M\r", true, true},
   };
   for (const auto& c : cases) {
     term.ClearFrames();
-    for (char k : c.keys) Key(std::string(1, k));
+    for (char k : c.keys)
+      Key(std::string(1, k));
     Key("\x1b");
     EXPECT_TRUE(Run(c.args)) << c.keys;
     EXPECT_EQ(Showed("Welcome to Folioframe"), c.test) << c.keys;
@@ -178,7 +179,7 @@ TEST_F(ProgramTest, AnotherOutputReusesTheWorkFiles) {
   TwoColumnOf("training");
   Key("aa" + kF1);
   Key("\r");
-  Key("y"); // another output
+  Key("y");       // another output
   Key("a" + kF1); // Printer
   Key("y");       // the printer is ready
   Key("n");
@@ -194,8 +195,8 @@ TEST_F(ProgramTest, AnotherOutputReusesTheWorkFiles) {
 
 TEST_F(ProgramTest, PrinterPortCopiesAndPause) {
   TwoColumnOf("training");
-  Key("d2\r");   // two copies
-  Key("e");      // pause between pages
+  Key("d2\r");    // two copies
+  Key("e");       // pause between pages
   Key("f" + kF1); // LPT2
   Key("y");
   // Three pauses: between the pages of each copy and between the copies.
