@@ -8,8 +8,8 @@ namespace {
 
 class ExistingPrinter {
 public:
-  ExistingPrinter(platform::TextWriter& out, formatter::RunEvents& events, const PrintExistingSettings& settings,
-                  std::uint64_t& progressCount)
+  ExistingPrinter(platform::TextWriter& out, formatter::RunEvents& events,
+                  const PrintExistingSettings& settings, std::uint64_t& progressCount)
       : out_(out), events_(events), settings_(settings), progress_(progressCount) {}
 
   bool Abandoned() const { return abandoned_; }
@@ -120,6 +120,8 @@ PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const st
   ExistingPrinter printer(out, events, settings, progressCount);
   const int copies = std::max(settings.copies, 1);
   for (int copy = 1; copy <= copies; ++copy) {
+    // Every copy counts its lines from 0.
+    progressCount = 0;
     events.ClearProgress();
     printer.Poll();
     if (printer.Abandoned()) break;

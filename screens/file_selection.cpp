@@ -403,6 +403,12 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
   ShowDialogHelp(ui, 38,
                  manual ? "Press <ESC> to return to main menu." : "Press <ENTER> to select, <ESC> to exit.");
   name = StartingName(name);
+  // Without a manual here, the dialog offers the program's own copy, if
+  // the box can hold its path.
+  if (manual && !Exists(DiskPathFor(name)) && !files.manualCopy.empty()) {
+    const std::string copy = ExpandPath(files.manualCopy);
+    if (copy.size() <= 76) name = copy;
+  }
   bool exists = false;
   std::string disk;
   SelectFile(ui, 40, 3, 3, title, extension, true, true, true, exists, name, &disk);

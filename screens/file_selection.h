@@ -28,10 +28,14 @@ struct SelectedFiles {
   std::string outputPath;     // the output file as the dialog holds it
   std::string outputDiskPath; // where it is to be written on disk
   std::string outputName;     // name and extension of outputPath
+  // The running program's own copy of the manual: where the manual's dialog
+  // starts when the current directory has no FOLIOFRM.DOC (empty: none).
+  std::string manualCopy;
 };
 
 // Chooses the file a function reads (mask "*." + extension; with mainChoice
-// 9 the manual, FOLIOFRM.DOC), checks that it exists and opens it into
+// 9 the manual, FOLIOFRM.DOC in the current directory or else
+// files.manualCopy), checks that it exists and opens it into
 // `source`. Command is cmdEnter when a file was chosen and opened, otherwise
 // the command that ended the dialog (cmdExit for Esc). A file that exists
 // but cannot be opened is a fatal error.

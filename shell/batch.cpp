@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
 #include "platform/temp_files.h"
+#include "printing/print_existing.h"
 #include "prompter/prompter_run.h"
 #include "scenesort/scene_listing.h"
 #include "shell/batch_output.h"
@@ -23,7 +25,9 @@ namespace {
 
 constexpr const char* kProgram = "folioframe";
 
-void Say(const std::string& message) { std::cerr << kProgram << ": " << message << '\n'; }
+void Say(const std::string& message) {
+  std::cerr << kProgram << ": " << message << '\n';
+}
 
 // Notices of a batch run go to standard error in the program's own words.
 class BatchEvents : public formatter::RunEvents {
@@ -46,7 +50,8 @@ void InstallSignalCleanup() {
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    ::sigaction(signal, &action, nullptr);
 }
 
 std::optional<long> ParseNumber(const std::string& text) {
@@ -65,14 +70,14 @@ std::optional<long> NumberArgument(const std::string& option, const std::string&
                                    UsageError& error) {
   auto value = ParseNumber(text);
   if (!value || *value < low || *value > high) {
-    error = "invalid value for " + option + ": '" + text + "' (a number from " + std::to_string(low) + " to " +
-            std::to_string(high) + ")";
+    error = "invalid value for " + option + ": '" + text + "' (a number from " + std::to_string(low) +
+            " to " + std::to_string(high) + ")";
     return std::nullopt;
   }
   return value;
 }
 
-enum class Mode { none, twoColumn, prompter, sceneSort };
+enum class Mode { none, twoColumn, prompter, sceneSort, printFile };
 
 struct BatchOptions {
   Mode mode = Mode::none;
@@ -81,6 +86,7 @@ struct BatchOptions {
   std::string output;
   bool outputGiven = false;
   bool printer = false;
+  bool formatted = false; // print-file: a file that has its pages
   int copies = 1;
   // Two-column and scene sort.
   int startPage = 1;
@@ -100,15 +106,15 @@ struct BatchOptions {
 // The options that take a value, and the kinds of output each applies to.
 struct OptionSpec {
   const char* name;
-  bool twoColumn, prompter, sceneSort;
+  bool twoColumn, prompter, sceneSort, printFile;
 };
 constexpr OptionSpec kValueOptions[] = {
-    {"--copies", true, true, true},         {"--start-page", true, false, true},
-    {"--stop-page", true, false, true},     {"--start-scene", false, true, false},
-    {"--stop-scene", false, true, false},   {"--position", false, true, false},
-    {"--width", false, true, false},        {"--spacing", false, true, false},
-    {"--across-perfs", false, true, false}, {"--lines", false, false, true},
-    {"--group-pages", false, false, true},
+    {"--copies", true, true, true, true},          {"--start-page", true, false, true, false},
+    {"--stop-page", true, false, true, false},     {"--start-scene", false, true, false, false},
+    {"--stop-scene", false, true, false, false},   {"--position", false, true, false, false},
+    {"--width", false, true, false, false},        {"--spacing", false, true, false, false},
+    {"--across-perfs", false, true, false, false}, {"--lines", false, false, true, false},
+    {"--group-pages", false, false, true, false},
 };
 
 const OptionSpec* FindValueOption(const std::string& name) {
@@ -119,7 +125,7 @@ const OptionSpec* FindValueOption(const std::string& name) {
 
 bool Applies(const OptionSpec& spec, Mode mode) {
   return (mode == Mode::twoColumn && spec.twoColumn) || (mode == Mode::prompter && spec.prompter) ||
-         (mode == Mode::sceneSort && spec.sceneSort);
+         (mode == Mode::sceneSort && spec.sceneSort) || (mode == Mode::printFile && spec.printFile);
 }
 
 // One of `words` (compared without regard to case), given back as spelt in
@@ -212,6 +218,7 @@ UsageError ParseArguments(const std::vector<std::string>& args, BatchOptions& op
     const Mode mode = arg == "--two-column"   ? Mode::twoColumn
                       : arg == "--prompter"   ? Mode::prompter
                       : arg == "--scene-sort" ? Mode::sceneSort
+                      : arg == "--print-file" ? Mode::printFile
                                               : Mode::none;
     if (mode != Mode::none) {
       if (options.mode != Mode::none) error = "choose one kind of output";
@@ -222,6 +229,8 @@ UsageError ParseArguments(const std::vector<std::string>& args, BatchOptions& op
       options.outputGiven = takeValue(options.output);
     } else if (arg == "--printer") {
       options.printer = true;
+    } else if (arg == "--formatted") {
+      options.formatted = true;
     } else if (FindValueOption(arg) != nullptr) {
       std::string text;
       if (takeValue(text)) values.emplace_back(arg, text);
@@ -234,7 +243,9 @@ UsageError ParseArguments(const std::vector<std::string>& args, BatchOptions& op
     }
   }
   if (error.empty() && options.mode == Mode::none)
-    error = "choose a kind of output: --two-column, --prompter or --scene-sort";
+    error = "choose a kind of output: --two-column, --prompter, --scene-sort or --print-file";
+  if (error.empty() && options.formatted && options.mode != Mode::printFile)
+    error = "option --formatted does not apply to " + options.modeOption;
   for (const auto& [option, text] : values) {
     if (!error.empty()) break;
     if (!Applies(*FindValueOption(option), options.mode))
@@ -253,7 +264,8 @@ std::string DefaultOutputName(const std::string& source, const std::string& exte
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -425,6 +437,37 @@ int RunSceneSort(const BatchOptions& options) {
   return 0;
 }
 
+// The bytes the printer port receives when the interactive program prints an
+// existing file: a plain text file in a page layout of its own, or with
+// --formatted a file that has its pages. The page headers carry the file's
+// full path in capitals, as the program's file dialog shows it.
+int RunPrintFile(const BatchOptions& options) {
+  const std::string sourcePath = platform::ResolveDosPath(options.source);
+  platform::TextReader source;
+  if (!source.Open(sourcePath)) {
+    Say("can't read " + options.source + ": " + std::strerror(errno));
+    return 1;
+  }
+  const std::string outputPath =
+      !options.outputGiven || options.output == "-" ? "-" : platform::ResolveDosPath(options.output);
+  if (outputPath != "-" && SameFile(outputPath, sourcePath)) {
+    Say("You can't overwrite your source file!");
+    return 2;
+  }
+  std::error_code ec;
+  const std::string fullName = platform::DosUpper(
+      std::filesystem::absolute(platform::NormaliseDosPath(options.source), ec).lexically_normal().string());
+  BatchOutput target;
+  if (!OpenTarget(target, outputPath)) return 1;
+  printing::PrintExistingSettings settings;
+  settings.copies = options.copies;
+  std::uint64_t lines = 0;
+  printing::PrintExistingFile(options.formatted ? printing::PrintKind::formatted : printing::PrintKind::ascii,
+                              source, fullName, settings, target.Writer(), formatter::SilentEvents(), lines);
+  target.Commit();
+  return 0;
+}
+
 void PrintHelp() {
   std::cout << "Usage: folioframe [C|M]\n"
                "       folioframe --two-column SOURCE [-o OUTPUT] [--printer] [--copies N]\n"
@@ -434,6 +477,7 @@ void PrintHelp() {
                "                  [--width N] [--spacing single|double|triple] [--across-perfs yes|no]\n"
                "       folioframe --scene-sort SOURCE [-o OUTPUT] [--printer] [--copies N]\n"
                "                  [--lines N|all] [--group-pages yes|no] [--start-page N] [--stop-page N]\n"
+               "       folioframe --print-file FILE [--formatted] [--copies N] [-o OUTPUT]\n"
                "\n"
                "Without options, folioframe starts the interactive program; C or M chooses\n"
                "the colour or monochrome display and skips the display test.\n"
@@ -442,6 +486,10 @@ void PrintHelp() {
                "  --two-column SOURCE  a two-column AV script (default OUTPUT: NAME.TWO)\n"
                "  --prompter SOURCE    the AUDIO text as a teleprompter column (NAME.PRM)\n"
                "  --scene-sort SOURCE  the scenes sorted by their first VIDEO line (NAME.SRT)\n"
+               "  --print-file FILE    the bytes the printer receives when FILE is printed as\n"
+               "                       it is: a text file with a header and 58 lines a page,\n"
+               "                       or with --formatted an output file or the manual, 60\n"
+               "                       lines a sheet (default OUTPUT: standard output)\n"
                "  -o, --output OUTPUT  the file to write; - is standard output. An existing\n"
                "                       file is replaced only once the new output is complete.\n"
                "  --printer            the bytes a printer port would receive instead\n"
@@ -471,7 +519,9 @@ void PrintHelp() {
 
 } // namespace
 
-bool IsBatchCommand(int argc, char** argv) { return argc > 1 && argv[1][0] == '-'; }
+bool IsBatchCommand(int argc, char** argv) {
+  return argc > 1 && argv[1][0] == '-';
+}
 
 int RunBatch(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -498,6 +548,8 @@ int RunBatch(int argc, char** argv) {
       return RunPrompter(options);
     case Mode::sceneSort:
       return RunSceneSort(options);
+    case Mode::printFile:
+      return RunPrintFile(options);
     default:
       return RunTwoColumn(options);
     }

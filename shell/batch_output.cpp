@@ -36,7 +36,8 @@ bool BatchOutput::Open(const std::string& path) {
     std::free(real);
   }
   std::string dir = ".";
-  if (std::size_t cut = path_.find_last_of('/'); cut != std::string::npos) dir = path_.substr(0, cut == 0 ? 1 : cut);
+  if (std::size_t cut = path_.find_last_of('/'); cut != std::string::npos)
+    dir = path_.substr(0, cut == 0 ? 1 : cut);
   std::string pattern = dir + "/.folioframe-XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
@@ -53,8 +54,7 @@ bool BatchOutput::Open(const std::string& path) {
 void BatchOutput::Commit() {
   writer_.Close();
   if (inPlace_) return;
-  if (::rename(temp_.Path().c_str(), path_.c_str()) != 0)
-    platform::RaiseIoError(errno, true, {1, 10}, path_);
+  if (::rename(temp_.Path().c_str(), path_.c_str()) != 0) platform::RaiseIoError(errno, true, {1, 10}, path_);
   temp_.Release();
 }
 

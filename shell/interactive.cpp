@@ -10,6 +10,7 @@
 #include "platform/terminal.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"
+#include "shell/manual_location.h"
 #include "shell/two_column_run.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
@@ -108,13 +109,6 @@ bool InteractiveProgram::SelectSource(const std::string& extension, const std::s
   return state_.ui.tk.Command == cmdEnter;
 }
 
-void InteractiveProgram::NotYetAvailable() {
-  ToolkitState& tk = state_.ui.tk;
-  tk.device->SetCursorPosition(10, 20);
-  tk.MessageText = "This function comes in a later version.";
-  ShowMessage(tk, msgNotice);
-}
-
 bool InteractiveProgram::MainLoopPass() {
   ToolkitState& tk = state_.ui.tk;
   ClearScreen(tk);
@@ -127,28 +121,21 @@ bool InteractiveProgram::MainLoopPass() {
 
   // A printing function of the menu: its mask, prompt, title and description.
   auto print = [&](const char* extension, const char* prompt, const char* title, const char* description) {
-    if (!functions_.printFormattedFile) return NotYetAvailable();
     if (SelectSource(extension, prompt)) functions_.printFormattedFile(state_, title, description);
   };
   switch (state_.mainChoice) {
   case choicePrompter:
-    if (!functions_.runPrompter) {
-      NotYetAvailable();
-    } else if (SelectSource("ASC", "Select full-width ASCII source file for prompter output: ")) {
+    if (SelectSource("ASC", "Select full-width ASCII source file for prompter output: ")) {
       state_.output.prompterMode = true;
       functions_.runPrompter(state_);
     }
     break;
   case choiceSceneSort:
-    if (!functions_.runSceneSort)
-      NotYetAvailable();
-    else if (SelectSource("ASC", "Select full-width ASCII source file for scene sort output: "))
+    if (SelectSource("ASC", "Select full-width ASCII source file for scene sort output: "))
       functions_.runSceneSort(state_);
     break;
   case choicePrintAscii:
-    if (!functions_.printAsciiFile)
-      NotYetAvailable();
-    else if (SelectSource("ASC", "Select full-width ASCII text file to print: "))
+    if (SelectSource("ASC", "Select full-width ASCII text file to print: "))
       functions_.printAsciiFile(state_);
     break;
   case choicePrintTwoColumn:
@@ -164,13 +151,10 @@ bool InteractiveProgram::MainLoopPass() {
           "the scene sort file");
     break;
   case choicePrintManual:
-    if (!functions_.printFormattedFile) {
-      NotYetAvailable();
-      break;
-    }
     ShowManualNotice(state_.ui);
     if (ReadAnyKey(tk) == 27) break;
     ClearScreen(tk);
+    state_.files.manualCopy = ProgramManualPath();
     if (SelectSource("DOC", "If drive and pathname are correct, press <ENTER>."))
       functions_.printFormattedFile(state_, "Print FFR mini-manual", "");
     break;

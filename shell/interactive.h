@@ -3,29 +3,32 @@
 // settings of a run and hands the chosen function to its driver, and the
 // end of the program.
 //
-// The functions of the main menu beyond the two-column output are plugged
-// in through MenuFunctions; a function that is not there yet is told as such
-// in a notice.
+// The drivers of the main menu's functions are plugged in through
+// MenuFunctions, so that a test can run the main loop with stand-ins.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "shell/print_existing_driver.h"
 #include "shell/program_state.h"
+#include "shell/prompter_driver.h"
+#include "shell/scene_sort_driver.h"
 
 namespace shell {
 
 // Each runs after SelectSourceFile has opened its file and returns to the
-// main loop.
+// main loop; the two-column run is always the program's own.
 struct MenuFunctions {
-  std::function<void(ProgramState&)> runPrompter;  // prompterMode is on
-  std::function<void(ProgramState&)> runSceneSort; // the scene-sort preparation, then the listing
-  std::function<void(ProgramState&)> printAsciiFile;
+  std::function<void(ProgramState&)> runPrompter = RunPrompter; // prompterMode is on
+  // The scene-sort preparation, then the listing.
+  std::function<void(ProgramState&)> runSceneSort = RunSceneSort;
+  std::function<void(ProgramState&)> printAsciiFile = PrintAsciiFile;
   // An output file or the manual: the option screen's title and a
   // description of the file.
   std::function<void(ProgramState&, const std::string& title, const std::string& description)>
-      printFormattedFile;
+      printFormattedFile = PrintFormattedFile;
 };
 
 class InteractiveProgram {
@@ -50,7 +53,6 @@ private:
   bool MainLoopPass();
   void ResetRun();
   bool SelectSource(const std::string& extension, const std::string& prompt);
-  void NotYetAvailable();
 
   ProgramState state_;
   MenuFunctions functions_;

@@ -1,10 +1,9 @@
 #include "shell/two_column_run.h"
 
 #include "formatter/two_column_job.h"
-#include "formatter/work_files.h"
-#include "platform/printer_port.h"
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
+#include "shell/output_steps.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -33,7 +32,6 @@ private:
   platform::TextWriter& Out();
   void DropOutput();
   void Cleanup();
-  bool AskAnother();
 
   ProgramState& p_;
   ScreenContext& ui_;
@@ -42,8 +40,6 @@ private:
   ScreenRunEvents events_;
   formatter::TwoColumnJob job_;
 };
-
-constexpr const char* kPreparing = "Folioframe is now preparing the screen file.";
 
 void TwoColumnRun::Run() {
   o_.titleDoubleSpacing = true;
@@ -83,18 +79,10 @@ void TwoColumnRun::Cleanup() {
 }
 
 bool TwoColumnRun::OpenDestination(bool& showAgain) {
-  const int boxRow = o_.boxRow;
   showAgain = false;
   if (o_.printTo == "Printer") {
     o_.toPrinter = true;
-    tk_.device->SetCursorPosition(boxRow - 1, 23);
-    tk_.MessageText = "Is your printer loaded and turned on?";
-    ShowMessage(tk_, msgVerifyEsc);
-    RestoreScreen(tk_, p_.destinationScreen, false);
-    if (tk_.MessageAnswer != 'Y') return false;
-    // The port is opened once the user has said it is ready.
-    platform::OpenPrinterPort(o_.printerPort, p_.printer);
-    return true;
+    return PrinterReady(p_, o_.printerPort);
   }
   if (o_.printTo == "Screen") {
     o_.toScreen = true;
@@ -102,18 +90,10 @@ bool TwoColumnRun::OpenDestination(bool& showAgain) {
       showAgain = true;
       return true;
     }
-    ShowProgressBox(ui_, boxRow, 23, kPreparing);
-    p_.DiscardScreenFile();
-    p_.screenFile = formatter::CreateWorkFile(".vue", p_.screenOut);
-    p_.screenOut.SetPlace({8, 1});
+    CreateScreenFile(p_);
     return true;
   }
-  SelectOutputFile(ui_, p_.files, "TWO", "Two-column file to be created from " + p_.files.sourceName + ":");
-  RestoreScreen(tk_, p_.destinationScreen, false);
-  if (tk_.Command != cmdEnter) return false;
-  p_.disk.Open(p_.files.outputDiskPath);
-  o_.outputName = p_.files.outputName;
-  return true;
+  return OpenDiskFile(p_, "TWO", "Two-column file to be created from " + p_.files.sourceName + ":");
 }
 
 TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
@@ -151,7 +131,7 @@ TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
   if (!showAgain) {
     if (!(screen && o_.anotherRun)) {
       ShowProgressBox(ui_, boxRow, 23,
-                      screen ? kPreparing : "Folioframe is now processing " + p_.files.sourceName);
+                      screen ? kPreparingScreenFile : "Folioframe is now processing " + p_.files.sourceName);
       if (!o_.anotherRun) {
         ShowLinesBox(ui_, o_);
         o_.progressCount = 0;
@@ -196,27 +176,15 @@ TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
       o_.screenFileReady = false;
       p_.DiscardScreenFile();
     } else {
-      ShowScreenFile(tk_, ui_.scheme, o_, p_.viewer, p_.screenFile.Path());
-      RestoreScreen(tk_, p_.destinationScreen, true);
+      ViewScreenFile(p_);
     }
   }
-  if (AskAnother()) {
+  if (AskAnother(p_, "two-column")) {
     o_.anotherRun = true;
     return Pass::again;
   }
   Cleanup();
   return Pass::done;
-}
-
-bool TwoColumnRun::AskAnother() {
-  const int boxRow = o_.boxRow;
-  Window(tk_, 1, 1, 80, 25);
-  ClearArea(tk_, boxRow + 3, 25, 1, 80);
-  ClearArea(tk_, boxRow, boxRow + 3, 64, 80);
-  tk_.device->SetCursorPosition(boxRow - 1, 17);
-  tk_.MessageText = "Do another two-column output from " + p_.files.sourceName + "?";
-  ShowMessage(tk_, msgVerifyEsc);
-  return tk_.MessageAnswer == 'Y';
 }
 
 } // namespace

@@ -144,17 +144,40 @@ TEST_F(ProgramTest, TheTitleScreenCanEndTheProgram) {
   EXPECT_EQ(tk.CursorShape, 0x2000);
 }
 
-TEST_F(ProgramTest, LaterFunctionsAreToldAsSuch) {
-  for (std::string item : {"p", "s", "f", "ef", "et", "ep", "es"}) {
+TEST_F(ProgramTest, EveryItemLeadsToItsOptionScreen) {
+  // The item, then the script; Esc leaves the option screen, then the menu.
+  struct {
+    std::string item, file, title;
+  } cases[] = {
+      {"t", "nature", "Options: Folioframe Two-Column Output"},
+      {"p", "nature", "Options: Folioframe Prompter Output"},
+      {"s", "nature", "Options: Folioframe Scene Sort Output"},
+      {"ef", "nature", "Print existing ASCII file"},
+      {"et", "nature.two", "Print existing 2-column file"},
+      {"ep", "nature.prm", "Print existing prompter file"},
+      {"es", "nature.srt", "Print existing scene sort file"},
+      {"f ", "", "Print FFR mini-manual"},
+  };
+  for (const char* name : {"NATURE.TWO", "NATURE.PRM", "NATURE.SRT"})
+    WriteFile(name, "a file\r\n");
+  for (const auto& c : cases) {
     term.ClearFrames();
-    Key(item);
-    Key("\x1b"); // the notice
+    Key(c.item);
+    Key(c.file.empty() ? "\r" : "\x19" + c.file + "\r");
+    Key("\x1b"); // the option screen
     Key("\x1b"); // the menu
-    EXPECT_TRUE(Run()) << item;
-    EXPECT_TRUE(Showed("This function comes in a later version. Press ESC")) << item;
+    EXPECT_TRUE(Run()) << c.item;
+    EXPECT_TRUE(Showed(c.title)) << c.item;
+    EXPECT_FALSE(WorkFilesLeft()) << c.item;
   }
-  Key("x"); // eXit
+  // Esc in the file dialog goes back to the menu at once.
+  term.ClearFrames();
+  Key("p");
+  Key("\x1b");
+  Key("x");
   EXPECT_TRUE(Run());
+  EXPECT_FALSE(Showed("Options: Folioframe Prompter Output"));
+  EXPECT_TRUE(Showed("Select full-width ASCII source file for prompter output: "));
 }
 
 TEST_F(ProgramTest, TwoColumnOutputToDisk) {
