@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
@@ -440,7 +439,7 @@ int RunSceneSort(const BatchOptions& options) {
 // The bytes the printer port receives when the interactive program prints an
 // existing file: a plain text file in a page layout of its own, or with
 // --formatted a file that has its pages. The page headers carry the file's
-// full path in capitals, as the program's file dialog shows it.
+// name as given, in capitals, as the program's file dialog holds it.
 int RunPrintFile(const BatchOptions& options) {
   const std::string sourcePath = platform::ResolveDosPath(options.source);
   platform::TextReader source;
@@ -454,9 +453,7 @@ int RunPrintFile(const BatchOptions& options) {
     Say("You can't overwrite your source file!");
     return 2;
   }
-  std::error_code ec;
-  const std::string fullName = platform::DosUpper(
-      std::filesystem::absolute(platform::NormaliseDosPath(options.source), ec).lexically_normal().string());
+  const std::string fullName = platform::DosUpper(options.source);
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
   printing::PrintExistingSettings settings;

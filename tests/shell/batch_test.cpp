@@ -19,7 +19,8 @@ Result RunProgram(const std::string& args) {
   const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
   const std::string command = program + " " + args + " >stdout.txt 2>stderr.txt";
   int raw = std::system(command.c_str());
-  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile("stdout.txt"), ReadFile("stderr.txt")};
+  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile("stdout.txt"),
+           ReadFile("stderr.txt")};
   std::remove("stdout.txt");
   std::remove("stderr.txt");
   return r;
@@ -48,9 +49,11 @@ TEST(Batch, PrinterBytesWithCopies) {
   WriteFile("s.asc", ".PR1 27 69\r\n.V x\r\n");
   Result r = RunProgram("--two-column s.asc --printer --copies 2 -o -");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, 2), "\x1B" "E");
+  EXPECT_EQ(r.out.substr(0, 2), "\x1B"
+                                "E");
   std::size_t feeds = 0;
-  for (std::size_t at = 0; (at = r.out.find("\r\f", at)) != std::string::npos; ++at) ++feeds;
+  for (std::size_t at = 0; (at = r.out.find("\r\f", at)) != std::string::npos; ++at)
+    ++feeds;
   EXPECT_EQ(feeds, 2u);
 }
 
@@ -67,7 +70,8 @@ TEST(Batch, AnEarlierOutputSurvivesAFailedRun) {
       {"page length warning", ".PL 60\r\n.NL 55\r\n.V x\r\n", "",
        "You're currently set for 55 lines per page and a page length of 60 lines."},
       {"start page beyond the last page", kScript, "--start-page 5", "nothing was printed"},
-      {"stop before start", kScript, "--start-page 3 --stop-page 2", "You're set to STOP printing before you START!"},
+      {"stop before start", kScript, "--start-page 3 --stop-page 2",
+       "You're set to STOP printing before you START!"},
       {"stop before the first page number", ".PN 9\r\n" + kScript, "--stop-page 3",
        "You're set to STOP printing before your first page number!"},
   };
@@ -122,7 +126,8 @@ TEST(Batch, UsageAndMissingFiles) {
 TEST(Batch, BadInputNeverCrashesNorLeavesFiles) {
   ScratchDir dir;
   std::string binary;
-  for (int i = 0; i < 20000; ++i) binary += static_cast<char>((i * 7919 + i / 13) % 256);
+  for (int i = 0; i < 20000; ++i)
+    binary += static_cast<char>((i * 7919 + i / 13) % 256);
   WriteFile("A.ASC", ".V a\r\n.CH B.ASC\r\n");
   WriteFile("B.ASC", ".V b\r\n.CH A.ASC\r\n");
   const std::pair<std::string, std::string> inputs[] = {
@@ -278,6 +283,10 @@ TEST(Batch, PrompterAndSceneSortUsage) {
       "--two-column s.asc --width 20",
       "--prompter s.asc --scene-sort",
       "--prompter",
+      "--print-file s.asc --lines 3",
+      "--print-file s.asc --copies 1000",
+      "--two-column s.asc --formatted",
+      "--print-file",
   };
   for (const char* args : cases) {
     Result r = RunProgram(args);
@@ -288,6 +297,43 @@ TEST(Batch, PrompterAndSceneSortUsage) {
   Result help = RunProgram("--help");
   EXPECT_NE(help.out.find("--prompter SOURCE"), std::string::npos);
   EXPECT_NE(help.out.find("--scene-sort SOURCE"), std::string::npos);
+  EXPECT_NE(help.out.find("--print-file FILE"), std::string::npos);
+}
+
+TEST(Batch, PrintFile) {
+  ScratchDir dir;
+  // A text file: its name in capitals and the page number, an empty line,
+  // the lines, long ones cut at 80 characters.
+  const std::string long200(200, 'x');
+  WriteFile("notes.txt", "one\r\n" + long200 + "\r\n");
+  Result text = RunProgram("--print-file notes.txt");
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "NOTES.TXT" + std::string(67, ' ') + "1\r\n\r\none\r\n" + std::string(80, 'x') +
+                          "\r\n" + std::string(80, 'x') + "\r\n" + std::string(40, 'x') + "\r\n\r\f");
+  // A file with pages of its own: 60 lines a sheet, the fill lines dropped.
+  std::string paged;
+  for (int page = 1; page <= 2; ++page) {
+    for (int line = 1; line <= 60; ++line)
+      paged += "p" + std::to_string(page) + "\r\n";
+    paged += "\r\n\r\n\r\n\r\n\r\n\r\n";
+  }
+  WriteFile("OUT.PRM", paged);
+  Result formatted = RunProgram("--print-file OUT.PRM --formatted --copies 2 -o sheets");
+  EXPECT_EQ(formatted.status, 0) << formatted.err;
+  std::string sheet;
+  for (int line = 1; line <= 60; ++line)
+    sheet += line < 60 ? "p1\r\n" : "p1";
+  std::string second;
+  for (int line = 1; line <= 60; ++line)
+    second += line < 60 ? "p2\r\n" : "p2";
+  const std::string copy = sheet + "\r\f" + second + "\r\f";
+  EXPECT_EQ(ReadFile("sheets"), copy + copy);
+  Result missing = RunProgram("--print-file nothing.txt");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("can't read nothing.txt"), std::string::npos) << missing.err;
+  Result self = RunProgram("--print-file OUT.PRM -o out.prm");
+  EXPECT_EQ(self.status, 2);
+  EXPECT_EQ(ReadFile("OUT.PRM"), paged);
 }
 
 } // namespace
