@@ -42,15 +42,28 @@ public:
   }
 
   // Waits until `text` shows on the screen (for at most ten seconds).
-  bool WaitFor(const std::string& text) const {
+  bool WaitFor(const std::string& text) const { return WaitUntil(text, true); }
+  // Waits until `text` is no longer on the screen.
+  bool WaitGone(const std::string& text) const { return WaitUntil(text, false); }
+
+  // Sends `keys` and waits for `text`. A lone Esc is given time to be read
+  // as Esc before any further key.
+  bool Step(const std::string& keys, const std::string& text) const {
+    Keys(keys);
+    if (keys.size() >= 6 && keys.compare(keys.size() - 6, 6, "Escape") == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return WaitFor(text);
+  }
+
+private:
+  bool WaitUntil(const std::string& text, bool shown) const {
     for (int i = 0; i < 1000; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
+      if ((Screen().find(text) != std::string::npos) == shown) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
 
-private:
   std::string socket_;
 };
 
@@ -64,14 +77,15 @@ bool WaitForFile(const std::string& path) {
 
 // A session that runs the program in `dir` between two snapshots of the
 // terminal's modes, with its pid in "prog.pid" and its exit status in "rc".
-std::string Session(const std::filesystem::path& dir) {
+std::string Session(const std::filesystem::path& dir, const std::string& parameter = "C") {
   WriteFile("session.sh", "cd '" + dir.string() +
                               "'\n"
                               "echo LEFT-OVER\n"
                               "stty -g > modes.before\n"
                               "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" +
                               (dir / "lpt1.out").string() + "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
-                              " C'\n"
+                              " " + parameter +
+                              "'\n"
                               "echo $? > rc.tmp\n"
                               "stty -g > modes.after\n"
                               "mv rc.tmp rc\n"
@@ -202,6 +216,190 @@ TEST(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
   EXPECT_EQ(ReadFile("NATURE.TWO"), "earlier");
   for (const std::string& name : dir.Files())
     EXPECT_NE(name[0], '!') << name; // work and screen files gone
+}
+
+// An option-screen item as shown: the label, then the value from visible
+// position `at`.
+std::string Item(const std::string& label, const std::string& value, int at) {
+  std::string line = label;
+  line.resize(static_cast<std::size_t>(at - 1), ' ');
+  return line + value;
+}
+
+// The program has ended as it should: exit status 0, the terminal's modes
+// and the screen found at start back, nothing of its own left behind.
+void ExpectCleanEnd(const Tmux& tmux, const ScratchDir& dir) {
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(tmux.WaitFor("LEFT-OVER")) << tmux.Screen();
+  for (const std::string& name : dir.Files())
+    EXPECT_NE(name[0], '!') << name;
+}
+
+// What the printer port received since the last call.
+std::string Printed() {
+  std::string bytes = ReadFile("lpt1.out");
+  std::filesystem::remove("lpt1.out");
+  return bytes;
+}
+
+TEST(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  CopyExamples();
+  WriteFile("TRAINING.TWO", Batch("--two-column TRAINING.ASC"));
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  // The item, then the file typed into the file box.
+  auto choose = [&](const std::string& item, const std::string& file, const std::string& screen) {
+    tmux.Keys(item);
+    ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
+    tmux.Keys("C-y");
+    tmux.Keys("-l " + file);
+    ASSERT_TRUE(tmux.Step("Enter", screen));
+  };
+
+  // The prompter to a disk file, then to the screen.
+  choose("p", "nature", "Options: Folioframe Prompter Output");
+  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Disk", 43)));
+  ASSERT_TRUE(tmux.Step("F1", "Prompter file to be created from NATURE.ASC:"));
+  ASSERT_TRUE(tmux.Step("Enter", "Do another prompter output from NATURE.ASC? (Y/N)?"));
+  EXPECT_EQ(ReadFile("NATURE.PRM"), Batch("--prompter NATURE.ASC"));
+  ASSERT_TRUE(tmux.Step("y", Item("A. Print to", "Disk", 43)));
+  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Screen", 43)));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+  EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("NATURE.PRM"), 1)), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("x", "Do another prompter output from NATURE.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("n", "Folioframe 4.1 Main Menu"));
+
+  // The scene sort to a disk file, then to the screen.
+  choose("s", "training", "Options: Folioframe Scene Sort Output");
+  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Disk", 42)));
+  ASSERT_TRUE(tmux.Step("F1", "Sorted disk file to be created from TRAINING.ASC:"));
+  ASSERT_TRUE(tmux.Step("Enter", "Do another sorted scene output from TRAINING.ASC? (Y/N)?"));
+  EXPECT_EQ(ReadFile("TRAINING.SRT"), Batch("--scene-sort TRAINING.ASC"));
+  ASSERT_TRUE(tmux.Step("y", Item("A. Print to", "Disk", 42)));
+  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Screen", 42)));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+  EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("TRAINING.SRT"), 1)), std::string::npos)
+      << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("Escape", "Do another sorted scene output from TRAINING.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("n", "Folioframe 4.1 Main Menu"));
+
+  // Existing files to the printer port: the sub-box's items in turn.
+  struct {
+    std::string item, file, title, args;
+  } prints[] = {
+      {"f", "spot30", "Print existing ASCII file", "--print-file SPOT30.ASC"},
+      {"t", "training", "Print existing 2-column file", "--print-file TRAINING.TWO --formatted"},
+      {"p", "nature", "Print existing prompter file", "--print-file NATURE.PRM --formatted"},
+      {"s", "training", "Print existing scene sort file", "--print-file TRAINING.SRT --formatted"},
+  };
+  for (const auto& p : prints) {
+    ASSERT_TRUE(tmux.Step("e", "Full-width ASCII text file"));
+    choose(p.item, p.file, p.title);
+    ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
+    ASSERT_TRUE(tmux.Step("y", "Folioframe 4.1 Main Menu"));
+    EXPECT_EQ(Printed(), Batch(p.args)) << p.args;
+  }
+
+  // The manual: the notice, then the dialog on the program's own copy (in
+  // the source tree, for a program in its build folder).
+  const std::string manual = std::string(FOLIOFRAME_SOURCE_DIR) + "/docs/FOLIOFRM.DOC";
+  ASSERT_TRUE(tmux.Step("f", "To print the Folioframe mini-manual"));
+  ASSERT_TRUE(tmux.Step("Space", "FOLIOFRM.DOC LOCATION"));
+  std::string shown = std::filesystem::canonical(manual).string();
+  for (char& c : shown)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(tmux.Screen().find(shown), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("Enter", "Print FFR mini-manual"));
+  ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("y", "Folioframe 4.1 Main Menu"));
+  EXPECT_EQ(Printed(), Batch("--print-file '" + manual + "' --formatted"));
+
+  tmux.Keys("Escape");
+  ExpectCleanEnd(tmux, dir);
+}
+
+TEST(InteractiveTerminal, EscAndXLeaveEveryScreen) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  // The title screen ends the program with X and with Esc.
+  for (const std::string key : {"x", "Escape"}) {
+    ScratchDir dir;
+    Tmux tmux(dir.Path());
+    ASSERT_TRUE(tmux.Run(Session(dir.Path(), "")));
+    ASSERT_TRUE(tmux.WaitFor("If you can read both boxes, press any key to continue."));
+    ASSERT_TRUE(tmux.Step("Enter", "To continue, press any key.  To eXit, press X."));
+    tmux.Keys(key);
+    ExpectCleanEnd(tmux, dir);
+  }
+
+  ScratchDir dir;
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  const std::string menu = "Folioframe 4.1 Main Menu";
+  ASSERT_TRUE(tmux.WaitFor(menu));
+  // Esc closes the sub-box; X then leaves through the main box's eXit
+  // item, but only at the end: here the sub-box goes.
+  ASSERT_TRUE(tmux.Step("e", "Full-width ASCII text file"));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitGone("Full-width ASCII text file"));
+  // The file dialog and its picker.
+  ASSERT_TRUE(tmux.Step("t", "Filename or Directory Mask"));
+  ASSERT_TRUE(tmux.Step("Enter", "To highlight file, press first letter of name."));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitGone("To highlight file, press first letter of name."));
+  ASSERT_TRUE(tmux.Step("Escape", menu));
+  // Each option screen, by X and by Esc.
+  struct {
+    std::string item, title, leave;
+  } screens[] = {
+      {"t", "Options: Folioframe Two-Column Output", "x"},
+      {"p", "Options: Folioframe Prompter Output", "Escape"},
+      {"s", "Options: Folioframe Scene Sort Output", "x"},
+      {"e f", "Print existing ASCII file", "Escape"},
+  };
+  for (const auto& screen : screens) {
+    tmux.Keys(screen.item);
+    ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask")) << screen.title;
+    tmux.Keys("C-y");
+    tmux.Keys("-l nature");
+    ASSERT_TRUE(tmux.Step("Enter", screen.title));
+    ASSERT_TRUE(tmux.Step(screen.leave, menu)) << screen.title;
+  }
+  // The manual's notice, and its dialog.
+  ASSERT_TRUE(tmux.Step("f", "To print the Folioframe mini-manual"));
+  ASSERT_TRUE(tmux.Step("Escape", menu));
+  ASSERT_TRUE(tmux.Step("f", "To print the Folioframe mini-manual"));
+  ASSERT_TRUE(tmux.Step("Space", "FOLIOFRM.DOC LOCATION"));
+  ASSERT_TRUE(tmux.Step("Escape", menu));
+  // The viewer by X, then Esc at the question whether to do another.
+  tmux.Keys("t");
+  ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
+  tmux.Keys("C-y");
+  tmux.Keys("-l nature");
+  ASSERT_TRUE(tmux.Step("Enter", "Options: Folioframe Two-Column Output"));
+  ASSERT_TRUE(tmux.Step("a", Item("A. Print to", "Screen", 32)));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+  ASSERT_TRUE(tmux.Step("x", "Do another two-column output from NATURE.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("Escape", menu));
+  // Esc at the printer question goes back to the option screen; Esc there
+  // to the menu; Esc in the menu ends the program.
+  tmux.Keys("p");
+  ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
+  tmux.Keys("C-y");
+  tmux.Keys("-l nature");
+  ASSERT_TRUE(tmux.Step("Enter", "Options: Folioframe Prompter Output"));
+  ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("Escape", "Options: Folioframe Prompter Output"));
+  ASSERT_TRUE(tmux.WaitGone("Is your printer loaded and turned on?"));
+  ASSERT_TRUE(tmux.Step("Escape", menu));
+  tmux.Keys("x");
+  ExpectCleanEnd(tmux, dir);
+  EXPECT_FALSE(std::filesystem::exists("lpt1.out"));
 }
 
 } // namespace
