@@ -58,6 +58,23 @@ TEST_F(MenuFunctionsTest, PrompterOutputsEqualTheBatchMode) {
   ExpectAt("Is your printer loaded and turned on? (Y/N)?", 15, 25);
 }
 
+TEST_F(MenuFunctionsTest, PrompterAnotherOutputOfTheSameSource) {
+  // A disk file, then the printer with other options: the header pass of the
+  // first output serves the second.
+  Choose("p", "training");
+  Key("aa" + kF1);
+  Key("\r");
+  Key("y");
+  Key("ad" + kF1); // Printer, on the left
+  Key("y");
+  Key("n");
+  Key(kEsc);
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(ReadFile("TRAINING.PRM"), Batch("--prompter TRAINING.ASC"));
+  EXPECT_EQ(ReadFile("lpt1.out"), Batch("--prompter TRAINING.ASC --printer --position left"));
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
 TEST_F(MenuFunctionsTest, PrompterScreenOutputIsShownAgainWhileNoOptionChanged) {
   Choose("p", "training");
   Key("a" + kF1);
