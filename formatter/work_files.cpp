@@ -52,7 +52,7 @@ platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWr
       writer.Attach(fd, path, true);
       return file;
     }
-    if (errno != EEXIST) platform::RaiseIoError(errno, true, {2, 20}, path);
+    if (errno != EEXIST) platform::RaiseCreateError(errno, {2, 20}, path);
     NextSecond(when);
   }
   platform::RaiseIoError(EEXIST, true, {2, 21}, MakeWorkFileName(when) + extension);

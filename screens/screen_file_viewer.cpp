@@ -23,7 +23,7 @@ void OpenAtStart(ScreenFileViewer& viewer, const std::string& path) {
     viewer.file.Rewind();
     return;
   }
-  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, {5, 1}, path);
+  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, {10, 1}, path);
 }
 
 // Reads the next 22 lines into the window, each on a row of its own. Reading

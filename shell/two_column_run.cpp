@@ -105,7 +105,7 @@ bool TwoColumnRun::OpenDestination(bool& showAgain) {
     ShowProgressBox(ui_, boxRow, 23, kPreparing);
     p_.DiscardScreenFile();
     p_.screenFile = formatter::CreateWorkFile(".vue", p_.screenOut);
-    p_.screenOut.SetPlace({8, 1});
+    p_.screenOut.SetPlace({7, 3});
     return true;
   }
   SelectOutputFile(ui_, p_.files, "TWO", "Two-column file to be created from " + p_.files.sourceName + ":");

@@ -12,72 +12,14 @@
 #include <thread>
 
 #include "test_dir.h"
+#include "shell/tmux_session.h"
 
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
+using namespace tmux_testing;
 
 namespace {
-
-const std::string kProgram = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
-
-class Tmux {
-public:
-  explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-  bool Run(const std::string& args) const {
-    return std::system(("tmux -f /dev/null -S '" + socket_ + "' " + args).c_str()) == 0;
-  }
-  void Keys(const std::string& keys) const { Run("send-keys " + keys); }
-
-  std::string Screen() const {
-    const std::string file = socket_ + ".screen";
-    Run("capture-pane -p > '" + file + "'");
-    return ReadFile(file);
-  }
-
-  // Waits until `text` shows on the screen (for at most ten seconds).
-  bool WaitFor(const std::string& text) const {
-    for (int i = 0; i < 1000; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-private:
-  std::string socket_;
-};
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// A session that runs the program in `dir` between two snapshots of the
-// terminal's modes, with its pid in "prog.pid" and its exit status in "rc".
-std::string Session(const std::filesystem::path& dir) {
-  WriteFile("session.sh", "cd '" + dir.string() +
-                              "'\n"
-                              "echo LEFT-OVER\n"
-                              "stty -g > modes.before\n"
-                              "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" +
-                              (dir / "lpt1.out").string() + "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
-                              " C'\n"
-                              "echo $? > rc.tmp\n"
-                              "stty -g > modes.after\n"
-                              "mv rc.tmp rc\n"
-                              "sleep 60\n");
-  return "new-session -d -x 80 -y 25 'sh " + (dir / "session.sh").string() + "'";
-}
 
 std::string Batch(const std::string& args) {
   const std::string command =
@@ -86,11 +28,6 @@ std::string Batch(const std::string& args) {
   std::string bytes = ReadFile("batch.out");
   std::filesystem::remove("batch.out");
   return bytes;
-}
-
-void CopyExamples() {
-  for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC"})
-    std::filesystem::copy_file(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + name, name);
 }
 
 // Line `n` (from 1) of a text with CR LF line ends.
