@@ -8,8 +8,8 @@ namespace {
 
 class ExistingPrinter {
 public:
-  ExistingPrinter(platform::TextWriter& out, formatter::RunEvents& events, const PrintExistingSettings& settings,
-                  std::uint64_t& progressCount)
+  ExistingPrinter(platform::TextWriter& out, formatter::RunEvents& events,
+                  const PrintExistingSettings& settings, std::uint64_t& progressCount)
       : out_(out), events_(events), settings_(settings), progress_(progressCount) {}
 
   bool Abandoned() const { return abandoned_; }

@@ -157,7 +157,8 @@ void ShowScreenFile(toolkit::ToolkitState& tk, const ColourScheme& scheme, forma
           viewer.file.StepBackLines(static_cast<std::uint64_t>(bottom - top));
         } else {
           std::string skipped;
-          for (std::int64_t i = bottom; i < top; ++i) viewer.file.ReadLine(skipped, 80);
+          for (std::int64_t i = bottom; i < top; ++i)
+            viewer.file.ReadLine(skipped, 80);
         }
         ShowPage(tk, viewer);
       }
