@@ -55,10 +55,11 @@ int main() {
     std::fclose(f);
   }
   const std::vector<std::pair<const char*, std::string>> steps = {
-      {"End", "\x1b[F"}, {"PgUp", "\x1b[5~"}, {"Home", "\x1b[H"}, {"PgDn", "\x1b[6~"}, {"End", "\x1b[F"},
-      {"Home", "\x1b[H"}, {"Esc", "\x1b"}};
+      {"End", "\x1b[F"}, {"PgUp", "\x1b[5~"}, {"Home", "\x1b[H"}, {"PgDn", "\x1b[6~"},
+      {"End", "\x1b[F"}, {"Home", "\x1b[H"},  {"Esc", "\x1b"}};
   std::deque<std::string> keys;
-  for (const auto& step : steps) keys.push_back(step.second);
+  for (const auto& step : steps)
+    keys.push_back(step.second);
   TimedPort port(keys);
   platform::TextDevice device(port);
   toolkit::ToolkitState tk(device);

@@ -19,8 +19,7 @@ namespace formatter {
 // Calls emit(piece) for every full line of `text` and returns what is left:
 // fewer than `width` characters, or fewer than `width` visible ones. Pieces
 // and the rest may view `input`, which must not change while they are used.
-template <class Emit>
-std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit) {
+template <class Emit> std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit) {
   std::string piece;
   std::string_view text = input;
   while (width > 0 && text.size() >= width) {
@@ -50,7 +49,8 @@ std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit
       emit(text.substr(0, cut));
     } else {
       std::size_t k = p + 1;
-      while (k > 0 && !(IsBlank(text[k - 1]) || text[k - 1] == '-' || text[k - 1] == '/')) --k;
+      while (k > 0 && !(IsBlank(text[k - 1]) || text[k - 1] == '-' || text[k - 1] == '/'))
+        --k;
       if (k > 0) {
         cut = k;
         emit(text.substr(0, cut));
@@ -62,7 +62,8 @@ std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit
       }
     }
     std::size_t next = cut;
-    while (next < text.size() && IsBlank(text[next])) ++next;
+    while (next < text.size() && IsBlank(text[next]))
+      ++next;
     text.remove_prefix(next);
   }
   return text;
@@ -75,8 +76,7 @@ void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string
   rest.assign(WrapView(text, width, std::forward<Emit>(emit)));
 }
 
-template <class Emit>
-std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
+template <class Emit> std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
   return std::string(WrapView(input, width, std::forward<Emit>(emit)));
 }
 

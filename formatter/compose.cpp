@@ -39,7 +39,9 @@ private:
   void EndLine() { text_.EndLine(); }
   void CountedEmptyLine() { text_.CountedEmptyLine(); }
   void Poll() { text_.Poll(); }
-  std::size_t WriteMarked(std::string& text, bool& underlineOn) { return text_.WriteMarked(text, underlineOn); }
+  std::size_t WriteMarked(std::string& text, bool& underlineOn) {
+    return text_.WriteMarked(text, underlineOn);
+  }
   void Overprint() { text_.Overprint(); }
 
   ComposeResult Copy(bool lastCopy);
@@ -90,7 +92,7 @@ private:
   bool endedBeforeStart_ = false;
 
   Pair pair_;
-  std::uint64_t lookLeft_ = 0;  // lines read by the running look-ahead
+  std::uint64_t lookLeft_ = 0; // lines read by the running look-ahead
   std::uint64_t lookRight_ = 0;
 };
 
@@ -114,7 +116,8 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
   PreparePageText(s_, st_);
   // The listing of a scene sort has page numbers of its own.
   if (!sceneSort_ && o_.stopPage < s_.firstPageNumber) {
-    events_.Notice(NoticeKind::stopBeforeFirstPage, "You're set to STOP printing before your first page number!");
+    events_.Notice(NoticeKind::stopBeforeFirstPage,
+                   "You're set to STOP printing before your first page number!");
     o_.anotherRun = true;
     return ComposeResult::stopBeforeFirstPage;
   }
@@ -408,7 +411,8 @@ PageComposer::Flow PageComposer::PageBreak() {
     }
   } else {
     if (continuedDue_) CountedEmptyLine();
-    while (text_.lineOnPage < s_.pageLength) CountedEmptyLine();
+    while (text_.lineOnPage < s_.pageLength)
+      CountedEmptyLine();
   }
   pageNumber_ = std::min(pageNumber_ + 1, 999);
   text_.lineOnPage = 0;
@@ -425,7 +429,8 @@ PageComposer::Flow PageComposer::PageBreak() {
     events_.PrintingStopped();
     return Flow::endOfText;
   }
-  if (printer_ && o_.pauseBetweenPages && text_.printingOn && pageNumber_ != o_.startPage) events_.PrintPause();
+  if (printer_ && o_.pauseBetweenPages && text_.printingOn && pageNumber_ != o_.startPage)
+    events_.PrintPause();
   text_.WritePageHeader(s_, st_, pageNumber_);
   Overprint();
   CountedEmptyLine();
@@ -524,7 +529,8 @@ bool PageComposer::EndOfText() {
     } else if (screen_) {
       Put('\r');
     } else {
-      while (text_.lineOnPage < s_.pageLength) CountedEmptyLine();
+      while (text_.lineOnPage < s_.pageLength)
+        CountedEmptyLine();
     }
   }
   return true;

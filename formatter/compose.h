@@ -39,7 +39,7 @@ struct ComposeContext {
 
 // Composes every copy into `out` from the work files at `leftPath` and
 // `rightPath`. The copies are `copies` for a printer and one otherwise.
-ComposeResult ComposePages(ComposeContext& context, const std::string& leftPath,
-                           const std::string& rightPath, platform::TextWriter& out);
+ComposeResult ComposePages(ComposeContext& context, const std::string& leftPath, const std::string& rightPath,
+                           platform::TextWriter& out);
 
 } // namespace formatter

@@ -13,9 +13,9 @@
 namespace formatter {
 
 enum class NoticeKind {
-  chainRefused,      // "Can't chain from AND to " ... "!"
-  chainMissing,      // "I can't find " ... " to chain."
-  stopBeforeStart,   // "You're set to STOP printing before you START!"
+  chainRefused,    // "Can't chain from AND to " ... "!"
+  chainMissing,    // "I can't find " ... " to chain."
+  stopBeforeStart, // "You're set to STOP printing before you START!"
   stopBeforeFirstPage,
   stopBeforeFirstScene,
 };
@@ -45,8 +45,8 @@ public:
   virtual void DiskOutputStarted(const std::string& /*outputName*/) {}
   // A copy begins. `printingOn` is false while pages or scenes before the
   // start are laid out but not written; `unit` is "page" or "scene".
-  virtual void CopyStarted(bool /*printingOn*/, const std::string& /*unit*/, int /*start*/,
-                           int /*current*/) {}
+  virtual void CopyStarted(bool /*printingOn*/, const std::string& /*unit*/, int /*start*/, int /*current*/) {
+  }
   // While skipping: the page or scene now being laid out.
   virtual void SkippingAt(int /*current*/) {}
   // The start page or scene has been reached: output is written from here.

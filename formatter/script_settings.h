@@ -14,38 +14,38 @@
 namespace formatter {
 
 struct ScriptSettings {
-  bool doubleSpacing = false;      // .DS
-  bool audioDoubleSpacing = false; // .SD
-  int leftWidth = 30;              // .CW: 20..40
-  int rightWidth = 30;             // 60 - leftWidth
-  std::string printerStartCodes;   // .PR1, at most 80
-  std::string printerEndCodes;     // .PR2, at most 80
-  std::string heading;             // .HE, .HD, at most 100
+  bool doubleSpacing = false;            // .DS
+  bool audioDoubleSpacing = false;       // .SD
+  int leftWidth = 30;                    // .CW: 20..40
+  int rightWidth = 30;                   // 60 - leftWidth
+  std::string printerStartCodes;         // .PR1, at most 80
+  std::string printerEndCodes;           // .PR2, at most 80
+  std::string heading;                   // .HE, .HD, at most 100
   std::array<std::string, 3> titleLines; // .TL1 - .TL3, at most 100 each
-  int pageLength = 66;             // .PL
-  int linesPerPage = 58;           // .NL, .PL
-  bool numberFirstPage = false;    // .PN
-  int firstPageNumber = 1;         // .PN: 1..999
-  int sceneNumber = 0;             // .SN; counted up by scene markers
-  std::string leftHeading = "-VIDEO-";  // .LH, .SL
-  std::string rightHeading = "-AUDIO-"; // .RH
+  int pageLength = 66;                   // .PL
+  int linesPerPage = 58;                 // .NL, .PL
+  bool numberFirstPage = false;          // .PN
+  int firstPageNumber = 1;               // .PN: 1..999
+  int sceneNumber = 0;                   // .SN; counted up by scene markers
+  std::string leftHeading = "-VIDEO-";   // .LH, .SL
+  std::string rightHeading = "-AUDIO-";  // .RH
 };
 
 struct SplitState {
-  char currentColumn = ' ';  // ' ' before the first switch, 'V' or 'A'
+  char currentColumn = ' '; // ' ' before the first switch, 'V' or 'A'
   char previousColumn = ' ';
-  std::string pendingText;   // unfinished last piece of the current paragraph
+  std::string pendingText; // unfinished last piece of the current paragraph
   // Lines written to each work file since the last balancing. They grow with
   // the length of a paragraph and must not wrap.
   std::int64_t leftCount = 0;
   std::int64_t rightCount = 0;
-  bool blockStart = true;    // no text since the last paragraph break
-  bool switchLine = false;   // the current source line is a column switch
+  bool blockStart = true;  // no text since the last paragraph break
+  bool switchLine = false; // the current source line is a column switch
   bool headingMarkerWritten = false;
   bool spacingBalanced = true;
   bool descriptionPending = false; // scene sort: a scene opened on an AUDIO line
-  std::string sourcePath;    // the file being read (changes with a chain)
-  std::string sourceName;    // name and extension of the file first selected
+  std::string sourcePath;          // the file being read (changes with a chain)
+  std::string sourceName;          // name and extension of the file first selected
 };
 
 enum class Destination { printer, screen, disk };
@@ -53,14 +53,14 @@ enum class Destination { printer, screen, disk };
 struct OutputSettings {
   std::string printTo = "Printer"; // "Printer", "Screen" or "Disk"
   int startPage = 1;
-  int stopPage = 999;              // 999 stands for the last page
+  int stopPage = 999; // 999 stands for the last page
   int copies = 1;
   bool pauseBetweenPages = false;
   std::string printerPort = "LPT1";
 
   // Scene-sort options.
   std::string sortPrintTo = "Printer";
-  int linesPerScene = 5;           // 9999 stands for all lines
+  int linesPerScene = 5; // 9999 stands for all lines
   bool separateGroupPages = false;
   int sortCopies = 1;
 

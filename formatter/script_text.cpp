@@ -9,17 +9,21 @@ namespace formatter {
 
 std::string_view TrimLeading(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsBlank(text[i]))
+    ++i;
   return text.substr(i);
 }
 
 std::string_view TrimTrailing(std::string_view text) {
   std::size_t n = text.size();
-  while (n > 0 && IsBlank(text[n - 1])) --n;
+  while (n > 0 && IsBlank(text[n - 1]))
+    --n;
   return text.substr(0, n);
 }
 
-std::string_view TrimBlanks(std::string_view text) { return TrimTrailing(TrimLeading(text)); }
+std::string_view TrimBlanks(std::string_view text) {
+  return TrimTrailing(TrimLeading(text));
+}
 
 std::size_t CountUnderscores(std::string_view text) {
   std::size_t count = 0;
@@ -29,10 +33,12 @@ std::size_t CountUnderscores(std::string_view text) {
   const __m128i underscore = _mm_set1_epi8('_');
   for (; i + 16 <= text.size(); i += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    count += static_cast<std::size_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, underscore))));
+    count +=
+        static_cast<std::size_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, underscore))));
   }
 #endif
-  for (; i < text.size(); ++i) count += text[i] == '_';
+  for (; i < text.size(); ++i)
+    count += text[i] == '_';
   return count;
 }
 
@@ -43,7 +49,8 @@ std::string_view Columns(std::string_view text, std::size_t column, std::size_t 
 
 std::optional<int> ParseValue(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i == text.size()) return std::nullopt;

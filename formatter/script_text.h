@@ -13,7 +13,9 @@ namespace formatter {
 
 // Blanks for trimming: space, backspace, line feed, form feed, carriage
 // return. Tab is not a blank.
-inline bool IsBlank(char c) { return c == ' ' || c == 8 || c == 10 || c == 12 || c == 13; }
+inline bool IsBlank(char c) {
+  return c == ' ' || c == 8 || c == 10 || c == 12 || c == 13;
+}
 
 std::string_view TrimLeading(std::string_view text);
 std::string_view TrimTrailing(std::string_view text);
@@ -21,11 +23,14 @@ std::string_view TrimBlanks(std::string_view text);
 
 // Each "_" switches underlining and takes no room.
 std::size_t CountUnderscores(std::string_view text);
-inline std::size_t VisibleLength(std::string_view text) { return text.size() - CountUnderscores(text); }
+inline std::size_t VisibleLength(std::string_view text) {
+  return text.size() - CountUnderscores(text);
+}
 
 // Characters `column` (counted from 1) to `column + count - 1`, cut at the end
 // of the text.
-std::string_view Columns(std::string_view text, std::size_t column, std::size_t count = std::string_view::npos);
+std::string_view Columns(std::string_view text, std::size_t column,
+                         std::size_t count = std::string_view::npos);
 
 // A dot command's decimal value: optional leading blanks, an optional sign,
 // digits, within the 16-bit range. Anything else is no value.

@@ -19,8 +19,8 @@ std::string CutHeadingText(std::string_view text, std::size_t visible) {
 class ColumnSplit {
 public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
-      : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events),
-        source_(source), left_(left), right_(right), chain_(source.Path()) {}
+      : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
+        left_(left), right_(right), chain_(source.Path()) {}
 
   SplitResult Run();
 
@@ -217,8 +217,10 @@ void ColumnSplit::FlushPending() {
 
 void ColumnSplit::BalanceColumns() {
   if (st_.leftCount >= st_.rightCount) st_.spacingBalanced = true;
-  for (; st_.leftCount < st_.rightCount; ++st_.leftCount) left_.EmptyLine();
-  for (; st_.rightCount < st_.leftCount; ++st_.rightCount) right_.EmptyLine();
+  for (; st_.leftCount < st_.rightCount; ++st_.leftCount)
+    left_.EmptyLine();
+  for (; st_.rightCount < st_.leftCount; ++st_.rightCount)
+    right_.EmptyLine();
   st_.leftCount = 0;
   st_.rightCount = 0;
 }

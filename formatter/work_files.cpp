@@ -5,7 +5,9 @@
 namespace formatter {
 
 namespace {
-char Base36(int value) { return "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % 36]; }
+char Base36(int value) {
+  return "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % 36];
+}
 
 void NextSecond(platform::DateTime& t) {
   if (++t.second < 60) return;
@@ -39,7 +41,9 @@ std::string MakeWorkFileName(const platform::DateTime& when) {
   return name;
 }
 
-std::string MakeWorkFileName() { return MakeWorkFileName(platform::Now()); }
+std::string MakeWorkFileName() {
+  return MakeWorkFileName(platform::Now());
+}
 
 platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWriter& writer) {
   platform::DateTime when = platform::Now();
@@ -52,7 +56,7 @@ platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWr
       writer.Attach(fd, path, true);
       return file;
     }
-    if (errno != EEXIST) platform::RaiseIoError(errno, true, {2, 20}, path);
+    if (errno != EEXIST) platform::RaiseCreateError(errno, {2, 20}, path);
     NextSecond(when);
   }
   platform::RaiseIoError(EEXIST, true, {2, 21}, MakeWorkFileName(when) + extension);

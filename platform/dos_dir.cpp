@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 void SplitName(std::string_view full, std::string_view& name, std::string_view& extension) {
   if (full == "." || full == "..") {

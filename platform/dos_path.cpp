@@ -8,7 +8,9 @@
 namespace platform {
 
 namespace {
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The entry of `dir` matching `name`, or empty when none does.
 std::string MatchInDirectory(const std::string& dir, const std::string& name) {

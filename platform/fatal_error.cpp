@@ -33,6 +33,11 @@ void RaiseIoError(int err, bool writing, ErrorPlace place, const std::string& pa
   throw FatalError{DosCodeForErrno(err, writing), place, path, err};
 }
 
+void RaiseCreateError(int err, ErrorPlace place, const std::string& path) {
+  const int code = (err == EACCES || err == EPERM) ? dosWriteProtected : DosCodeForErrno(err, true);
+  throw FatalError{code, place, path, err};
+}
+
 std::string DescribeFatalError(const FatalError& error) {
   std::string text;
   switch (error.code) {

@@ -43,6 +43,11 @@ int DosCodeForErrno(int err, bool writing);
 // Raises a FatalError for the errno value `err`.
 [[noreturn]] void RaiseIoError(int err, bool writing, ErrorPlace place, const std::string& path);
 
+// Raises a FatalError for a file that could not be created. A directory that
+// may not be written counts as a write-protected disk, as a read-only file
+// system does.
+[[noreturn]] void RaiseCreateError(int err, ErrorPlace place, const std::string& path);
+
 // A one-line description for standard error ("disk full writing OUT.TWO").
 std::string DescribeFatalError(const FatalError& error);
 

@@ -160,6 +160,11 @@ void TextDevice::Poll() {
 }
 
 void TextDevice::FlushIfDue() {
+  // A long output waits for no key: a termination signal that arrived meanwhile
+  // is taken here, so the program ends promptly, in the middle of the output.
+  if (!closed_) {
+    if (const int signo = port_.TerminationSignal(); signo != 0) Terminate(signo);
+  }
   if (Clock().NowMs() - lastFlushMs_ >= kPollFlushMs) Flush();
 }
 

@@ -60,6 +60,7 @@ public:
   void Flush();
   // Flush(), unless the last frame went out less than kPollFlushMs ago: for
   // progress shown while the program works without waiting for input.
+  // Also ends the program on a termination signal that is waiting.
   void FlushIfDue();
   // Rings the terminal's bell (with the screen brought up to date).
   void Bell();

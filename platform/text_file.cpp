@@ -17,7 +17,9 @@ constexpr std::size_t kReadSize = 1 << 18;
 constexpr std::size_t kBackSize = 1 << 13;
 constexpr char kCtrlZ = 26;
 
-bool IsLineEnd(int b) { return b == '\r' || b == '\n'; }
+bool IsLineEnd(int b) {
+  return b == '\r' || b == '\n';
+}
 
 // The offset of the first CR, LF or Ctrl-Z in [data, data + size), or size.
 std::size_t FindLineStop(const char* data, std::size_t size) {
@@ -43,7 +45,9 @@ std::size_t FindLineStop(const char* data, std::size_t size) {
 
 TextReader::TextReader() : buffer_(new char[kReadSize]), back_(new char[kBackSize]) {}
 
-TextReader::~TextReader() { Close(); }
+TextReader::~TextReader() {
+  Close();
+}
 
 bool TextReader::Open(const std::string& path) {
   Close();
@@ -133,7 +137,9 @@ bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
   }
 }
 
-void TextReader::Rewind() { SeekTo(0); }
+void TextReader::Rewind() {
+  SeekTo(0);
+}
 
 void TextReader::SeekTo(std::uint64_t offset) {
   if (offset >= bufferStart_ && offset <= bufferStart_ + end_) {

@@ -52,7 +52,7 @@ public:
 
 private:
   bool AtEndSlow();
-  bool Fill();         // refills the buffer at the read position; false at physical end
+  bool Fill();                      // refills the buffer at the read position; false at physical end
   int ByteAt(std::uint64_t offset); // -1 before the start or past the end
   void SeekTo(std::uint64_t offset);
 

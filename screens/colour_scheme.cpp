@@ -2,7 +2,9 @@
 
 namespace screens {
 
-ColourScheme ColourScheme::ColourValues() { return ColourScheme{}; }
+ColourScheme ColourScheme::ColourValues() {
+  return ColourScheme{};
+}
 
 ColourScheme ColourScheme::MonoValues() {
   ColourScheme mono;

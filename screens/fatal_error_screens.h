@@ -16,10 +16,12 @@ namespace screens {
 void ShowDiskFullScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
 void ShowWriteProtectScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
 void ShowPrinterFailScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
-void ShowGeneralErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme, const platform::FatalError& error);
+void ShowGeneralErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
+                            const platform::FatalError& error);
 
 // The screen for an error's code.
-void ShowFatalErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme, const platform::FatalError& error);
+void ShowFatalErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
+                          const platform::FatalError& error);
 
 // The two lines of the general screen that name the error: "CODE    = " with
 // the code right-aligned in three columns, "ADDRESS = " with segment and

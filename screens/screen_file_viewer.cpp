@@ -23,7 +23,7 @@ void OpenAtStart(ScreenFileViewer& viewer, const std::string& path) {
     viewer.file.Rewind();
     return;
   }
-  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, {5, 1}, path);
+  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, {10, 1}, path);
 }
 
 // Reads the next 22 lines into the window, each on a row of its own. Reading
@@ -157,7 +157,8 @@ void ShowScreenFile(toolkit::ToolkitState& tk, const ColourScheme& scheme, forma
           viewer.file.StepBackLines(static_cast<std::uint64_t>(bottom - top));
         } else {
           std::string skipped;
-          for (std::int64_t i = bottom; i < top; ++i) viewer.file.ReadLine(skipped, 80);
+          for (std::int64_t i = bottom; i < top; ++i)
+            viewer.file.ReadLine(skipped, 80);
         }
         ShowPage(tk, viewer);
       }

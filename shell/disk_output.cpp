@@ -12,7 +12,7 @@ void DiskOutput::Open(const std::string& diskPath) {
   const std::string path = diskPath == "-" ? "./-" : diskPath;
   replacing_ = std::make_unique<BatchOutput>();
   inPlace_ = !replacing_->Open(path);
-  if (inPlace_ && !direct_.Create(path)) platform::RaiseIoError(errno, true, {7, 1}, path);
+  if (inPlace_ && !direct_.Create(path)) platform::RaiseCreateError(errno, {7, 1}, path);
   Writer().SetPlace({7, 2});
   open_ = true;
 }

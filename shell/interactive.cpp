@@ -8,6 +8,8 @@
 #include "platform/exit_chain.h"
 #include "platform/temp_files.h"
 #include "platform/terminal.h"
+#include "formatter/output_layer.h"
+#include "screens/fatal_error_screens.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"
 #include "shell/manual_location.h"
@@ -171,17 +173,44 @@ bool InteractiveProgram::MainLoopPass() {
 
 void InteractiveProgram::ExitHandler() {
   ToolkitState& tk = state_.ui.tk;
+  Window(tk, 1, 1, 80, 25);
   ClearScreen(tk);
-  // The screens that explain a fatal error come here, once they exist.
+  bool printerFailed = false;
+  if (state_.fatalError) {
+    const platform::FatalError error = *state_.fatalError;
+    RingBell(tk);
+    printerFailed = error.code == platform::dosPrinterFailure;
+    // The printer is not left in the middle of a page, unless it is the
+    // printer that failed.
+    if (!printerFailed && state_.output.toPrinter && state_.printer.IsOpen()) {
+      try {
+        if (!state_.settings.printerEndCodes.empty())
+          formatter::SendPrinterCodes(state_.settings.printerEndCodes, state_.printer);
+        state_.printer.Write("\r\f");
+        state_.printer.Flush();
+      } catch (const platform::FatalError&) {
+        printerFailed = true; // it failed now: nothing more is sent to it
+      }
+    }
+    ShowFatalErrorScreen(tk, state_.ui.scheme, error);
+    ReadAnyKey(tk);
+    ReadAnyKey(tk);
+    state_.fatalError.reset();
+  }
   // What is still buffered for the printer goes out; a disk output that was
   // not completed leaves the earlier file as it was.
-  try {
-    state_.printer.Close();
-  } catch (const platform::FatalError&) {
+  if (printerFailed) {
     state_.printer.Discard();
+  } else {
+    try {
+      state_.printer.Close();
+    } catch (const platform::FatalError&) {
+      state_.printer.Discard();
+    }
   }
   state_.disk.Discard();
   state_.DiscardScreenFile();
+  // The work files, the composed text and the record file of a run.
   platform::UnlinkTempFilesSignalSafe();
   SetCursorShape(tk, startCursor_);
   tk.TextAttr = startAttr_;
@@ -209,17 +238,15 @@ int RunInteractive(int argc, char** argv) {
   });
   std::vector<std::string> args;
   if (argc > 1) args.emplace_back(std::string(argv[1]).substr(0, 79));
-  int code = 0;
   try {
     program.Run(args);
   } catch (const platform::FatalError& error) {
+    // The exit handler explains it on a screen of its own; the program then
+    // ends as on every other end.
     program.State().fatalError = error;
-    code = 1;
   }
   chain.Run();
-  if (const auto& error = program.State().fatalError)
-    std::cerr << "folioframe: " << platform::DescribeFatalError(*error) << '\n';
-  return code;
+  return 0;
 }
 
 } // namespace shell

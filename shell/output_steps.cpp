@@ -31,7 +31,7 @@ void CreateScreenFile(ProgramState& state) {
   ShowProgressBox(state.ui, state.output.boxRow, 23, kPreparingScreenFile);
   state.DiscardScreenFile();
   state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut);
-  state.screenOut.SetPlace({8, 1});
+  state.screenOut.SetPlace({7, 3});
 }
 
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt) {

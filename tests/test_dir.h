@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace testing_support {
 
@@ -29,7 +29,8 @@ public:
   // Files present in the directory, sorted.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(path_))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

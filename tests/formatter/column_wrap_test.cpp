@@ -21,11 +21,20 @@ struct WrapCase {
 TEST(ColumnWrap, BreaksByTheWrapRule) {
   const WrapCase cases[] = {
       // Back to the blank after "fox": the 24th character is followed by a letter.
-      {"The quick brown fox jumps over the lazy dog", 24, {"The quick brown fox "}, "jumps over the lazy dog"},
+      {"The quick brown fox jumps over the lazy dog",
+       24,
+       {"The quick brown fox "},
+       "jumps over the lazy dog"},
       // No break character: cut after width - 1 with a "-".
-      {"Supercalifragilisticexpialidocious is long", 15, {"Supercalifragi-", "listicexpialid-"}, "ocious is long"},
+      {"Supercalifragilisticexpialidocious is long",
+       15,
+       {"Supercalifragi-", "listicexpialid-"},
+       "ocious is long"},
       // A "/" or "-" at the width, or a blank after it, keeps the break there.
-      {"well-known and/or self-evident truths here", 15, {"well-known and/", "or self-evident"}, "truths here"},
+      {"well-known and/or self-evident truths here",
+       15,
+       {"well-known and/", "or self-evident"},
+       "truths here"},
       // The last position of the text is a break of its own.
       {"abcde", 5, {"abcde"}, ""},
       // Underscores take no room.
@@ -70,7 +79,8 @@ TEST(ScriptText, DateTextFormats) {
       {'1', "March 5, 1993"}, {'2', "5 March 93"}, {'3', "5 MAR 93"}, {'4', "3/5/93"},
       {'5', "5/3/93"},        {'6', "03.05.93"},   {'7', "05.03.93"},
   };
-  for (auto [format, text] : cases) EXPECT_EQ(DateText(format, march5), text) << format;
+  for (auto [format, text] : cases)
+    EXPECT_EQ(DateText(format, march5), text) << format;
   EXPECT_EQ(DateText('6', {2024, 11, 25, 0, 0, 0}), "11.25.24");
 }
 
@@ -83,8 +93,16 @@ TEST(ScriptText, SceneDescription) {
 
 TEST(PrinterCodes, DecimalCodesSeparatedByBlanks) {
   const std::pair<const char*, std::string> cases[] = {
-      {"27 69", "\x1B" "E"}, {"27  69", "\x1B" "E"}, {"27 x", "\x1B"}, {"1234 5", "{\x05"},
-      {"300", ","},          {"", ""},               {"x 27", "\x1B"}, {"27 ", "\x1B"},
+      {"27 69", "\x1B"
+                "E"},
+      {"27  69", "\x1B"
+                 "E"},
+      {"27 x", "\x1B"},
+      {"1234 5", "{\x05"},
+      {"300", ","},
+      {"", ""},
+      {"x 27", "\x1B"},
+      {"27 ", "\x1B"},
   };
   testing_support::ScratchDir dir;
   for (auto [codes, bytes] : cases) {

@@ -9,10 +9,13 @@ using formatter::ComposeResult;
 
 namespace {
 
-std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+std::string Blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
 std::string N(int count) {
   std::string s;
-  for (int i = 0; i < count; ++i) s += "\r\n";
+  for (int i = 0; i < count; ++i)
+    s += "\r\n";
   return s;
 }
 // A column line: 10 blanks, the VIDEO text, blanks to column leftWidth + 15,
@@ -20,19 +23,26 @@ std::string N(int count) {
 std::string C(const std::string& left, const std::string& right = "", std::size_t leftWidth = 20) {
   return Blanks(10) + left + Blanks(leftWidth + 5 - left.size()) + right + "\r\n";
 }
-std::string C30(const std::string& left, const std::string& right = "") { return C(left, right, 30); }
+std::string C30(const std::string& left, const std::string& right = "") {
+  return C(left, right, 30);
+}
 // The first line of a scene: its number in the margin.
-std::string Sc(int scene, const std::string& left, const std::string& right = "", std::size_t leftWidth = 20) {
+std::string Sc(int scene, const std::string& left, const std::string& right = "",
+               std::size_t leftWidth = 20) {
   std::string number = std::to_string(scene);
   return Blanks(5) + number + Blanks(5 - number.size()) + left + Blanks(leftWidth + 5 - left.size()) + right +
          "\r\n";
 }
 // The header of a page after the first, without a heading.
 std::string Hdr(int page, bool spaced = false) {
-  return Blanks(page < 10 ? 2 : page < 100 ? 1 : 0) + Blanks(65) + "  Page " + std::to_string(page) + "\r\n\r\n" +
-         (spaced ? "\r\n" : "");
+  return Blanks(page < 10    ? 2
+                : page < 100 ? 1
+                             : 0) +
+         Blanks(65) + "  Page " + std::to_string(page) + "\r\n\r\n" + (spaced ? "\r\n" : "");
 }
-std::string Continued(std::size_t leftWidth = 20) { return " \r\n" + Blanks(leftWidth + 15) + "(CONTINUED)\r\n"; }
+std::string Continued(std::size_t leftWidth = 20) {
+  return " \r\n" + Blanks(leftWidth + 15) + "(CONTINUED)\r\n";
+}
 std::string ContinuedHere(int scene) {
   std::string number = std::to_string(scene);
   return Blanks(5) + number + Blanks(5 - number.size()) + "CONTINUED: \r\n \r\n";
@@ -41,10 +51,13 @@ const std::string kHeadings30 = Blanks(20) + "-VIDEO-" + Blanks(29) + "-AUDIO-";
 const std::string kHeadings20 = Blanks(15) + "-VIDEO-" + Blanks(29) + "-AUDIO-";
 
 // Fifteen-character words, so that a VIDEO column of 20 holds one a line.
-std::string W(const std::string& tag) { return std::string(15 - tag.size(), 'w') + tag; }
+std::string W(const std::string& tag) {
+  return std::string(15 - tag.size(), 'w') + tag;
+}
 std::string Words(std::initializer_list<std::string> tags) {
   std::string text;
-  for (const auto& tag : tags) text += (text.empty() ? "" : " ") + W(tag);
+  for (const auto& tag : tags)
+    text += (text.empty() ? "" : " ") + W(tag);
   return text;
 }
 
@@ -73,7 +86,8 @@ TEST(ComposePages, KeepRules) {
        kSmall + Script({".V " + Words({"a1", "a2", "a3"}), "", ".V " + W("x1"), "", ".V " + W("y1")}),
        C(W("a1")) + C(W("a2")) + C(W("a3")) + N(1) + C(W("x1")) + N(9) + Hdr(2) + C(W("y1")) + N(11)},
       {"a longer paragraph starts the next page; the last one-line paragraph is printed once",
-       kSmall + Script({".V " + Words({"a1", "a2", "a3"}), "", ".V " + Words({"x1", "x2"}), "", ".V " + W("y1")}),
+       kSmall +
+           Script({".V " + Words({"a1", "a2", "a3"}), "", ".V " + Words({"x1", "x2"}), "", ".V " + W("y1")}),
        C(W("a1")) + C(W("a2")) + C(W("a3")) + N(11) + Hdr(2) + C(W("x1")) + C(W("x2")) + N(1) + C(W("y1")) +
            N(8)},
       {"a scene line in the bottom zone after a blank pair starts the next page, without marks",
@@ -89,8 +103,9 @@ TEST(ComposePages, KeepRules) {
            ContinuedHere(1) + C(W("l6")) + C(W("l7")) + N(8) + Hdr(3) + C(W("q1")) + N(11)},
       {"under audio double spacing the last two lines of a paragraph stay together",
        Script({".PL 20", ".CW 20", ".LH", ".RH", ".SD"}) +
-           Script({".V# " + Words({"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l10", "l11", "l12"}),
-                   "", ".V " + W("m1")}),
+           Script(
+               {".V# " + Words({"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l10", "l11", "l12"}),
+                "", ".V " + W("m1")}),
        Sc(1, W("l1")) + C(W("l2")) + C(W("l3")) + C(W("l4")) + C(W("l5")) + C(W("l6")) + C(W("l7")) +
            C(W("l8")) + C(W("l9")) + C(W("l10")) + Continued() + N(8) + Hdr(2, true) + ContinuedHere(1) +
            C(W("l11")) + C(W("l12")) + C("") + N(1) + C(W("m1")) + N(10)},
@@ -107,8 +122,10 @@ TEST(ComposePages, EndsOfTheText) {
        C(W("a1")) + C(W("a2")) + C(W("a3")) + N(11)},
       {"a final new-page marker ends the text like the end of the file", Script({"x", ".NP"}),
        C30("x") + N(65)},
-      {"a screen file ends with one carriage return", Script({".V x"}),
-       kHeadings30 + N(2) + C30("x") + "\r", {.screen = true}},
+      {"a screen file ends with one carriage return",
+       Script({".V x"}),
+       kHeadings30 + N(2) + C30("x") + "\r",
+       {.screen = true}},
   });
 }
 
@@ -133,16 +150,24 @@ TEST(ComposePages, HeadersTitlesAndHeadings) {
                Words({"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13"}), "",
                ".V x"}),
        C(W("f1")) + C(W("f2")) + C(W("f3")) + C(W("f4")) + C(W("f5")) + C(W("f6")) + C(W("f7")) + C(W("f8")) +
-           C(W("f9")) + C(W("f10")) + C(W("f11")) + N(9) + Hdr(2) + C(W("f12")) + C(W("f13")) + C("") + N(15) +
-           Hdr(3) + kHeadings20 + N(2) + C("x") + N(15)},
-      {"text beginning with a marker byte is printed as text", Script({".V \xDB" "block", ".A ok"}),
-       kHeadings30 + N(2) + C30("\xDB" "block", "ok") + N(63)},
+           C(W("f9")) + C(W("f10")) + C(W("f11")) + N(9) + Hdr(2) + C(W("f12")) + C(W("f13")) + C("") +
+           N(15) + Hdr(3) + kHeadings20 + N(2) + C("x") + N(15)},
+      {"text beginning with a marker byte is printed as text",
+       Script({".V \xDB"
+               "block",
+               ".A ok"}),
+       kHeadings30 + N(2) +
+           C30("\xDB"
+               "block",
+               "ok") +
+           N(63)},
   });
 }
 
-const std::string kThreePages =
-    Script({".PL 14", ".LH", ".RH", ".V# P1", ".NP", ".V# P2", ".NP", ".V# P3"});
-std::string Sc30(int scene, const std::string& text) { return Sc(scene, text, "", 30); }
+const std::string kThreePages = Script({".PL 14", ".LH", ".RH", ".V# P1", ".NP", ".V# P2", ".NP", ".V# P3"});
+std::string Sc30(int scene, const std::string& text) {
+  return Sc(scene, text, "", 30);
+}
 
 TEST(ComposePages, StartAndStopPages) {
   const std::string page1 = Sc30(1, "P1") + N(13);
@@ -164,13 +189,23 @@ TEST(ComposePages, StartAndStopPages) {
 }
 
 TEST(ComposePages, PrinterGetsFormFeedsOverprintsCodesAndCopies) {
-  const std::string script = Script({".PR1 27 69", ".PR2 27  70 x", ".LH", ".RH", ".V _Big_ day", ".A Say _it_"});
+  const std::string script =
+      Script({".PR1 27 69", ".PR2 27  70 x", ".LH", ".RH", ".V _Big_ day", ".A Say _it_"});
   const std::string copy = Blanks(10) + "Big day" + Blanks(28) + "Say it" + "\r" + Blanks(10) + "___    " +
                            Blanks(28) + "    __" + "\r\n" + "\r\f";
   RunCases({
-      {"printer, two copies", script, "\x1B" "E" + copy + copy + "\x1B" "F", {.printer = true, .copies = 2}},
-      {"disk: one copy, no codes, no underscores", script,
-       Blanks(10) + "Big day" + Blanks(28) + "Say it\r\n" + N(65), {.copies = 2}},
+      {"printer, two copies",
+       script,
+       "\x1B"
+       "E" +
+           copy + copy +
+           "\x1B"
+           "F",
+       {.printer = true, .copies = 2}},
+      {"disk: one copy, no codes, no underscores",
+       script,
+       Blanks(10) + "Big day" + Blanks(28) + "Say it\r\n" + N(65),
+       {.copies = 2}},
       {"the underline state carries from line to line",
        Script({".LH", ".RH", ".CW 20", ".V _aaaa bbbb cccc dddd eeee_"}),
        Blanks(10) + "aaaa bbbb cccc dddd" + Blanks(6) + "\r" + Blanks(10) + std::string(19, '_') + Blanks(6) +
@@ -185,12 +220,15 @@ TEST(ComposePages, PrinterGetsFormFeedsOverprintsCodesAndCopies) {
 
 TEST(ComposePages, SceneSortComposition) {
   ScratchDir dir;
-  FormatRun run =
-      Format(Script({".V# Beach _scene_", ".A Waves", "", ".W Full _width_", "", ".V# Two"}), {.sceneSort = true});
+  FormatRun run = Format(Script({".V# Beach _scene_", ".A Waves", "", ".W Full _width_", "", ".V# Two"}),
+                         {.sceneSort = true});
   EXPECT_EQ(run.compose, ComposeResult::done);
-  const std::string expected = C30("\xDB") + "     1    Beach scene" + Blanks(24) + "Waves\r\n" + "\xFB" + Blanks(10) +
-                               "      _____" + Blanks(24) + "     \r\n" + C30("") + "     \xFD" "Full width\r\n" +
-                               "\xFB" + Blanks(10) + "_____\r\n" + C30("") + "     2    Two" + Blanks(32) + "\r\n";
+  const std::string expected = C30("\xDB") + "     1    Beach scene" + Blanks(24) + "Waves\r\n" + "\xFB" +
+                               Blanks(10) + "      _____" + Blanks(24) + "     \r\n" + C30("") +
+                               "     \xFD"
+                               "Full width\r\n" +
+                               "\xFB" + Blanks(10) + "_____\r\n" + C30("") + "     2    Two" + Blanks(32) +
+                               "\r\n";
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(run.output_settings.savedPageLength, 66);
   EXPECT_EQ(run.output_settings.savedLinesPerPage, 58);
@@ -207,7 +245,8 @@ TEST(ComposePages, NothingIsWrittenForImpossiblePages) {
 
   FormatRun stop = Format(Script({".PN 5", ".V x"}), {.stopPage = 3});
   EXPECT_EQ(stop.compose, ComposeResult::stopBeforeFirstPage);
-  EXPECT_EQ(stop.notices, std::vector<std::string>{"You're set to STOP printing before your first page number!"});
+  EXPECT_EQ(stop.notices,
+            std::vector<std::string>{"You're set to STOP printing before your first page number!"});
   EXPECT_EQ(stop.output, "");
 
   // The scene sort's pages are its own: the script's first page number does not bound them.

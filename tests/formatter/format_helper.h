@@ -33,7 +33,7 @@ struct FormatOptions {
 };
 
 struct FormatRun {
-  std::string left;   // the work files as the split left them
+  std::string left; // the work files as the split left them
   std::string right;
   std::string output; // what the composer wrote
   formatter::SplitResult split = formatter::SplitResult::completed;
@@ -89,11 +89,14 @@ inline FormatRun Format(const std::string& script, const FormatOptions& options 
 // Source text from lines, each ended with CR LF.
 inline std::string Script(std::initializer_list<std::string> lines) {
   std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
+  for (const auto& line : lines)
+    text += line + "\r\n";
   return text;
 }
 
 // Work-file contents from lines.
-inline std::string Lines(std::initializer_list<std::string> lines) { return Script(lines); }
+inline std::string Lines(std::initializer_list<std::string> lines) {
+  return Script(lines);
+}
 
 } // namespace testing_support

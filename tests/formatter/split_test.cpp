@@ -12,8 +12,12 @@ namespace {
 
 const std::string kMark = "\xDB";
 const std::string kPage = "\xFE";
-std::string SceneLine(int n) { return "\xFF" + std::to_string(n); }
-std::string FullWidth(const std::string& text) { return "\xFD" + text; }
+std::string SceneLine(int n) {
+  return "\xFF" + std::to_string(n);
+}
+std::string FullWidth(const std::string& text) {
+  return "\xFD" + text;
+}
 
 struct SplitCase {
   const char* name;
@@ -38,19 +42,19 @@ TEST(SplitColumns, WritesBothWorkFilesInStep) {
        Script({"Intro text", ".V Pic"}), Lines({kMark, "Intro text ", "Pic "}), Lines({"", ""})},
       {"a hyphen at the start of a line joins the word before", Script({".A self", "-evident"}),
        Lines({kMark, ""}), Lines({"self-evident "})},
-      {"a full-width block runs to the next empty line",
-       Script({".W One two", "three", "", "after"}), Lines({FullWidth("One two three "), "", "after "}),
-       Lines({"", ""})},
+      {"a full-width block runs to the next empty line", Script({".W One two", "three", "", "after"}),
+       Lines({FullWidth("One two three "), "", "after "}), Lines({"", ""})},
       {"a comment at a paragraph start runs past empty lines to a dot line",
        Script({".CO", "hidden", "", "still hidden", ".V shown"}), Lines({kMark, "shown "}), Lines({""})},
-      {"a comment inside a paragraph ends at an empty line",
-       Script({"text", ".CO", "hidden", "", "visible"}), Lines({"text ", "", "visible "}), Lines({"", "", ""})},
-      {"a new page balances and marks", Script({"a", ".NP", "b"}), Lines({"a ", kPage, "b "}), Lines({"", ""})},
+      {"a comment inside a paragraph ends at an empty line", Script({"text", ".CO", "hidden", "", "visible"}),
+       Lines({"text ", "", "visible "}), Lines({"", "", ""})},
+      {"a new page balances and marks", Script({"a", ".NP", "b"}), Lines({"a ", kPage, "b "}),
+       Lines({"", ""})},
       {".SN 12 numbers the next scene 12", Script({".SN 12", ".V# x"}), Lines({kMark, SceneLine(12), "x "}),
        Lines({""})},
       {"a word longer than the column is cut with a hyphen",
-       Script({".CW 20", ".V abcdefghijklmnopqrstuvwxyz"}), Lines({kMark, "abcdefghijklmnopqrs-", "tuvwxyz "}),
-       Lines({"", ""})},
+       Script({".CW 20", ".V abcdefghijklmnopqrstuvwxyz"}),
+       Lines({kMark, "abcdefghijklmnopqrs-", "tuvwxyz "}), Lines({"", ""})},
       {"audio double spacing: an empty line after every audio line",
        Script({".SD", ".A one two three four five six seven eight nine ten eleven", "", ".V pic"}),
        Lines({kMark, "", "", "", "", "", "pic "}),
@@ -59,7 +63,14 @@ TEST(SplitColumns, WritesBothWorkFilesInStep) {
        Script({".SD", ".V a", "", ".V b"}), Lines({kMark, "a ", "", "", "b "}), Lines({"", "", "", ""})},
       // Text that begins with a marker byte stays text.
       {"column text beginning with a marker byte is escaped",
-       Script({".V \xDB" "block", ".A \xFF" "x"}), Lines({kMark, "\x10\xDB" "block "}), Lines({"\x10\xFF" "x "})},
+       Script({".V \xDB"
+               "block",
+               ".A \xFF"
+               "x"}),
+       Lines({kMark, "\x10\xDB"
+                     "block "}),
+       Lines({"\x10\xFF"
+              "x "})},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -77,15 +88,43 @@ TEST(SplitColumns, DotCommandSettings) {
     std::string script;
     std::function<void(const formatter::ScriptSettings&)> check;
   } cases[] = {
-      {".CW 45", [](auto& s) { EXPECT_EQ(s.leftWidth, 30); EXPECT_EQ(s.rightWidth, 30); }},
-      {".CW 20", [](auto& s) { EXPECT_EQ(s.leftWidth, 20); EXPECT_EQ(s.rightWidth, 40); }},
+      {".CW 45",
+       [](auto& s) {
+         EXPECT_EQ(s.leftWidth, 30);
+         EXPECT_EQ(s.rightWidth, 30);
+       }},
+      {".CW 20",
+       [](auto& s) {
+         EXPECT_EQ(s.leftWidth, 20);
+         EXPECT_EQ(s.rightWidth, 40);
+       }},
       {".CW 4", [](auto& s) { EXPECT_EQ(s.leftWidth, 30); }},
-      {".CW 255", [](auto& s) { EXPECT_EQ(s.leftWidth, 25); EXPECT_EQ(s.rightWidth, 35); }},
-      {".PL 60", [](auto& s) { EXPECT_EQ(s.pageLength, 60); EXPECT_EQ(s.linesPerPage, 52); }},
-      {".NL 50\r\n.PL 60", [](auto& s) { EXPECT_EQ(s.pageLength, 60); EXPECT_EQ(s.linesPerPage, 50); }},
-      {".PL 10", [](auto& s) { EXPECT_EQ(s.pageLength, 66); EXPECT_EQ(s.linesPerPage, 58); }},
+      {".CW 255",
+       [](auto& s) {
+         EXPECT_EQ(s.leftWidth, 25);
+         EXPECT_EQ(s.rightWidth, 35);
+       }},
+      {".PL 60",
+       [](auto& s) {
+         EXPECT_EQ(s.pageLength, 60);
+         EXPECT_EQ(s.linesPerPage, 52);
+       }},
+      {".NL 50\r\n.PL 60",
+       [](auto& s) {
+         EXPECT_EQ(s.pageLength, 60);
+         EXPECT_EQ(s.linesPerPage, 50);
+       }},
+      {".PL 10",
+       [](auto& s) {
+         EXPECT_EQ(s.pageLength, 66);
+         EXPECT_EQ(s.linesPerPage, 58);
+       }},
       {".NL 5", [](auto& s) { EXPECT_EQ(s.linesPerPage, 58); }},
-      {".PN 0", [](auto& s) { EXPECT_TRUE(s.numberFirstPage); EXPECT_EQ(s.firstPageNumber, 1); }},
+      {".PN 0",
+       [](auto& s) {
+         EXPECT_TRUE(s.numberFirstPage);
+         EXPECT_EQ(s.firstPageNumber, 1);
+       }},
       {".PN 2000", [](auto& s) { EXPECT_EQ(s.firstPageNumber, 999); }},
       {".PN 12", [](auto& s) { EXPECT_EQ(s.firstPageNumber, 12); }},
       {".SN 12", [](auto& s) { EXPECT_EQ(s.sceneNumber, 11); }},
@@ -102,7 +141,8 @@ TEST(SplitColumns, DotCommandSettings) {
       {".LH  Pictures", [](auto& s) { EXPECT_EQ(s.leftHeading, "Pictures"); }},
       {".RH Words", [](auto& s) { EXPECT_EQ(s.rightHeading, "Words"); }},
       {".SL", [](auto& s) { EXPECT_EQ(s.leftHeading, "-VISUAL-"); }},
-      {".PR1 27 69\r\n.PR2 12", [](auto& s) {
+      {".PR1 27 69\r\n.PR2 12",
+       [](auto& s) {
          EXPECT_EQ(s.printerStartCodes, "27 69");
          EXPECT_EQ(s.printerEndCodes, "12");
        }},
@@ -165,7 +205,8 @@ TEST(SplitColumns, SceneTableInSceneSortMode) {
 TEST(SplitColumns, AtMost500ScenesAreRecorded) {
   ScratchDir dir;
   std::string script;
-  for (int i = 1; i <= 501; ++i) script += ".V# scene " + std::to_string(i) + "\r\n\r\n";
+  for (int i = 1; i <= 501; ++i)
+    script += ".V# scene " + std::to_string(i) + "\r\n\r\n";
   FormatOptions sort;
   sort.sceneSort = true;
   FormatRun run = Format(script, sort);
@@ -185,7 +226,8 @@ void ExpectPaired(const FormatRun& run, const std::string& what) {
     if (c != 219 && c != 253 && c != 254 && c != 255) ++columnLines;
     start = end + 2;
   }
-  for (std::size_t at = 0; (at = run.right.find("\r\n", at)) != std::string::npos; at += 2) ++rightLines;
+  for (std::size_t at = 0; (at = run.right.find("\r\n", at)) != std::string::npos; at += 2)
+    ++rightLines;
   EXPECT_EQ(columnLines, rightLines) << what;
 }
 
@@ -194,7 +236,8 @@ TEST(SplitColumns, ColumnCountsDoNotWrapInLongParagraphs) {
   // One AUDIO line beside a VIDEO paragraph of 40000 lines: the AUDIO side is
   // filled up with empty lines at the end of the paragraph.
   std::string script = ".A words\r\n.V\r\n";
-  for (int i = 0; i < 40000; ++i) script += std::string(30, 'v') + "\r\n";
+  for (int i = 0; i < 40000; ++i)
+    script += std::string(30, 'v') + "\r\n";
   FormatRun run = Format(script);
   ExpectPaired(run, "40000-line paragraph");
   EXPECT_GE(run.output_settings.progressCount, 40000u);
@@ -204,9 +247,29 @@ TEST(SplitColumns, WorkFilesStayPairedOverVariedScripts) {
   ScratchDir dir;
   std::mt19937 random(20261222);
   const std::vector<std::string> pieces = {
-      ".V ",  ".A ",  ".V# ", ".A# ", ".W ", ".CO", ".NP", ".SD", ".DS", ".CW 22", ".CW 38", "",
-      "",     "-",    "text", "a much longer line of words that wraps around the column width",
-      "_under_lined", "supercalifragilisticexpialidociously", "x/y-z", ".XY", "\xDB" "block", ".HE head",
+      ".V ",
+      ".A ",
+      ".V# ",
+      ".A# ",
+      ".W ",
+      ".CO",
+      ".NP",
+      ".SD",
+      ".DS",
+      ".CW 22",
+      ".CW 38",
+      "",
+      "",
+      "-",
+      "text",
+      "a much longer line of words that wraps around the column width",
+      "_under_lined",
+      "supercalifragilisticexpialidociously",
+      "x/y-z",
+      ".XY",
+      "\xDB"
+      "block",
+      ".HE head",
   };
   for (int script = 0; script < 200; ++script) {
     std::string text;

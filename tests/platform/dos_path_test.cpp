@@ -27,7 +27,8 @@ TEST(DosPath, MatchesNamesCaseInsensitively) {
       {"SCRIPTS/NEW.TWO", "Scripts/NEW.TWO"},     // a new file keeps its typed name
       {"NOPE/OLD/SHOW.ASC", "NOPE/OLD/SHOW.ASC"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ResolveDosPath(c.typed), c.resolved) << c.typed;
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolveDosPath(c.typed), c.resolved) << c.typed;
   std::string abs = (dir.Path() / "SCRIPTS/OLD/SHOW.ASC").string();
   EXPECT_EQ(ResolveDosPath(abs), (dir.Path() / "Scripts/Old/show.asc").string());
 }
@@ -49,12 +50,23 @@ TEST(DosMask, MatchesNameAndExtensionApart) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "SHOW.ASC", true},     {"*.*", "README", true},     {"*.*", "..", true},
-      {"*.ASC", "show.asc", true},   {"*.ASC", "SHOW.TWO", false}, {"*.ASC", "..", false},
-      {"*", "README", true},         {"*", "SHOW.ASC", false},     {"*.", "README", true},
-      {"*.", "SHOW.ASC", false},     {"S?OW.*", "SHOW.ASC", true}, {"SHO?.ASC", "SHO.ASC", true},
-      {"SH?.ASC", "SHOW.ASC", false}, {"S*X.ASC", "SHOW.ASC", true}, // text after "*" is not looked at
-      {"my.show.*", "my.show.asc", true}, {"*.A?C", "x.ABC", true},  {"*.A?C", "x.ABCD", false},
+      {"*.*", "SHOW.ASC", true},
+      {"*.*", "README", true},
+      {"*.*", "..", true},
+      {"*.ASC", "show.asc", true},
+      {"*.ASC", "SHOW.TWO", false},
+      {"*.ASC", "..", false},
+      {"*", "README", true},
+      {"*", "SHOW.ASC", false},
+      {"*.", "README", true},
+      {"*.", "SHOW.ASC", false},
+      {"S?OW.*", "SHOW.ASC", true},
+      {"SHO?.ASC", "SHO.ASC", true},
+      {"SH?.ASC", "SHOW.ASC", false},
+      {"S*X.ASC", "SHOW.ASC", true}, // text after "*" is not looked at
+      {"my.show.*", "my.show.asc", true},
+      {"*.A?C", "x.ABC", true},
+      {"*.A?C", "x.ABCD", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::MatchesDosMask(c.mask, c.name), c.match) << c.mask << " / " << c.name;
@@ -69,7 +81,8 @@ TEST(DosMask, ListsMatchingEntriesWithoutHiddenOnes) {
   std::vector<platform::DirEntry> entries;
   ASSERT_EQ(platform::FindDosEntries("", "*.*", entries), 0);
   std::vector<std::string> names;
-  for (auto& e : entries) names.push_back(e.name + (e.directory ? "\\" : ""));
+  for (auto& e : entries)
+    names.push_back(e.name + (e.directory ? "\\" : ""));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"..\\", "Sub\\", "a.asc", "b.two"}));
   ASSERT_EQ(platform::FindDosEntries("", "*.ASC", entries), 0);

@@ -75,8 +75,8 @@ TEST(TextReader, DirectoryCannotBeOpened) {
 TEST(TextReader, StepBackLinesReturnsEarlierLines) {
   ScratchDir dir;
   const std::string files[] = {
-      "l0\r\nl1\r\n\r\nl3\r\nl4\r\n", "l0\nl1\n\nl3\nl4",   "l0\rl1\r\rl3\rl4\r",
-      "l0\r\nl1\n\rl3\r\nl4",         "l0\r\nl1\r\n\r\nl3\r\nl4\x1A junk",
+      "l0\r\nl1\r\n\r\nl3\r\nl4\r\n",      "l0\nl1\n\nl3\nl4", "l0\rl1\r\rl3\rl4\r", "l0\r\nl1\n\rl3\r\nl4",
+      "l0\r\nl1\r\n\r\nl3\r\nl4\x1A junk",
   };
   const std::vector<std::string> expected = {"l0", "l1", "", "l3", "l4"};
   for (const auto& bytes : files) {
@@ -86,13 +86,14 @@ TEST(TextReader, StepBackLinesReturnsEarlierLines) {
         TextReader in;
         ASSERT_TRUE(in.Open("in.txt"));
         std::string line;
-        for (int i = 0; i < before; ++i) in.ReadLine(line);
+        for (int i = 0; i < before; ++i)
+          in.ReadLine(line);
         in.StepBackLines(back);
         auto rest = ReadAll(in);
         std::size_t from = static_cast<std::size_t>(std::max(before - back, 0));
         std::vector<std::string> want(expected.begin() + from, expected.end());
-        EXPECT_EQ(rest, want) << "file " << testing::PrintToString(bytes) << " before " << before
-                              << " back " << back;
+        EXPECT_EQ(rest, want) << "file " << testing::PrintToString(bytes) << " before " << before << " back "
+                              << back;
       }
     }
   }
@@ -101,7 +102,8 @@ TEST(TextReader, StepBackLinesReturnsEarlierLines) {
 TEST(TextReader, StepBackAcrossBufferBoundaries) {
   ScratchDir dir;
   std::string bytes;
-  for (int i = 0; i < 50000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 50000; ++i)
+    bytes += "line " + std::to_string(i) + "\r\n";
   WriteFile("in.txt", bytes);
   TextReader in;
   ASSERT_TRUE(in.Open("in.txt"));

@@ -20,7 +20,8 @@ public:
 
 std::string Lines(int n, const std::string& prefix = "line ") {
   std::string text;
-  for (int i = 1; i <= n; ++i) text += prefix + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= n; ++i)
+    text += prefix + std::to_string(i) + "\r\n";
   return text;
 }
 
@@ -53,7 +54,8 @@ std::string Header(int page) {
 // A page body of the given lines, the last one ended by the form feed.
 std::string Body(int from, int to) {
   std::string text;
-  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + (i == to && to - from == 57 ? "" : "\r\n");
+  for (int i = from; i <= to; ++i)
+    text += "line " + std::to_string(i) + (i == to && to - from == 57 ? "" : "\r\n");
   return text;
 }
 
@@ -72,9 +74,9 @@ TEST(PrintAscii, LongLinesArePrintedInPiecesOf80) {
   ScratchDir dir;
   const std::string line(200, 'x');
   for (const std::string& end : {std::string("\r\n"), std::string()}) {
-    EXPECT_EQ(Print(PrintKind::ascii, line + end).bytes,
-              Header(1) + std::string(80, 'x') + "\r\n" + std::string(80, 'x') + "\r\n" + std::string(40, 'x') +
-                  "\r\n\r\f");
+    EXPECT_EQ(Print(PrintKind::ascii, line + end).bytes, Header(1) + std::string(80, 'x') + "\r\n" +
+                                                             std::string(80, 'x') + "\r\n" +
+                                                             std::string(40, 'x') + "\r\n\r\f");
   }
 }
 
@@ -94,14 +96,18 @@ TEST(PrintFormatted, SixtyLinesASheetWithoutTheFillLines) {
   ScratchDir dir;
   // A disk file of two 66-line pages, each of 50 text lines and 16 fill lines.
   std::string file = Lines(50, "a");
-  for (int i = 0; i < 16; ++i) file += "\r\n";
+  for (int i = 0; i < 16; ++i)
+    file += "\r\n";
   file += Lines(50, "b");
-  for (int i = 0; i < 16; ++i) file += "\r\n";
+  for (int i = 0; i < 16; ++i)
+    file += "\r\n";
   std::string sheet1 = Lines(50, "a");
-  for (int i = 0; i < 9; ++i) sheet1 += "\r\n";
+  for (int i = 0; i < 9; ++i)
+    sheet1 += "\r\n";
   sheet1 += "\r\f"; // the 60th line is ended by the form feed
   std::string sheet2 = Lines(50, "b");
-  for (int i = 0; i < 9; ++i) sheet2 += "\r\n";
+  for (int i = 0; i < 9; ++i)
+    sheet2 += "\r\n";
   sheet2 += "\r\f";
   EXPECT_EQ(Print(PrintKind::formatted, file).bytes, sheet1 + sheet2);
   // A last line standing after the fill lines of a page gets a sheet of its own.

@@ -66,7 +66,8 @@ TEST_F(FatalScreens, EachCodeHasItsScreen) {
     EXPECT_NE(lines.back().find(c.bottom), std::string::npos) << c.code << ": " << lines.back();
     bool doubleFrame = false; // its top-left corner
     for (int row = 1; row <= 25; ++row)
-      for (int col = 1; col <= 80; ++col) doubleFrame = doubleFrame || Shown().Char(row, col) == 0xC9;
+      for (int col = 1; col <= 80; ++col)
+        doubleFrame = doubleFrame || Shown().Char(row, col) == 0xC9;
     EXPECT_TRUE(doubleFrame) << c.code;
   }
 }

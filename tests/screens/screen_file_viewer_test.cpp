@@ -24,12 +24,14 @@ protected:
 
   void MakeFile(const std::string& name, int lines) {
     std::string text;
-    for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < lines; ++i)
+      text += "line " + std::to_string(i) + "\r\n";
     testing_support::WriteFile(name, text);
   }
   // Runs the viewer on the keys, then Esc, and returns the first line shown.
   std::string View(const std::string& name, std::initializer_list<std::string_view> keys) {
-    for (auto key : keys) Later(key);
+    for (auto key : keys)
+      Later(key);
     Later(esc);
     screens::ShowScreenFile(tk, scheme, output, viewer, name);
     return Cols(2, 2, 12);
@@ -88,11 +90,13 @@ TEST_F(Viewer, KeysMoveThroughTheFile) {
       {{"x", pgDn}, 0},
   };
   for (const auto& c : cases) {
-    for (auto key : c.keys) Later(key);
+    for (auto key : c.keys)
+      Later(key);
     Later(esc);
     screens::ShowScreenFile(tk, scheme, output, viewer, "A.VUE");
     EXPECT_EQ(Top(), Shows(c.top)) << testing::PrintToString(c.keys);
-    for (int row = 2; row <= 23; ++row) ASSERT_EQ(Cols(row, 2, 12), Shows(c.top + row - 2));
+    for (int row = 2; row <= 23; ++row)
+      ASSERT_EQ(Cols(row, 2, 12), Shows(c.top + row - 2));
   }
 }
 
@@ -137,11 +141,12 @@ TEST_F(Viewer, AReadyFileIsShownAgainWithoutCountingAndAnEarlierOneIsDeleted) {
 }
 
 TEST_F(Viewer, LinesAreShownAsCharactersCutAtTheWindow) {
-  testing_support::WriteFile("C.VUE", std::string("bell\a back\b esc\x1b[2J") + std::string(100, 'w') + "\r\n");
+  testing_support::WriteFile("C.VUE",
+                             std::string("bell\a back\b esc\x1b[2J") + std::string(100, 'w') + "\r\n");
   View("C.VUE", {});
-  EXPECT_EQ(Shown().Char(2, 6), 7);    // BEL shown as its glyph
+  EXPECT_EQ(Shown().Char(2, 6), 7); // BEL shown as its glyph
   EXPECT_EQ(Shown().Char(2, 12), 8);
-  EXPECT_EQ(Shown().Char(2, 79), 'w'); // the last column of the window
+  EXPECT_EQ(Shown().Char(2, 79), 'w');  // the last column of the window
   EXPECT_EQ(Shown().Char(2, 80), 0xB3); // the frame is untouched
   EXPECT_TRUE(term.Errors().empty());
   EXPECT_EQ(term.Bells(), 0);

@@ -11,87 +11,15 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "shell/tmux_session.h"
 #include "test_dir.h"
 
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
+using namespace tmux_testing;
 
 namespace {
-
-const std::string kProgram = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
-
-class Tmux {
-public:
-  explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-  bool Run(const std::string& args) const {
-    return std::system(("tmux -f /dev/null -S '" + socket_ + "' " + args).c_str()) == 0;
-  }
-  void Keys(const std::string& keys) const { Run("send-keys " + keys); }
-
-  std::string Screen() const {
-    const std::string file = socket_ + ".screen";
-    Run("capture-pane -p > '" + file + "'");
-    return ReadFile(file);
-  }
-
-  // Waits until `text` shows on the screen (for at most ten seconds).
-  bool WaitFor(const std::string& text) const { return WaitUntil(text, true); }
-  // Waits until `text` is no longer on the screen.
-  bool WaitGone(const std::string& text) const { return WaitUntil(text, false); }
-
-  // Sends `keys` and waits for `text`. A lone Esc is given time to be read
-  // as Esc before any further key.
-  bool Step(const std::string& keys, const std::string& text) const {
-    Keys(keys);
-    if (keys.size() >= 6 && keys.compare(keys.size() - 6, 6, "Escape") == 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return WaitFor(text);
-  }
-
-private:
-  bool WaitUntil(const std::string& text, bool shown) const {
-    for (int i = 0; i < 1000; ++i) {
-      if ((Screen().find(text) != std::string::npos) == shown) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  std::string socket_;
-};
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// A session that runs the program in `dir` between two snapshots of the
-// terminal's modes, with its pid in "prog.pid" and its exit status in "rc".
-std::string Session(const std::filesystem::path& dir, const std::string& parameter = "C") {
-  WriteFile("session.sh", "cd '" + dir.string() +
-                              "'\n"
-                              "echo LEFT-OVER\n"
-                              "stty -g > modes.before\n"
-                              "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" +
-                              (dir / "lpt1.out").string() + "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
-                              " " + parameter +
-                              "'\n"
-                              "echo $? > rc.tmp\n"
-                              "stty -g > modes.after\n"
-                              "mv rc.tmp rc\n"
-                              "sleep 60\n");
-  return "new-session -d -x 80 -y 25 'sh " + (dir / "session.sh").string() + "'";
-}
 
 std::string Batch(const std::string& args) {
   const std::string command =
@@ -100,11 +28,6 @@ std::string Batch(const std::string& args) {
   std::string bytes = ReadFile("batch.out");
   std::filesystem::remove("batch.out");
   return bytes;
-}
-
-void CopyExamples() {
-  for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC"})
-    std::filesystem::copy_file(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + name, name);
 }
 
 // Line `n` (from 1) of a text with CR LF line ends.
@@ -329,7 +252,7 @@ TEST(InteractiveTerminal, EscAndXLeaveEveryScreen) {
   for (const std::string key : {"x", "Escape"}) {
     ScratchDir dir;
     Tmux tmux(dir.Path());
-    ASSERT_TRUE(tmux.Run(Session(dir.Path(), "")));
+    ASSERT_TRUE(tmux.Run(Session(dir.Path(), {}, "")));
     ASSERT_TRUE(tmux.WaitFor("If you can read both boxes, press any key to continue."));
     ASSERT_TRUE(tmux.Step("Enter", "To continue, press any key.  To eXit, press X."));
     tmux.Keys(key);

@@ -1,0 +1,180 @@
+// How the program ends on a fatal input/output error: the screen that
+// explains it, the printer page finished first (unless the printer failed),
+// the program's temporary files removed and the terminal put back. First the
+// exit handler on the headless terminal, then real failures provoked in tmux.
+#include <csignal>
+#include <filesystem>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "platform/printer_port.h"
+#include "screens/screens_fixture.h"
+#include "shell/interactive.h"
+#include "shell/tmux_session.h"
+#include "test_dir.h"
+
+using namespace tmux_testing;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+class ExitHandlerTest : public screens_testing::ScreensTest {
+protected:
+  ExitHandlerTest() { ::setenv("FOLIOFRAME_LPT1", (dir.Path() / "lpt1.out").c_str(), 1); }
+  ~ExitHandlerTest() override { ::unsetenv("FOLIOFRAME_LPT1"); }
+
+  // The exit handler after `code` struck while printing; returns the screen
+  // it showed while it waited for the first key.
+  std::string EndWith(int code) {
+    shell::InteractiveProgram program(tk);
+    shell::ProgramState& state = program.State();
+    state.output.toPrinter = true;
+    state.settings.printerEndCodes = "27 70";
+    platform::OpenPrinterPort("LPT1", state.printer);
+    state.printer.Write("page text");
+    platform::TempFile work;
+    ::close(work.Create("!C1A2345.lft"));
+    platform::FatalError error;
+    error.code = code;
+    error.place = {3, 1};
+    state.fatalError = error;
+    Later("a");
+    Later("b");
+    program.ExitHandler();
+    EXPECT_FALSE(std::filesystem::exists("!C1A2345.lft"));
+    EXPECT_FALSE(state.fatalError.has_value());
+    EXPECT_TRUE(term.ScriptDone()) << "two keys are read";
+    EXPECT_GE(term.Bells(), 1);
+    std::string shown;
+    for (const auto& frame : term.Frames())
+      if (frame.screen.Text().find("Runtime Error") != std::string::npos ||
+          frame.screen.Text().find("stopped execution") != std::string::npos)
+        shown = frame.screen.Text();
+    return shown;
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(ExitHandlerTest, DiskFullFinishesThePrinterPage) {
+  const std::string shown = EndWith(101);
+  EXPECT_NE(shown.find("Folioframe reports Runtime Error 101"), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile("lpt1.out"), "page text\x1B" "F\r\f");
+}
+
+TEST_F(ExitHandlerTest, APrinterFailureSendsNothingMoreToThePrinter) {
+  const std::string shown = EndWith(160);
+  EXPECT_NE(shown.find("Folioframe reports Runtime Error 160"), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile("lpt1.out"), "");
+}
+
+TEST_F(ExitHandlerTest, OtherErrorsShowCodeAndAddress) {
+  const std::string shown = EndWith(2);
+  EXPECT_NE(shown.find("CODE    =   2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("ADDRESS =    3:   1"), std::string::npos) << shown;
+}
+
+// A script of about `bytes` bytes.
+std::string BigScript(std::size_t bytes) {
+  std::string script;
+  for (int scene = 1; script.size() < bytes; ++scene)
+    script += ".V# Scene " + std::to_string(scene) +
+              ": a wide shot of the valley at dawn, mist over the river.\r\n.A NARRATOR: Every great river "
+              "begins as something you could hold in your hand, and this one is no different.\r\n\r\n";
+  return script;
+}
+
+// Chooses `name` for a two-column output to Disk and confirms the proposed
+// output file.
+void TwoColumnToDisk(const Tmux& tmux, const std::string& name) {
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Keys("t C-y");
+  tmux.Keys("-l " + name);
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  tmux.Keys("a a");
+  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Disk"));
+  tmux.Keys("F1");
+  ASSERT_TRUE(tmux.WaitFor("Two-column file to be created from"));
+  tmux.Keys("Enter");
+}
+
+void ExpectCleanEnd(const ScratchDir& dir, const std::string& rc) {
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), rc);
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  for (const std::string& name : dir.Files()) EXPECT_NE(name[0], '!') << name;
+}
+
+TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  ScratchDir dir;
+  const std::filesystem::path small = dir.Path() / "small";
+  std::filesystem::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() {
+      std::filesystem::current_path(at.parent_path());
+      ::umount2(at.c_str(), MNT_DETACH);
+    }
+  } unmount{small};
+  std::filesystem::current_path(small);
+  const std::string script = BigScript(120 * 1024);
+  WriteFile("BIG.ASC", script);
+  Tmux tmux(dir.Path().string());
+  ASSERT_TRUE(tmux.Run(Session(small)));
+  TwoColumnToDisk(tmux, "big");
+  ASSERT_TRUE(tmux.WaitFor("Runtime Error 101")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("YOUR ORIGINAL ASCII FILE HAS NOT BEEN DAMAGED IN ANY WAY."), std::string::npos);
+  tmux.Keys("x");
+  tmux.Keys("x");
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  for (const auto& entry : std::filesystem::directory_iterator(small))
+    EXPECT_NE(entry.path().filename().string()[0], '!') << entry.path();
+  EXPECT_TRUE(ReadFile("BIG.ASC") == script);
+  EXPECT_FALSE(std::filesystem::exists("BIG.TWO")); // no half-written output
+}
+
+TEST(FatalErrors, APrinterThatCannotBeWrittenShowsThePrinterScreen) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path(), "/dev/full")));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Keys("t C-y");
+  tmux.Keys("-l nature");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  tmux.Keys("F1");
+  ASSERT_TRUE(tmux.WaitFor("Is your printer loaded and turned on? (Y/N)?"));
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitFor("Runtime Error 160")) << tmux.Screen();
+  tmux.Keys("a b");
+  ExpectCleanEnd(dir, "0\n");
+}
+
+TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  WriteFile("LONG.ASC", BigScript(40 << 20));
+  WriteFile("LONG.TWO", "earlier");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  TwoColumnToDisk(tmux, "long");
+  ASSERT_TRUE(tmux.WaitFor("Overwrite"));
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitFor("Lines"));
+  const pid_t program = std::stoi(ReadFile("prog.pid"));
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  ExpectCleanEnd(dir, std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_TRUE(ReadFile("LONG.TWO") == "earlier") << "the earlier output was replaced";
+}
+
+} // namespace
