@@ -49,6 +49,28 @@ void ViewScreenFile(ProgramState& state) {
   RestoreScreen(tk, state.destinationScreen, true);
 }
 
+void CloseOutput(ProgramState& state, bool screen, bool nothingWritten) {
+  state.ui.tk.TextAttr = 7;
+  if (state.output.toPrinter) {
+    state.printer.Close();
+  } else if (screen) {
+    state.screenOut.Close();
+  } else if (nothingWritten) {
+    state.disk.Discard();
+  } else {
+    state.disk.Commit();
+  }
+}
+
+void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten) {
+  if (nothingWritten) {
+    state.output.screenFileReady = false;
+    state.DiscardScreenFile();
+  } else {
+    ViewScreenFile(state);
+  }
+}
+
 bool AskAnother(ProgramState& state, const std::string& what) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.output.boxRow;

@@ -31,6 +31,15 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
 // The screen file in the viewer; afterwards the saved screen is put back.
 void ViewScreenFile(ProgramState& state);
 
+// Ends an output that was made: the printer port and the screen file are
+// closed; a disk file takes the place of the chosen one, or is dropped when
+// nothing was written.
+void CloseOutput(ProgramState& state, bool screen, bool nothingWritten);
+
+// After a Screen output: the viewer, or, when nothing was written, the
+// empty screen file deleted and marked not ready.
+void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten);
+
 // "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
 bool AskAnother(ProgramState& state, const std::string& what);
 

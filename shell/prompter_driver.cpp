@@ -138,25 +138,9 @@ PrompterRun::Pass PrompterRun::OptionsPass() {
     default:
       break;
     }
-    tk_.TextAttr = 7;
-    if (o_.toPrinter) {
-      p_.printer.Close();
-    } else if (screen) {
-      p_.screenOut.Close();
-    } else if (nothingWritten) {
-      p_.disk.Discard();
-    } else {
-      p_.disk.Commit();
-    }
+    CloseOutput(p_, screen, nothingWritten);
   }
-  if (screen) {
-    if (nothingWritten) {
-      o_.screenFileReady = false;
-      p_.DiscardScreenFile();
-    } else {
-      ViewScreenFile(p_);
-    }
-  }
+  if (screen) ShowOrDropScreenFile(p_, nothingWritten);
   if (AskAnother(p_, "prompter")) {
     o_.anotherRun = true;
     return Pass::again;

@@ -169,25 +169,9 @@ SceneSortRun::Pass SceneSortRun::OptionsPass() {
       return Pass::again;
     }
     nothingWritten = result == ListingResult::endedBeforeStartPage;
-    tk_.TextAttr = 7;
-    if (o_.toPrinter) {
-      p_.printer.Close();
-    } else if (screen) {
-      p_.screenOut.Close();
-    } else if (nothingWritten) {
-      p_.disk.Discard();
-    } else {
-      p_.disk.Commit();
-    }
+    CloseOutput(p_, screen, nothingWritten);
   }
-  if (screen) {
-    if (nothingWritten) {
-      o_.screenFileReady = false;
-      p_.DiscardScreenFile();
-    } else {
-      ViewScreenFile(p_);
-    }
-  }
+  if (screen) ShowOrDropScreenFile(p_, nothingWritten);
   if (AskAnother(p_, "sorted scene")) {
     o_.anotherRun = true;
     return Pass::again;

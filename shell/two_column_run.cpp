@@ -159,25 +159,11 @@ TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
       break;
     }
     nothingWritten = result == formatter::ComposeResult::endedBeforeStartPage;
-    tk_.TextAttr = 7;
-    if (o_.toPrinter) {
-      p_.printer.Close();
-    } else if (screen) {
-      p_.screenOut.Close();
-    } else if (nothingWritten) {
-      p_.disk.Discard();
-    } else {
-      p_.disk.Commit();
-    }
+    CloseOutput(p_, screen, nothingWritten);
   }
   if (screen) {
-    if (nothingWritten) {
-      o_.startPage = 1;
-      o_.screenFileReady = false;
-      p_.DiscardScreenFile();
-    } else {
-      ViewScreenFile(p_);
-    }
+    if (nothingWritten) o_.startPage = 1;
+    ShowOrDropScreenFile(p_, nothingWritten);
   }
   if (AskAnother(p_, "two-column")) {
     o_.anotherRun = true;
