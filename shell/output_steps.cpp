@@ -43,6 +43,24 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
   return true;
 }
 
+bool OpenDestination(ProgramState& state, const std::string& printTo, const std::string& port,
+                     const std::string& extension, const std::string& prompt, bool createScreenFile,
+                     bool& showAgain) {
+  formatter::OutputSettings& o = state.output;
+  showAgain = false;
+  if (printTo == "Printer") {
+    o.toPrinter = true;
+    return PrinterReady(state, port);
+  }
+  if (printTo == "Screen") {
+    o.toScreen = true;
+    showAgain = o.anotherRun && o.screenFileReady;
+    if (!showAgain && createScreenFile) CreateScreenFile(state);
+    return true;
+  }
+  return OpenDiskFile(state, extension, prompt);
+}
+
 void ViewScreenFile(ProgramState& state) {
   ToolkitState& tk = state.ui.tk;
   ShowScreenFile(tk, state.ui.scheme, state.output, state.viewer, state.screenFile.Path());

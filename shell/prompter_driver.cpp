@@ -73,21 +73,9 @@ void PrompterRun::Cleanup() {
 }
 
 bool PrompterRun::OpenDestination(bool& showAgain) {
-  showAgain = false;
-  if (options_.printTo == "Printer") {
-    o_.toPrinter = true;
-    return PrinterReady(p_, options_.printerPort);
-  }
-  if (options_.printTo == "Screen") {
-    o_.toScreen = true;
-    if (o_.anotherRun && o_.screenFileReady) {
-      showAgain = true;
-      return true;
-    }
-    CreateScreenFile(p_);
-    return true;
-  }
-  return OpenDiskFile(p_, "PRM", "Prompter file to be created from " + p_.files.sourceName + ":");
+  return shell::OpenDestination(p_, options_.printTo, options_.printerPort, "PRM",
+                                "Prompter file to be created from " + p_.files.sourceName + ":", true,
+                                showAgain);
 }
 
 PrompterRun::Pass PrompterRun::OptionsPass() {

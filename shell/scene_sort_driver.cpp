@@ -100,17 +100,10 @@ void SceneSortRun::DropOutput() {
 }
 
 bool SceneSortRun::OpenDestination(bool& showAgain) {
-  showAgain = false;
-  if (o_.sortPrintTo == "Printer") {
-    o_.toPrinter = true;
-    return PrinterReady(p_, o_.printerPort);
-  }
-  if (o_.sortPrintTo == "Screen") {
-    o_.toScreen = true;
-    showAgain = o_.anotherRun && o_.screenFileReady;
-    return true;
-  }
-  return OpenDiskFile(p_, "SRT", "Sorted disk file to be created from " + p_.files.sourceName + ":");
+  // The screen file of a listing is made only once the preparation is done.
+  return shell::OpenDestination(p_, o_.sortPrintTo, o_.printerPort, "SRT",
+                                "Sorted disk file to be created from " + p_.files.sourceName + ":", false,
+                                showAgain);
 }
 
 // The script split and composed into the composed text, its scenes recorded.

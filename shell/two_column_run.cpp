@@ -79,21 +79,9 @@ void TwoColumnRun::Cleanup() {
 }
 
 bool TwoColumnRun::OpenDestination(bool& showAgain) {
-  showAgain = false;
-  if (o_.printTo == "Printer") {
-    o_.toPrinter = true;
-    return PrinterReady(p_, o_.printerPort);
-  }
-  if (o_.printTo == "Screen") {
-    o_.toScreen = true;
-    if (o_.anotherRun && o_.screenFileReady) {
-      showAgain = true;
-      return true;
-    }
-    CreateScreenFile(p_);
-    return true;
-  }
-  return OpenDiskFile(p_, "TWO", "Two-column file to be created from " + p_.files.sourceName + ":");
+  return shell::OpenDestination(p_, o_.printTo, o_.printerPort, "TWO",
+                                "Two-column file to be created from " + p_.files.sourceName + ":", true,
+                                showAgain);
 }
 
 TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
