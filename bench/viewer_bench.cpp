@@ -77,7 +77,7 @@ int main() {
     std::printf("%-5s %7.2f ms\n", steps[i].first, ms(waits[i], waits[i + 1]));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+  std::printf("peak resident memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::remove(path);
   return 0;
 }

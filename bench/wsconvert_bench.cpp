@@ -40,7 +40,7 @@ std::string MakeDocument() {
       text += c;
     }
     column += length + 1;
-    unsigned roll = random() % 100;
+    unsigned roll = static_cast<unsigned>(random() % 100);
     if (roll == 0) text += '\x02'; // bold
     if (roll == 1) text += '\t';
     if (column > 64) {

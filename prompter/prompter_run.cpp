@@ -266,8 +266,8 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
       s.pageLength = (!length || *length < 12) ? 66 : *length;
       if (s.pageLength != 66 && s.linesPerPage == 58) s.linesPerPage = s.pageLength - 8;
     } else if (command == "NL") {
-      auto lines = value();
-      s.linesPerPage = (!lines || *lines < 6) ? 58 : *lines;
+      auto textLines = value();
+      s.linesPerPage = (!textLines || *textLines < 6) ? 58 : *textLines;
     } else if (command == "SN") {
       auto number = value();
       header.firstSceneOffset = (!number || *number < 1) ? 0 : *number - 1;
