@@ -60,6 +60,12 @@ std::string DefaultOutputName(const std::string& source, const std::string& exte
   return platform::DosUpper(base) + "." + extension;
 }
 
+// A batch run writes the bytes of a disk output, or with --printer those of
+// the printer port.
+formatter::Destination BatchDestination(const BatchOptions& options) {
+  return options.printer ? formatter::Destination::printer : formatter::Destination::disk;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
@@ -93,8 +99,7 @@ int RunTwoColumn(const BatchOptions& options) {
   split.sourceName = platform::DosUpper(platform::DosBaseName(options.source));
   split.blockStart = true;
   split.headingMarkerWritten = false;
-  output.printTo = options.printer ? "Printer" : "Disk";
-  output.toPrinter = options.printer;
+  output.printTo = BatchDestination(options);
   output.copies = options.copies;
   output.startPage = options.startPage;
   output.stopPage = options.stopPage;
@@ -163,7 +168,7 @@ int RunPrompter(const BatchOptions& options) {
   prompter::PrompterSettings settings;
   prompter::PrompterHeader header;
   BatchEvents events;
-  settings.printTo = options.printer ? "Printer" : "Disk";
+  settings.printTo = BatchDestination(options);
   settings.copies = options.copies;
   settings.startScene = options.startScene;
   settings.stopScene = options.stopScene;
@@ -174,10 +179,7 @@ int RunPrompter(const BatchOptions& options) {
 
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
-  prompter::PrompterContext context{
-      script,        settings,
-      header,        options.printer ? formatter::Destination::printer : formatter::Destination::disk,
-      target.Name(), events};
+  prompter::PrompterContext context{script, settings, header, target.Name(), events};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, sourcePath, target.Writer());
   if (result == prompter::PrompterResult::startSceneNotReached)
     Say("The script ends before the start scene: nothing was printed.");
@@ -196,8 +198,7 @@ int RunSceneSort(const BatchOptions& options) {
   formatter::SplitState split;
   formatter::OutputSettings output;
   BatchEvents events;
-  output.sortPrintTo = options.printer ? "Printer" : "Disk";
-  output.toPrinter = options.printer;
+  output.printTo = BatchDestination(options);
   output.sortCopies = options.copies;
   output.linesPerScene = options.linesPerScene;
   output.separateGroupPages = options.groupPages;
