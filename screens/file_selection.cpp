@@ -339,13 +339,12 @@ void SelectFile(ScreenContext& ui, int width, int row, int col, const std::strin
       std::string mask = working, chosen, pickedDisk;
       bool failed = false;
       PickFile(ui, true, true, mask, chosen, failed, &pickedDisk);
-      if (failed || tk.Command == cmdExit || chosen.empty()) continue;
+      // The picker names a file only when it ends with Enter: that name is
+      // accepted as if typed.
+      if (failed || tk.Command != cmdEnter || chosen.empty()) continue;
       working = mask + chosen;
       disk = pickedDisk;
-      if (tk.Command == cmdEnter)
-        accepted = true;
-      else
-        done = true;
+      accepted = true;
     } else {
       if (NamePart(working).find('.') == std::string::npos && !extension.empty()) {
         working += "." + extension;
