@@ -1,6 +1,7 @@
 #include "screens/option_screens.h"
 
 #include <functional>
+#include <iterator>
 
 #include "screens/field_editor.h"
 #include "toolkit/menu.h"
@@ -20,8 +21,9 @@ struct Item {
   const char* label;
   Kind kind;
   std::string* word = nullptr; // cycles
-  bool* flag = nullptr;        // yes/no
-  int* number = nullptr;       // numbers
+  formatter::Destination* destination = nullptr;
+  bool* flag = nullptr;  // yes/no
+  int* number = nullptr; // numbers
   const char* prompt = "";
   int width = 3;
   int lower = 1, upper = 999;
@@ -32,6 +34,12 @@ struct Item {
 Item Choice(const char* label, Kind kind, std::string& word) {
   Item item{label, kind};
   item.word = &word;
+  return item;
+}
+
+Item PrintTo(const char* label, formatter::Destination& destination) {
+  Item item{label, Kind::destination};
+  item.destination = &destination;
   return item;
 }
 
@@ -64,20 +72,41 @@ struct ScreenLayout {
   bool refreshShowsNo = false; // the yes/no items show "No " in the refresh pass
 };
 
+// The destinations in the order Enter steps through them, with their words.
+struct DestinationWord {
+  formatter::Destination destination;
+  const char* word;
+};
+constexpr DestinationWord kDestinations[] = {
+    {formatter::Destination::printer, "Printer"},
+    {formatter::Destination::screen, "Screen"},
+    {formatter::Destination::disk, "Disk"},
+};
+
+formatter::Destination NextDestination(formatter::Destination destination) {
+  constexpr std::size_t count = std::size(kDestinations);
+  for (std::size_t i = 0; i < count; ++i)
+    if (kDestinations[i].destination == destination) return kDestinations[(i + 1) % count].destination;
+  return kDestinations[0].destination;
+}
+
+std::string DestinationText(formatter::Destination destination) {
+  for (const DestinationWord& d : kDestinations)
+    if (d.destination == destination) return d.word;
+  return kDestinations[0].word;
+}
+
 const std::vector<std::string>& Cycle(Kind kind) {
-  static const std::vector<std::string> destination = {"Printer", "Screen", "Disk"};
   static const std::vector<std::string> port = {"LPT1", "LPT2", "LPT3"};
   static const std::vector<std::string> position = {"Centered", "Left", "Right"};
   static const std::vector<std::string> spacing = {"Single", "Double", "Triple"};
   switch (kind) {
-  case Kind::port:
-    return port;
   case Kind::position:
     return position;
   case Kind::spacing:
     return spacing;
   default:
-    return destination;
+    return port;
   }
 }
 
@@ -159,6 +188,9 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
     bool leave = false;
     switch (item.kind) {
     case Kind::destination:
+      if (!refresh) *item.destination = NextDestination(*item.destination);
+      value = DestinationText(*item.destination);
+      break;
     case Kind::port:
     case Kind::position:
     case Kind::spacing:
@@ -225,7 +257,7 @@ void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow
 void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
                          int firstPageNumber, bool& optionsChosen, int row, int col, bool refresh) {
   std::vector<Item> items = {
-      Choice("A. Print to", Kind::destination, output.printTo),
+      PrintTo("A. Print to", output.printTo),
       Numeric("B. Start printing at page", output.startPage, "Start at page", 3, firstPageNumber, 999,
               StartText(firstPageNumber)),
       Numeric("C. Stop printing after page", output.stopPage, "Stop after page", 3, firstPageNumber, 999,
@@ -238,7 +270,7 @@ void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
   const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (output.printTo != "Printer") set[4] = set[5] = set[6] = true;
+    if (output.printTo != formatter::Destination::printer) set[4] = set[5] = set[6] = true;
     return set;
   };
   RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
@@ -249,7 +281,7 @@ void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
                         int firstSceneOffset, bool& optionsChosen, int row, int col, bool refresh) {
   const int first = firstSceneOffset + 1;
   std::vector<Item> items = {
-      Choice("A. Print to", Kind::destination, options.printTo),
+      PrintTo("A. Print to", options.printTo),
       Numeric("B. Start printing at scene", options.startScene, "Start at scene", 4, first, 9999,
               StartText(first)),
       Numeric("C. Stop printing after scene", options.stopScene, "Stop after scene", 4, first, 9999,
@@ -267,7 +299,7 @@ void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
   const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (options.printTo != "Printer")
+    if (options.printTo != formatter::Destination::printer)
       set[8] = set[9] = set[10] = true;
     else if (options.acrossPerfs)
       set[9] = true;
@@ -279,7 +311,7 @@ void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
 void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
                          bool& optionsChosen, int row, int col, bool refresh) {
   std::vector<Item> items = {
-      Choice("A. Print to", Kind::destination, output.sortPrintTo),
+      PrintTo("A. Print to", output.printTo),
       Numeric("B. Print n lines of each scene: n =", output.linesPerScene, "Lines", 4, 1, 9999,
               [](int& v) {
                 if (v == kNullNumber) v = 5;
@@ -298,7 +330,7 @@ void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter:
   const ScreenLayout layout{49, 42, "Options: Folioframe Scene Sort Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (output.sortPrintTo != "Printer") set[6] = set[7] = set[8] = true;
+    if (output.printTo != formatter::Destination::printer) set[6] = set[7] = set[8] = true;
     return set;
   };
   RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,

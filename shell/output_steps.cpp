@@ -43,20 +43,21 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
   return true;
 }
 
-bool OpenDestination(ProgramState& state, const std::string& printTo, const std::string& port,
+bool OpenDestination(ProgramState& state, formatter::Destination printTo, const std::string& port,
                      const std::string& extension, const std::string& prompt, bool createScreenFile,
                      bool& showAgain) {
   formatter::OutputSettings& o = state.output;
   showAgain = false;
-  if (printTo == "Printer") {
-    o.toPrinter = true;
+  o.printTo = printTo;
+  switch (printTo) {
+  case formatter::Destination::printer:
     return PrinterReady(state, port);
-  }
-  if (printTo == "Screen") {
-    o.toScreen = true;
+  case formatter::Destination::screen:
     showAgain = o.anotherRun && o.screenFileReady;
     if (!showAgain && createScreenFile) CreateScreenFile(state);
     return true;
+  case formatter::Destination::disk:
+    break;
   }
   return OpenDiskFile(state, extension, prompt);
 }
@@ -69,7 +70,7 @@ void ViewScreenFile(ProgramState& state) {
 
 void CloseOutput(ProgramState& state, bool screen, bool nothingWritten) {
   state.ui.tk.TextAttr = 7;
-  if (state.output.toPrinter) {
+  if (state.output.printTo == formatter::Destination::printer) {
     state.printer.Close();
   } else if (screen) {
     state.screenOut.Close();

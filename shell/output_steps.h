@@ -28,13 +28,12 @@ void CreateScreenFile(ProgramState& state);
 // file of that name only when committed) and true is returned.
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt);
 
-// Prepares the destination `printTo` ("Printer", "Screen" or "Disk") and
-// sets toPrinter or toScreen: the printer question and the port, or the
-// output dialog for `extension` with `prompt`. For Screen, `showAgain` tells
+// Prepares the destination `printTo` and makes it the output's: the printer
+// question and the port, or the output dialog for `extension` with `prompt`. For Screen, `showAgain` tells
 // that the screen file of the previous output is still valid; otherwise a
 // new one is made when `createScreenFile` is set. Returns false when the
 // user did not confirm the destination.
-bool OpenDestination(ProgramState& state, const std::string& printTo, const std::string& port,
+bool OpenDestination(ProgramState& state, formatter::Destination printTo, const std::string& port,
                      const std::string& extension, const std::string& prompt, bool createScreenFile,
                      bool& showAgain);
 

@@ -22,9 +22,10 @@ void PrintExisting(ProgramState& p, printing::PrintKind kind, const std::string&
   o.pauseBetweenPages = false;
   o.printerPort = "LPT1";
   o.boxRow = 7;
+  o.printTo = formatter::Destination::printer; // the only destination here
   ScreenRunEvents events(p.ui, o);
   for (;;) {
-    o.toPrinter = o.toScreen = o.abandonRequested = false;
+    o.abandonRequested = false;
     ClearScreen(tk);
     ShowOptionHelp(p.ui, p.files.sourcePath, o.boxRow);
     bool chosen = false;
@@ -33,7 +34,6 @@ void PrintExisting(ProgramState& p, printing::PrintKind kind, const std::string&
     if (p.options.leaveToMenu) break;
     ClearArea(tk, o.boxRow + 3, o.boxRow + 3, 1, 80);
     SaveScreen(tk, p.destinationScreen, false);
-    o.toPrinter = true;
     if (!PrinterReady(p, o.printerPort)) continue;
     ShowStatusBox(p, status);
     // The "Lines" box, the notice how to stop and the "Printing" box: every

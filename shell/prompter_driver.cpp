@@ -50,14 +50,14 @@ void PrompterRun::Run() {
 }
 
 platform::TextWriter& PrompterRun::Out() {
-  if (o_.toPrinter) return p_.printer;
-  if (o_.toScreen) return p_.screenOut;
+  if (o_.printTo == formatter::Destination::printer) return p_.printer;
+  if (o_.printTo == formatter::Destination::screen) return p_.screenOut;
   return p_.disk.Writer();
 }
 
 void PrompterRun::DropOutput() {
-  if (o_.toPrinter) p_.printer.Close();
-  if (o_.toScreen) {
+  if (o_.printTo == formatter::Destination::printer) p_.printer.Close();
+  if (o_.printTo == formatter::Destination::screen) {
     o_.screenFileReady = false;
     p_.DiscardScreenFile();
   }
@@ -79,7 +79,7 @@ bool PrompterRun::OpenDestination(bool& showAgain) {
 }
 
 PrompterRun::Pass PrompterRun::OptionsPass() {
-  o_.toPrinter = o_.toScreen = o_.abandonRequested = false;
+  o_.abandonRequested = false;
   const int boxRow = o_.boxRow;
   ClearScreen(tk_);
   ShowOptionHelp(ui_, p_.files.sourcePath, boxRow);
@@ -101,13 +101,12 @@ PrompterRun::Pass PrompterRun::OptionsPass() {
 
   bool showAgain = false;
   if (!OpenDestination(showAgain)) return Pass::again;
-  const bool screen = o_.toScreen;
+  const bool screen = o_.printTo == formatter::Destination::screen;
   bool nothingWritten = false;
   if (!showAgain) {
     ShowStatusBox(p_, screen ? kPreparingScreenFile : "Folioframe is now processing " + p_.files.sourceName);
     ShowLinesBox(ui_, o_);
-    prompter::PrompterContext context{p_.settings,      options_,      header_,
-                                      o_.destination(), o_.outputName, events_};
+    prompter::PrompterContext context{p_.settings, options_, header_, o_.outputName, events_};
     const PrompterResult result = prompter::RunPrompterOutput(context, p_.files.sourceDiskPath, Out());
     switch (result) {
     case PrompterResult::stopBeforeStart:

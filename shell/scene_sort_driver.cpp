@@ -27,7 +27,8 @@ public:
   void CopyStarted(bool printingOn, const std::string& unit, int start, int current) override {
     ShowLinesBox(ui_, o_);
     ScreenRunEvents::CopyStarted(printingOn, unit, start, current);
-    if (printingOn && !o_.toPrinter && !o_.toScreen) ShowProgressBox(ui_, o_.boxRow + 7, 14, "Printing");
+    if (printingOn && o_.printTo == formatter::Destination::disk)
+      ShowProgressBox(ui_, o_.boxRow + 7, 14, "Printing");
   }
 
 private:
@@ -64,7 +65,7 @@ private:
 void SceneSortRun::Run() {
   ClearScreen(tk_);
   o_.linesPerScene = 5;
-  o_.sortPrintTo = "Printer";
+  o_.printTo = formatter::Destination::printer;
   o_.sortCopies = 1;
   o_.printerPort = "LPT1";
   o_.pauseBetweenPages = false;
@@ -85,14 +86,14 @@ void SceneSortRun::Run() {
 }
 
 platform::TextWriter& SceneSortRun::Out() {
-  if (o_.toPrinter) return p_.printer;
-  if (o_.toScreen) return p_.screenOut;
+  if (o_.printTo == formatter::Destination::printer) return p_.printer;
+  if (o_.printTo == formatter::Destination::screen) return p_.screenOut;
   return p_.disk.Writer();
 }
 
 void SceneSortRun::DropOutput() {
-  if (o_.toPrinter) p_.printer.Close();
-  if (o_.toScreen) {
+  if (o_.printTo == formatter::Destination::printer) p_.printer.Close();
+  if (o_.printTo == formatter::Destination::screen) {
     o_.screenFileReady = false;
     p_.DiscardScreenFile();
   }
@@ -101,7 +102,7 @@ void SceneSortRun::DropOutput() {
 
 bool SceneSortRun::OpenDestination(bool& showAgain) {
   // The screen file of a listing is made only once the preparation is done.
-  return shell::OpenDestination(p_, o_.sortPrintTo, o_.printerPort, "SRT",
+  return shell::OpenDestination(p_, o_.printTo, o_.printerPort, "SRT",
                                 "Sorted disk file to be created from " + p_.files.sourceName + ":", false,
                                 showAgain);
 }
@@ -117,7 +118,7 @@ bool SceneSortRun::Prepare() {
 }
 
 SceneSortRun::Pass SceneSortRun::OptionsPass() {
-  o_.skipping = o_.toScreen = o_.toPrinter = o_.abandonRequested = false;
+  o_.skipping = o_.abandonRequested = false;
   o_.copies = 1;
   o_.boxRow = 12;
   const int boxRow = o_.boxRow;
@@ -142,7 +143,7 @@ SceneSortRun::Pass SceneSortRun::OptionsPass() {
 
   bool showAgain = false;
   if (!OpenDestination(showAgain)) return Pass::again;
-  const bool screen = o_.toScreen;
+  const bool screen = o_.printTo == formatter::Destination::screen;
   bool nothingWritten = false;
   if (!showAgain) {
     const std::string sorting = "Folioframe is now sorting " + p_.files.sourceName;

@@ -47,7 +47,7 @@ void TwoColumnRun::Run() {
   o_.startPage = 1;
   o_.stopPage = 999;
   o_.pauseBetweenPages = false;
-  o_.printTo = "Printer";
+  o_.printTo = formatter::Destination::printer;
   o_.printerPort = "LPT1";
   o_.anotherRun = false;
   o_.screenFileReady = false;
@@ -58,15 +58,15 @@ void TwoColumnRun::Run() {
 }
 
 platform::TextWriter& TwoColumnRun::Out() {
-  if (o_.toPrinter) return p_.printer;
-  if (o_.toScreen) return p_.screenOut;
+  if (o_.printTo == formatter::Destination::printer) return p_.printer;
+  if (o_.printTo == formatter::Destination::screen) return p_.screenOut;
   return p_.disk.Writer();
 }
 
 // An output that is not to be kept: nothing of it remains.
 void TwoColumnRun::DropOutput() {
-  if (o_.toPrinter) p_.printer.Close();
-  if (o_.toScreen) p_.DiscardScreenFile();
+  if (o_.printTo == formatter::Destination::printer) p_.printer.Close();
+  if (o_.printTo == formatter::Destination::screen) p_.DiscardScreenFile();
   p_.disk.Discard();
 }
 
@@ -86,7 +86,7 @@ bool TwoColumnRun::OpenDestination(bool& showAgain) {
 
 TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
   p_.split.headingMarkerWritten = false;
-  o_.skipping = o_.toScreen = o_.toPrinter = o_.abandonRequested = false;
+  o_.skipping = o_.abandonRequested = false;
   p_.split.blockStart = true;
   o_.boxRow = 10;
   const int boxRow = o_.boxRow;
@@ -114,7 +114,7 @@ TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
 
   bool showAgain = false;
   if (!OpenDestination(showAgain)) return Pass::again;
-  const bool screen = o_.toScreen;
+  const bool screen = o_.printTo == formatter::Destination::screen;
   bool nothingWritten = false;
   if (!showAgain) {
     if (!(screen && o_.anotherRun)) {

@@ -22,7 +22,11 @@ protected:
   std::string Row(int row, int col = 21, int n = 43) { return Part(Shown(), row, col, n); }
 
   OptionScreenState state;
-  formatter::OutputSettings output;
+  formatter::OutputSettings output = [] {
+    formatter::OutputSettings start;
+    start.printTo = formatter::Destination::printer; // as the drivers start
+    return start;
+  }();
   bool chosen = false;
 };
 
@@ -48,7 +52,7 @@ TEST_F(OptionsTest, TwoColumnScreenAsFirstShown) {
 
 TEST_F(OptionsTest, CyclesAndDisabledItems) {
   TwoColumn("aaa" + std::string(keys::f1));
-  EXPECT_EQ(output.printTo, "Printer");
+  EXPECT_EQ(output.printTo, formatter::Destination::printer);
   EXPECT_TRUE(chosen);
   TwoColumn("fe" + std::string(keys::f1));
   EXPECT_EQ(output.printerPort, "LPT2");
@@ -56,7 +60,7 @@ TEST_F(OptionsTest, CyclesAndDisabledItems) {
   EXPECT_EQ(Row(8), "│ E. Print pause between pages   Yes      │");
   // Screen: D, E and F are out of reach of the letters and the bar.
   TwoColumn("adef" + std::string(keys::down) + std::string(keys::down) + std::string(keys::down) + "\r");
-  EXPECT_EQ(output.printTo, "Screen");
+  EXPECT_EQ(output.printTo, formatter::Destination::screen);
   EXPECT_EQ(output.printerPort, "LPT2");
   EXPECT_TRUE(state.leaveToMenu); // the bar went from C to eXit
   EXPECT_EQ(Attr(7, 23), 0);
@@ -128,7 +132,7 @@ TEST_F(OptionsTest, SceneSortAndPrintExistingScreens) {
   RunSceneSortOptions(ui, state, output, chosen, 3, 17, true);
   Key("a" + std::string(keys::f1));
   RunSceneSortOptions(ui, state, output, chosen, 3, 17, false);
-  EXPECT_EQ(output.sortPrintTo, "Screen");
+  EXPECT_EQ(output.printTo, formatter::Destination::screen);
   EXPECT_EQ(Row(5, 17, 52), "│ B. Print n lines of each scene: n =      All     │");
   EXPECT_EQ(Row(13, 17, 52), "└───── Options: Folioframe Scene Sort Output ──────┘");
   EXPECT_EQ(Attr(9, 19), 0); // copies, pause and port: printer only
