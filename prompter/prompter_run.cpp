@@ -200,7 +200,7 @@ OutputPass::Flow OutputPass::OpenScene() {
     if (layout_.sceneNumber == o_.startScene) {
       StartPrinting();
       if (layout_.Abandoned()) return Flow::abandoned;
-    } else if (layout_.sceneNumber < o_.startScene && c_.destination != formatter::Destination::screen) {
+    } else if (layout_.sceneNumber < o_.startScene && c_.options.printTo != formatter::Destination::screen) {
       c_.events.SkippingAt(layout_.sceneNumber);
     }
   }
@@ -300,11 +300,11 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
                     "You're set to STOP printing before your first scene number!");
     return PrompterResult::stopBeforeFirstScene;
   }
-  const bool printer = c.destination == formatter::Destination::printer;
-  if (c.destination == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
+  const bool printer = c.options.printTo == formatter::Destination::printer;
+  if (c.options.printTo == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
   const PrompterPageText text = AlignPageText(s.heading, s.titleLines, o);
   const PrompterPage page{s.pageLength, s.linesPerPage, o.acrossPerfs, o.pauseBetweenPages};
-  PrompterLayout layout(out, c.events, c.destination, GeometryOf(o), text, page);
+  PrompterLayout layout(out, c.events, c.options.printTo, GeometryOf(o), text, page);
   if (printer && !s.printerStartCodes.empty()) formatter::SendPrinterCodes(s.printerStartCodes, out);
 
   PrompterResult result = PrompterResult::done;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <iostream>
 
+#include "formatter/output_layer.h"
 #include "platform/exit_chain.h"
 #include "platform/temp_files.h"
 #include "platform/terminal.h"
-#include "formatter/output_layer.h"
 #include "screens/fatal_error_screens.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"
@@ -182,7 +182,8 @@ void InteractiveProgram::ExitHandler() {
     printerFailed = error.code == platform::dosPrinterFailure;
     // The printer is not left in the middle of a page, unless it is the
     // printer that failed.
-    if (!printerFailed && state_.output.toPrinter && state_.printer.IsOpen()) {
+    if (!printerFailed && state_.output.printTo == formatter::Destination::printer &&
+        state_.printer.IsOpen()) {
       try {
         if (!state_.settings.printerEndCodes.empty())
           formatter::SendPrinterCodes(state_.settings.printerEndCodes, state_.printer);
