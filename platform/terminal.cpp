@@ -48,7 +48,7 @@ struct SignalState {
   int heldStderr = -1;  // where it goes meanwhile
   int pipe[2] = {-1, -1};
   bool handlersInstalled = false;
-  struct sigaction previous[32] = {};
+  struct sigaction previous[NSIG] = {}; // by signal number: see PreviousAction
 };
 
 SignalState g;
@@ -161,11 +161,28 @@ void OnAlarm(int) {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
+constexpr bool AllBelowNsig(const auto& signals) {
+  for (int s : signals)
+    if (s <= 0 || s >= NSIG) return false;
+  return true;
+}
+static_assert(AllBelowNsig(kCrashSignals) && AllBelowNsig(kTerminationSignals));
+
+// The handler a signal had before ours, or null for a number outside the
+// table (no such signal).
+struct sigaction* PreviousAction(int signo) {
+  return signo > 0 && signo < NSIG ? &g.previous[signo] : nullptr;
+}
+
 void OnCrash(int signo) {
   RestoreTerminalSignalSafe();
   // Pass the signal on to whoever handled it before (a sanitizer's report,
   // or the default: the process ends with a core dump).
-  ::sigaction(signo, &g.previous[signo], nullptr);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  const struct sigaction* previous = PreviousAction(signo);
+  ::sigaction(signo, previous != nullptr ? previous : &fallback, nullptr);
   ::raise(signo);
 }
 
@@ -174,7 +191,7 @@ void Install(int signo, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  ::sigaction(signo, &action, &g.previous[signo]);
+  ::sigaction(signo, &action, PreviousAction(signo));
 }
 
 void RestoreAtExit() {

@@ -138,10 +138,10 @@ std::string Number(int n) {
   return std::to_string(n);
 }
 
-void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leaveToMenu,
+bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leaveToMenu,
                const ScreenLayout& layout, std::vector<Item>& items,
-               const std::function<ItemSet()>& disabledItems, bool& optionsChosen, int row, int col,
-               bool refresh) {
+               const std::function<ItemSet()>& disabledItems, const OptionScreenCall& call) {
+  const bool refresh = call.pass == OptionPass::refresh;
   ToolkitState& tk = ui.tk;
   const int n = static_cast<int>(items.size());
   if (static_cast<int>(screen.items.size()) != n) {
@@ -154,7 +154,7 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
   tk.window.WindowHiliteAttr = ui.scheme.ActiveFieldColor;
   const std::vector<std::uint8_t> background(tk.ScreenTarget.begin(), tk.ScreenTarget.end());
 
-  optionsChosen = false;
+  bool optionsChosen = false;
   if (refresh) {
     screen.optionCursor = n + 1;
     tk.Command = cmdNone;
@@ -171,8 +171,8 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
       spec.barAttr = ui.scheme.ReverseColor;
       spec.hotAttr = ui.scheme.HighlightColor;
       spec.disabledAttr = 0;
-      spec.topRow = row;
-      spec.leftCol = col;
+      spec.topRow = call.row;
+      spec.leftCol = call.col;
       spec.exitCommands[cmdHelp] = true;
       spec.topTitle = "To begin printing, press <F1>";
       spec.bottomTitle = layout.bottomTitle;
@@ -216,6 +216,7 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
   }
   if (tk.Command == cmdExit) leaveToMenu = true;
   tk.window = savedWindow;
+  return optionsChosen;
 }
 
 // "First" for 1, the number otherwise, after an empty field or a value below
@@ -254,8 +255,8 @@ void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow
                      "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
 }
 
-void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
-                         int firstPageNumber, bool& optionsChosen, int row, int col, bool refresh) {
+bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         int firstPageNumber, const OptionScreenCall& call) {
   std::vector<Item> items = {
       PrintTo("A. Print to", output.printTo),
       Numeric("B. Start printing at page", output.startPage, "Start at page", 3, firstPageNumber, 999,
@@ -273,12 +274,11 @@ void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
     if (output.printTo != formatter::Destination::printer) set[4] = set[5] = set[6] = true;
     return set;
   };
-  RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
-            refresh);
+  return RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, call);
 }
 
-void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
-                        int firstSceneOffset, bool& optionsChosen, int row, int col, bool refresh) {
+bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
+                        int firstSceneOffset, const OptionScreenCall& call) {
   const int first = firstSceneOffset + 1;
   std::vector<Item> items = {
       PrintTo("A. Print to", options.printTo),
@@ -305,11 +305,11 @@ void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
       set[9] = true;
     return set;
   };
-  RunScreen(ui, state.prompter, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col, refresh);
+  return RunScreen(ui, state.prompter, state.leaveToMenu, layout, items, disabled, call);
 }
 
-void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
-                         bool& optionsChosen, int row, int col, bool refresh) {
+bool RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         const OptionScreenCall& call) {
   std::vector<Item> items = {
       PrintTo("A. Print to", output.printTo),
       Numeric("B. Print n lines of each scene: n =", output.linesPerScene, "Lines", 4, 1, 9999,
@@ -333,13 +333,11 @@ void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter:
     if (output.printTo != formatter::Destination::printer) set[6] = set[7] = set[8] = true;
     return set;
   };
-  RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
-            refresh);
+  return RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, call);
 }
 
-void RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const std::string& title,
-                             formatter::OutputSettings& output, bool& optionsChosen, int row, int col,
-                             bool refresh) {
+bool RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const std::string& title,
+                             formatter::OutputSettings& output, const OptionScreenCall& call) {
   std::vector<Item> items = {
       Numeric("Number of copies", output.copies, "Number of copies", 3, 1, 999, PlainText(1)),
       YesNo("Print pause between pages", output.pauseBetweenPages),
@@ -348,8 +346,7 @@ void RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const 
   };
   const ScreenLayout layout{38, 30, title.c_str(), true};
   auto disabled = [] { return ItemSet{}; };
-  RunScreen(ui, state.printExisting, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
-            refresh);
+  return RunScreen(ui, state.printExisting, state.leaveToMenu, layout, items, disabled, call);
 }
 
 } // namespace screens

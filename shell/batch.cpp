@@ -60,6 +60,31 @@ std::string DefaultOutputName(const std::string& source, const std::string& exte
   return platform::DosUpper(base) + "." + extension;
 }
 
+// How a batch output ended.
+enum class BatchEnd {
+  complete,
+  endedBeforeStart, // the text ended before the start page or scene: nothing was printed
+  failed,           // a notice or a warning said why
+};
+
+// Keeps a complete output in place of the file it is for, and discards any
+// other; `endedBeforeStart` tells what ended before the start. Returns the
+// exit status.
+int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart) {
+  if (end == BatchEnd::endedBeforeStart) Say(std::string(endedBeforeStart) + ": nothing was printed.");
+  if (end != BatchEnd::complete) {
+    target.Discard();
+    return 1;
+  }
+  target.Commit();
+  return 0;
+}
+
+template <typename Result> BatchEnd EndOf(Result result, Result endedBeforeStart) {
+  if (result == Result::done) return BatchEnd::complete;
+  return result == endedBeforeStart ? BatchEnd::endedBeforeStart : BatchEnd::failed;
+}
+
 // A batch run writes the bytes of a disk output, or with --printer those of
 // the printer port.
 formatter::Destination BatchDestination(const BatchOptions& options) {
@@ -72,6 +97,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool OpenTarget(BatchOutput& target, const std::string& outputPath);
 
 int RunTwoColumn(const BatchOptions& options) {
   formatter::ScriptSettings settings;
@@ -114,22 +141,11 @@ int RunTwoColumn(const BatchOptions& options) {
   if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
 
   BatchOutput target;
-  if (!target.Open(outputPath)) {
-    Say("can't create " + outputPath + ": " + std::strerror(errno));
-    return 1;
-  }
-  target.Writer().SetPrinter(false);
-  target.Writer().SetPlace({1, 20});
+  if (!OpenTarget(target, outputPath)) return 1;
   output.outputName = target.Name();
   const formatter::ComposeResult result = job.Compose(target.Writer());
-  if (result == formatter::ComposeResult::endedBeforeStartPage)
-    Say("The script ends before the start page: nothing was printed.");
-  if (result != formatter::ComposeResult::done) {
-    target.Discard();
-    return 1;
-  }
-  target.Commit();
-  return 0;
+  return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
+                      "The script ends before the start page");
 }
 
 // Where a batch run reads and writes. Returns 0, or the exit status when the
@@ -151,6 +167,7 @@ int ResolvePaths(const BatchOptions& options, const std::string& extension, std:
   return 0;
 }
 
+// Opens the output of a batch run; false after the message why it cannot be.
 bool OpenTarget(BatchOutput& target, const std::string& outputPath) {
   if (!target.Open(outputPath)) {
     Say("can't create " + outputPath + ": " + std::strerror(errno));
@@ -181,14 +198,8 @@ int RunPrompter(const BatchOptions& options) {
   if (!OpenTarget(target, outputPath)) return 1;
   prompter::PrompterContext context{script, settings, header, target.Name(), events};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, sourcePath, target.Writer());
-  if (result == prompter::PrompterResult::startSceneNotReached)
-    Say("The script ends before the start scene: nothing was printed.");
-  if (result != prompter::PrompterResult::done) {
-    target.Discard();
-    return 1;
-  }
-  target.Commit();
-  return 0;
+  return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
+                      "The script ends before the start scene");
 }
 
 int RunSceneSort(const BatchOptions& options) {
@@ -225,14 +236,8 @@ int RunSceneSort(const BatchOptions& options) {
   output.outputName = target.Name();
   scenesort::ListingContext listing{settings, output, events};
   const scenesort::ListingResult result = scenesort::RunSceneSortOutput(listing, data, target.Writer());
-  if (result == scenesort::ListingResult::endedBeforeStartPage)
-    Say("The sort list ends before the start page: nothing was printed.");
-  if (result != scenesort::ListingResult::done) {
-    target.Discard();
-    return 1;
-  }
-  target.Commit();
-  return 0;
+  return FinishOutput(target, EndOf(result, scenesort::ListingResult::endedBeforeStartPage),
+                      "The sort list ends before the start page");
 }
 
 // The bytes the printer port receives when the interactive program prints an

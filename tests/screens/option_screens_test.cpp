@@ -15,9 +15,11 @@ class OptionsTest : public ScreensTest {
 protected:
   // The refresh pass, then the user's pass with `keys`.
   void TwoColumn(std::string_view keys, int firstPage = 1) {
-    RunTwoColumnOptions(ui, state, output, firstPage, chosen, 3, 21, true);
+    chosen =
+        RunTwoColumnOptions(ui, state, output, firstPage, {.row = 3, .col = 21, .pass = OptionPass::refresh});
     Key(keys);
-    RunTwoColumnOptions(ui, state, output, firstPage, chosen, 3, 21, false);
+    chosen =
+        RunTwoColumnOptions(ui, state, output, firstPage, {.row = 3, .col = 21, .pass = OptionPass::user});
   }
   std::string Row(int row, int col = 21, int n = 43) { return Part(Shown(), row, col, n); }
 
@@ -104,22 +106,22 @@ TEST_F(OptionsTest, LeavingWithEscOrX) {
 
 TEST_F(OptionsTest, PrompterScreen) {
   prompter::PrompterSettings p;
-  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, true);
+  chosen = RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::refresh});
   Key("i" + std::string(keys::f1)); // pause is out of reach across perfs
-  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, false);
+  chosen = RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::user});
   EXPECT_FALSE(p.pauseBetweenPages);
   EXPECT_EQ(Row(4, 15, 54), "│ A. Print to                               Printer  │");
   EXPECT_EQ(Row(10, 15, 54), "│ G. Print across perfs (skip page breaks)  Yes      │");
   EXPECT_EQ(Attr(12, 17), 0);
   Key("gi" + std::string(keys::f1)); // across perfs off: pause can be had
-  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, false);
+  chosen = RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::user});
   EXPECT_FALSE(p.acrossPerfs);
   EXPECT_TRUE(p.pauseBetweenPages);
   // A script whose scenes start at 5: the start scene follows.
-  RunPrompterOptions(ui, state, p, 4, chosen, 3, 15, true);
+  chosen = RunPrompterOptions(ui, state, p, 4, {.row = 3, .col = 15, .pass = OptionPass::refresh});
   EXPECT_EQ(p.startScene, 5);
   Key("dde8\r20\r" + std::string(keys::f1));
-  RunPrompterOptions(ui, state, p, 4, chosen, 3, 15, false);
+  chosen = RunPrompterOptions(ui, state, p, 4, {.row = 3, .col = 15, .pass = OptionPass::user});
   EXPECT_EQ(p.columnPosition, "Right");
   EXPECT_EQ(p.columnWidth, 20);
   EXPECT_TRUE(Showed("Too Small -->   Lower Bound:              15"));
@@ -129,17 +131,19 @@ TEST_F(OptionsTest, PrompterScreen) {
 TEST_F(OptionsTest, SceneSortAndPrintExistingScreens) {
   output.linesPerScene = 9999;
   output.pauseBetweenPages = true;
-  RunSceneSortOptions(ui, state, output, chosen, 3, 17, true);
+  chosen = RunSceneSortOptions(ui, state, output, {.row = 3, .col = 17, .pass = OptionPass::refresh});
   Key("a" + std::string(keys::f1));
-  RunSceneSortOptions(ui, state, output, chosen, 3, 17, false);
+  chosen = RunSceneSortOptions(ui, state, output, {.row = 3, .col = 17, .pass = OptionPass::user});
   EXPECT_EQ(output.printTo, formatter::Destination::screen);
   EXPECT_EQ(Row(5, 17, 52), "│ B. Print n lines of each scene: n =      All     │");
   EXPECT_EQ(Row(13, 17, 52), "└───── Options: Folioframe Scene Sort Output ──────┘");
   EXPECT_EQ(Attr(9, 19), 0); // copies, pause and port: printer only
 
-  RunPrintExistingOptions(ui, state, "Print existing ASCII file", output, chosen, 3, 22, true);
+  chosen = RunPrintExistingOptions(ui, state, "Print existing ASCII file", output,
+                                   {.row = 3, .col = 22, .pass = OptionPass::refresh});
   Key(keys::f1);
-  RunPrintExistingOptions(ui, state, "Print existing ASCII file", output, chosen, 3, 22, false);
+  chosen = RunPrintExistingOptions(ui, state, "Print existing ASCII file", output,
+                                   {.row = 3, .col = 22, .pass = OptionPass::user});
   EXPECT_EQ(Row(5, 22, 41), "│ Print pause between pages    No       │"); // always No at first
   EXPECT_NE(Line(8).find(" Print existing ASCII file "), std::string::npos);
 }
