@@ -97,7 +97,7 @@ private:
 };
 
 ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& rightPath) {
-  printer_ = o_.printTo == Destination::printer;
+  printer_ = PrinterForm(o_.printTo);
   screen_ = o_.printTo == Destination::screen;
   sceneSort_ = o_.sceneSortMode;
   text_.printer = printer_;
