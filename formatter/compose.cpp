@@ -437,8 +437,7 @@ PageComposer::Flow PageComposer::PageBreak() {
       Write(" ");
       CountedEmptyLine();
     }
-    WriteBlanks(s_.leftWidth + 15);
-    Write("(CONTINUED)");
+    text_.WriteContinuedFoot(s_);
     Poll();
   }
   if (printer_) {
@@ -451,36 +450,12 @@ PageComposer::Flow PageComposer::PageBreak() {
     while (text_.lineOnPage < s_.pageLength)
       CountedEmptyLine();
   }
-  pageNumber_ = std::min(pageNumber_ + 1, 999);
-  text_.lineOnPage = 0;
-  if (!sceneSort_ && o_.skipping) {
-    if (pageNumber_ == o_.startPage) {
-      text_.printingOn = true;
-      events_.PrintingReached();
-    } else if (pageNumber_ < o_.startPage && !screen_) {
-      events_.SkippingAt(pageNumber_);
-    }
-  }
-  if (pageNumber_ == o_.stopPage + 1 && text_.printingOn) {
-    text_.printingOn = false;
-    events_.PrintingStopped();
-    return Flow::endOfText;
-  }
-  if (printer_ && o_.pauseBetweenPages && text_.printingOn && pageNumber_ != o_.startPage)
-    events_.PrintPause();
-  text_.WritePageHeader(s_, st_, pageNumber_);
-  Overprint();
-  CountedEmptyLine();
-  CountedEmptyLine();
-  if (s_.doubleSpacing || s_.audioDoubleSpacing) CountedEmptyLine();
+  if (!text_.NextPage(pageNumber_, o_, !sceneSort_ && o_.skipping)) return Flow::endOfText;
+  text_.WritePageTop(s_, st_, pageNumber_);
   if (pair_.kind == WorkLine::headingMarker) return ResumeAtHeadingMarker();
   if (headingSeen_ && !st_.columnHeadingLine.empty()) WriteColumnHeadings();
   if (continuedDue_) {
-    WriteBlanks(5);
-    Write(sceneText_);
-    WriteBlanks(5 - static_cast<long>(sceneText_.size()));
-    Write("CONTINUED: ");
-    CountedEmptyLine();
+    text_.WriteContinuedHead(sceneText_);
     if (!pair_.left.empty()) {
       Write(" ");
       CountedEmptyLine();
@@ -500,9 +475,7 @@ void PageComposer::PrintPair() {
     topOfPage_ = false;
     sceneShown_ = true;
     sceneText_ = pair_.left.substr(1);
-    WriteBlanks(5);
-    Write(sceneText_);
-    WriteBlanks(5 - static_cast<long>(sceneText_.size()));
+    text_.WriteSceneNumber(sceneText_);
     return;
   case WorkLine::fullWidth: {
     topOfPage_ = false;

@@ -314,8 +314,7 @@ void SortedListing::PageBreak() {
   continued_ = !separatorWritten_ && linesDone_ < linesPerScene_;
   if (continued_) {
     if (lastLineNotBlank_) EmptyLine();
-    text_.WriteBlanks(s_.leftWidth + 15);
-    text_.Write("(CONTINUED)");
+    text_.WriteContinuedFoot(s_);
   }
   if (printer_ && text_.printingOn) {
     text_.Write("\r\f");
@@ -335,43 +334,18 @@ void SortedListing::PageBreak() {
         EmptyLine();
     }
   }
-  pageNumber_ = std::min(pageNumber_ + 1, 999);
-  text_.lineOnPage = 0;
-  if (skipping_) {
-    if (pageNumber_ == o_.startPage) {
-      text_.printingOn = true;
-      events_.PrintingReached();
-    } else if (pageNumber_ < o_.startPage && !screen_) {
-      events_.SkippingAt(pageNumber_);
-    }
-  }
-  if (pageNumber_ == o_.stopPage + 1 && text_.printingOn) {
-    // The copy ends with the stop page; further copies follow.
-    text_.printingOn = false;
-    events_.PrintingStopped();
-    stop_ = Stop::stopPage;
+  if (!text_.NextPage(pageNumber_, o_, skipping_)) {
+    stop_ = Stop::stopPage; // the copy ends with the stop page; further copies follow
     return;
   }
-  if (printer_ && text_.printingOn && o_.pauseBetweenPages && pageNumber_ != o_.startPage)
-    events_.PrintPause();
   if (!continued_ && entry_ + 1 >= data_.scenes.entries.size()) {
     stop_ = Stop::noMoreScenes;
     return;
   }
-  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
-  text_.WritePageHeader(s_, data_.page, pageNumber_);
-  text_.Overprint();
-  text_.CountedEmptyLine();
-  text_.CountedEmptyLine();
-  if (spaced) text_.CountedEmptyLine();
+  text_.WritePageTop(s_, data_.page, pageNumber_);
   if (!data_.page.columnHeadingLine.empty()) text_.WriteColumnHeadings(s_, data_.page);
   if (continued_) {
-    const std::string number = std::to_string(sceneNumber_);
-    text_.WriteBlanks(5);
-    text_.Write(number);
-    text_.WriteBlanks(5 - static_cast<long>(number.size()));
-    text_.Write("CONTINUED: ");
-    text_.CountedEmptyLine();
+    text_.WriteContinuedHead(std::to_string(sceneNumber_));
     text_.CountedEmptyLine();
     lastLineNotBlank_ = false;
     continued_ = false;
