@@ -25,7 +25,7 @@ struct Pair {
 class PageComposer {
 public:
   PageComposer(ComposeContext& c, platform::TextWriter& out)
-      : s_(c.settings), o_(c.output), st_(c.state), events_(c.events), out_(out),
+      : s_(c.settings), outputSettings_(c.output), st_(c.state), events_(c.events), out_(out),
         text_(out, c.events, c.output.abandonRequested) {}
 
   ComposeResult Run(const std::string& leftPath, const std::string& rightPath);
@@ -71,7 +71,7 @@ private:
   bool EndOfText();
 
   ScriptSettings& s_;
-  OutputSettings& o_;
+  OutputSettings& outputSettings_;
   ComposerState& st_;
   RunEvents& events_;
   platform::TextWriter& out_;
@@ -104,9 +104,9 @@ private:
 };
 
 ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& rightPath) {
-  printer_ = o_.printTo == Destination::printer;
-  screen_ = o_.printTo == Destination::screen;
-  sceneSort_ = o_.sceneSortMode;
+  printer_ = outputSettings_.printTo == Destination::printer;
+  screen_ = outputSettings_.printTo == Destination::screen;
+  sceneSort_ = outputSettings_.sceneSortMode;
   text_.printer = printer_;
   text_.marks = printer_ || sceneSort_;
   if (s_.doubleSpacing && s_.audioDoubleSpacing) s_.doubleSpacing = false;
@@ -115,24 +115,24 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
     return ComposeResult::pageLengthWarning;
   }
   if (sceneSort_) {
-    o_.savedPageLength = s_.pageLength;
-    o_.savedLinesPerPage = s_.linesPerPage;
+    outputSettings_.savedPageLength = s_.pageLength;
+    outputSettings_.savedLinesPerPage = s_.linesPerPage;
     s_.pageLength = 32766;
     s_.linesPerPage = 32760;
   }
   PreparePageText(s_, st_);
   // The listing of a scene sort has page numbers of its own.
-  if (!sceneSort_ && o_.stopPage < s_.firstPageNumber) {
+  if (!sceneSort_ && outputSettings_.stopPage < s_.firstPageNumber) {
     events_.Notice(NoticeKind::stopBeforeFirstPage,
                    "You're set to STOP printing before your first page number!");
-    o_.anotherRun = true;
+    outputSettings_.anotherRun = true;
     return ComposeResult::stopBeforeFirstPage;
   }
-  if (!printer_ && !screen_ && !sceneSort_) events_.DiskOutputStarted(o_.outputName);
+  if (!printer_ && !screen_ && !sceneSort_) events_.DiskOutputStarted(outputSettings_.outputName);
   if (printer_ && !s_.printerStartCodes.empty()) SendPrinterCodes(s_.printerStartCodes, out_);
   if (!left_.Open(leftPath)) platform::RaiseIoError(errno, false, {3, 1}, leftPath);
   if (!right_.Open(rightPath)) platform::RaiseIoError(errno, false, {3, 2}, rightPath);
-  const int copies = printer_ ? std::max(o_.copies, 1) : 1;
+  const int copies = printer_ ? std::max(outputSettings_.copies, 1) : 1;
   for (int copy = 1; copy <= copies; ++copy) {
     ComposeResult result = Copy(copy == copies);
     if (result != ComposeResult::done) return result;
@@ -142,7 +142,7 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
 
 ComposeResult PageComposer::Copy(bool lastCopy) {
   Poll();
-  if (o_.abandonRequested) return ComposeResult::abandoned;
+  if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
   left_.Rewind();
   right_.Rewind();
   headingSeen_ = sceneShown_ = continuedDue_ = breakNow_ = false;
@@ -151,22 +151,22 @@ ComposeResult PageComposer::Copy(bool lastCopy) {
   sceneText_.clear();
   pageNumber_ = s_.firstPageNumber;
   text_.lineOnPage = 0;
-  if (o_.startPage <= s_.firstPageNumber) o_.skipping = false;
-  text_.printingOn = sceneSort_ || !o_.skipping;
-  events_.CopyStarted(text_.printingOn, "page", o_.startPage, pageNumber_);
+  if (outputSettings_.startPage <= s_.firstPageNumber) outputSettings_.skipping = false;
+  text_.printingOn = sceneSort_ || !outputSettings_.skipping;
+  events_.CopyStarted(text_.printingOn, "page", outputSettings_.startPage, pageNumber_);
   if (!sceneSort_) TopOfPageOne();
   breakNow_ = false;
   previousPairBlank_ = true; // the first pass of a copy starts as after a blank pair
   endedBeforeStart_ = false;
   for (;;) {
-    if (o_.abandonRequested) return ComposeResult::abandoned;
+    if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
     if (left_.AtEnd() || Pass() == Flow::endOfText) {
-      if (o_.abandonRequested) return ComposeResult::abandoned;
+      if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
       if (!EndOfText()) return ComposeResult::endedBeforeStartPage;
       break;
     }
   }
-  if (printer_ && o_.pauseBetweenPages && !lastCopy) events_.PrintPause();
+  if (printer_ && outputSettings_.pauseBetweenPages && !lastCopy) events_.PrintPause();
   return ComposeResult::done;
 }
 
@@ -191,7 +191,7 @@ void PageComposer::TopOfPageOne() {
   for (const std::string& title : st_.titles) {
     if (title.empty()) continue;
     anyTitle = true;
-    text_.WriteTitleLine(s_, o_.titleDoubleSpacing, title);
+    text_.WriteTitleLine(s_, outputSettings_.titleDoubleSpacing, title);
   }
   if (anyTitle) CountedEmptyLine();
   if (text_.printingOn) events_.TitleFinished();
@@ -248,8 +248,8 @@ PageComposer::Flow PageComposer::Pass() {
   prevHeadingSeen_ = headingSeen_;
   blankBefore_ = previousPairBlank_ || s_.doubleSpacing;
   ReadLeft(pair_);
-  ++o_.progressCount;
-  events_.ShowProgress(o_.progressCount);
+  ++outputSettings_.progressCount;
+  events_.ShowProgress(outputSettings_.progressCount);
   if (pair_.kind != WorkLine::fullWidth) fullUnderline_ = false;
   bool handled = false;
   Flow flow = HeadingMarker(handled);
@@ -450,7 +450,8 @@ PageComposer::Flow PageComposer::PageBreak() {
     while (text_.lineOnPage < s_.pageLength)
       CountedEmptyLine();
   }
-  if (!text_.NextPage(pageNumber_, o_, !sceneSort_ && o_.skipping)) return Flow::endOfText;
+  if (!text_.NextPage(pageNumber_, outputSettings_, !sceneSort_ && outputSettings_.skipping))
+    return Flow::endOfText;
   text_.WritePageTop(s_, st_, pageNumber_);
   if (pair_.kind == WorkLine::headingMarker) return ResumeAtHeadingMarker();
   if (headingSeen_ && !st_.columnHeadingLine.empty()) WriteColumnHeadings();
@@ -524,8 +525,8 @@ void PageComposer::PrintPair() {
 // Finishes the copy. Returns false when the whole text ended before the
 // start page: then nothing was written and the start page goes back to 1.
 bool PageComposer::EndOfText() {
-  if (!sceneSort_ && o_.skipping && pageNumber_ < o_.startPage) {
-    o_.startPage = 1;
+  if (!sceneSort_ && outputSettings_.skipping && pageNumber_ < outputSettings_.startPage) {
+    outputSettings_.startPage = 1;
     return false;
   }
   if (text_.printingOn && !sceneSort_) {
