@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./tools.sh
-ff_require_packages cmake g++ make
+ff_require_packages cmake g++ make libutf8proc-dev
 ff_build build -DFOLIOFRAME_TESTS=OFF -DFOLIOFRAME_BENCH=OFF >/dev/null
 if [ $# -eq 0 ]; then
   if [ -t 0 ] && [ -t 1 ]; then

@@ -31,13 +31,14 @@ private:
   Next ProcessLine(std::string& line);
   void ColumnSwitch(std::string& line, const std::string& command);
   void HandleText(std::string_view text);
+  void ContinueText();
   Next RunCommand(std::string& line, const std::string& command);
   Next FullWidthBlock(std::string& line);
   Next CommentBlock(std::string& line);
   Next NewPage(std::string& line);
   Next Chain(const std::string& line);
 
-  void WrapIntoColumn(const std::string& text);
+  void WrapIntoColumn(const std::string& text, bool more);
   void FlushPending();
   void BalanceColumns();
   WorkFileWriter& FileOf(char column) { return column == 'A' ? right_ : left_; }
@@ -52,6 +53,7 @@ private:
   WorkFileWriter& left_;
   WorkFileWriter& right_;
   std::string joined_; // pending text and the new line, kept to reuse its storage
+  std::string piece_;  // the next piece of a long line
   SourceChain chain_;
 };
 
@@ -75,7 +77,7 @@ SplitResult ColumnSplit::Run() {
 }
 
 void ColumnSplit::ReadSourceLine(std::string& line) {
-  source_.ReadLine(line, 255);
+  source_.ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
   ++out_.progressCount;
   events_.ShowProgress(out_.progressCount);
 }
@@ -155,7 +157,8 @@ void ColumnSplit::HandleText(std::string_view input) {
       st_.pendingText.pop_back();
     joined_.assign(st_.pendingText);
     joined_ += text;
-    WrapIntoColumn(joined_);
+    WrapIntoColumn(joined_, source_.LineContinues());
+    ContinueText();
     return;
   }
   if (st_.switchLine) {
@@ -183,7 +186,19 @@ void ColumnSplit::HandleText(std::string_view input) {
   st_.spacingBalanced = true;
 }
 
-void ColumnSplit::WrapIntoColumn(const std::string& text) {
+// The rest of a long line, piece by piece, as if it had been read whole. A
+// piece ends before a blank, so only the last one can end in blanks.
+void ColumnSplit::ContinueText() {
+  while (source_.LineContinues()) {
+    source_.ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+    const bool more = source_.LineContinues();
+    joined_.assign(st_.pendingText);
+    joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
+    WrapIntoColumn(joined_, more);
+  }
+}
+
+void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
   const char column = st_.currentColumn == 'A' ? 'A' : 'V';
   const std::size_t width = static_cast<std::size_t>(column == 'A' ? s_.rightWidth : s_.leftWidth);
   WorkFileWriter& file = FileOf(column);
@@ -199,8 +214,8 @@ void ColumnSplit::WrapIntoColumn(const std::string& text) {
           st_.spacingBalanced = false;
         }
       },
-      st_.pendingText);
-  AddCarryBlanks(st_.pendingText);
+      st_.pendingText, more);
+  if (!more) AddCarryBlanks(st_.pendingText);
 }
 
 void ColumnSplit::FlushPending() {
@@ -301,10 +316,17 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(std::string& line) {
   BalanceColumns();
   std::string carry;
   Next next = Next::endOfSource;
+  auto emit = [&](std::string_view piece) { left_.FullWidthLine(piece); };
   for (;;) {
     if (!line.empty() && line[0] == '-' && !carry.empty() && IsBlank(carry.back())) carry.pop_back();
     carry += line;
-    carry = CarryRemainder(WrapText(carry, 70, [&](std::string_view piece) { left_.FullWidthLine(piece); }));
+    while (source_.LineContinues()) {
+      carry = std::string(WrapView(carry, 70, emit, true));
+      source_.ReadPiece(piece_, platform::TextReader::kPieceSize,
+                        platform::TextReader::PieceEnd::beforeBlank);
+      carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
+    }
+    carry = CarryRemainder(WrapText(carry, 70, emit));
     if (source_.AtEnd()) break;
     ReadSourceLine(line);
     line = std::string(TrimBlanks(line));
@@ -361,6 +383,7 @@ ColumnSplit::Next ColumnSplit::Chain(const std::string& line) {
 
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right) {
+  source.ExpandTabs(true);
   return ColumnSplit(context, source, left, right).Run();
 }
 
