@@ -127,7 +127,7 @@ void MoveTo(std::string& out, Cursor& at, int row, int col) {
       how = 2;
     }
   }
-  // LF moves down without scrolling: the target row lies within the 25 rows
+  // LF moves down without scrolling: the target row lies within the rows
   // the terminal is known to have, and output post-processing is off.
   if (at.row != 0 && row == at.row + 1) {
     int cost = 2 + (col > 1 ? ForwardCost(col - 1) : 0);
@@ -195,7 +195,8 @@ Pen PenForAttr(std::uint8_t attr, const TerminalCaps& caps) {
 }
 
 std::string RenderFrame(const ShownFrame* last, const Frame& next, const TerminalCaps& caps,
-                        ShownFrame& shown) {
+                        ShownFrame& shown, int rows) {
+  rows = rows < 1 ? 1 : rows > kScreenRows ? kScreenRows : rows;
   std::string out;
   const bool full = last == nullptr;
   Pen pen;
@@ -218,7 +219,7 @@ std::string RenderFrame(const ShownFrame* last, const Frame& next, const Termina
   const std::uint8_t* before = full ? nullptr : last->frame.cells.Bytes().data();
   auto changed = [&](int i) { return full || before[i] != cells[i] || before[i + 1] != cells[i + 1]; };
 
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     const int rowStart = (row - 1) * kScreenCols * 2;
     int col = 1;
     while (col <= kScreenCols) {
@@ -262,7 +263,7 @@ std::string RenderFrame(const ShownFrame* last, const Frame& next, const Termina
     }
   }
 
-  int crow = next.cursorRow < 1 ? 1 : next.cursorRow > kScreenRows ? kScreenRows : next.cursorRow;
+  int crow = next.cursorRow < 1 ? 1 : next.cursorRow > rows ? rows : next.cursorRow;
   int ccol = next.cursorCol < 1 ? 1 : next.cursorCol > kScreenCols ? kScreenCols : next.cursorCol;
   if (next.cursor != CursorStyle::hidden) {
     MoveTo(out, at, crow, ccol);
