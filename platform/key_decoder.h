@@ -69,6 +69,11 @@ private:
 
   void Byte(std::uint8_t b, std::int64_t nowMs);
   void Ground(std::uint8_t b, std::int64_t nowMs);
+  // The byte after a UTF-8 lead byte, after an ESC, after "ESC O", in an X10 mouse report.
+  void Utf8(std::uint8_t b, std::int64_t nowMs);
+  void AfterEsc(std::uint8_t b, std::int64_t nowMs);
+  void Ss3(std::uint8_t b, std::int64_t nowMs);
+  void X10(std::uint8_t b);
   void Csi(std::uint8_t b, std::int64_t nowMs);
   void DispatchCsi(std::uint8_t final);
   void DispatchSs3(std::uint8_t final);

@@ -182,7 +182,8 @@ void InteractiveProgram::ExitHandler() {
     printerFailed = error.code == platform::dosPrinterFailure;
     // The printer is not left in the middle of a page, unless it is the
     // printer that failed.
-    if (!printerFailed && state_.output.toPrinter && state_.printer.IsOpen()) {
+    if (!printerFailed && state_.output.printTo == formatter::Destination::printer &&
+        state_.printer.IsOpen()) {
       try {
         if (!state_.settings.printerEndCodes.empty())
           formatter::SendPrinterCodes(state_.settings.printerEndCodes, state_.printer);

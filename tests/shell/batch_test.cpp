@@ -127,6 +127,27 @@ TEST(Batch, UsageAndMissingFiles) {
   EXPECT_EQ(version.out.rfind("folioframe ", 0), 0u);
 }
 
+// Options after the source, and every command line but none and C or M, are
+// the batch mode; a usage error is one line, exit status 2 and nothing written.
+TEST(Batch, TheCommandLineInAnyOrder) {
+  ScratchDir dir;
+  WriteFile("master.asc", kScript);
+  WriteFile("b.asc", kScript);
+  Result r = RunProgram("master.asc --two-column </dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile("MASTER.TWO").find("Picture"), std::string::npos);
+  std::remove("MASTER.TWO");
+  for (const char* args : {"-o - master.asc --two-column=b.asc", "master.asc --two-column --bogus",
+                           "master.asc --two-column -o", "master.asc", "x"}) {
+    Result bad = RunProgram(std::string(args) + " </dev/null");
+    EXPECT_EQ(bad.status, 2) << args;
+    EXPECT_EQ(bad.out, "") << args;
+    EXPECT_EQ(bad.err.rfind("folioframe: ", 0), 0u) << args << ": " << bad.err;
+    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << args << ": " << bad.err;
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"b.asc", "master.asc"})) << args;
+  }
+}
+
 TEST(Batch, BadInputNeverCrashesNorLeavesFiles) {
   ScratchDir dir;
   std::string binary;

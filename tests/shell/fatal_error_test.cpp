@@ -30,7 +30,7 @@ protected:
   std::string EndWith(int code) {
     shell::InteractiveProgram program(tk);
     shell::ProgramState& state = program.State();
-    state.output.toPrinter = true;
+    state.output.printTo = formatter::Destination::printer;
     state.settings.printerEndCodes = "27 70";
     platform::OpenPrinterPort("LPT1", state.printer);
     state.printer.Write("page text");
