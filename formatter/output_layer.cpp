@@ -15,6 +15,11 @@ void SendPrinterCodes(std::string_view codes, platform::TextWriter& out) {
   }
 }
 
+void PrintPause(RunEvents& events, platform::TextWriter& out) {
+  out.Flush();
+  events.PrintPause();
+}
+
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out) {
   if (output.printTo != Destination::printer) return;

@@ -78,25 +78,34 @@ public:
   bool Create(const std::string& path);
   // Takes over an open descriptor. With `owns` false it is never closed.
   void Attach(int fd, const std::string& path, bool owns);
-  // A printer port: every failure is the printer failure (code 160).
-  void SetPrinter(bool printer) { printer_ = printer; }
+  // A printer port: every failure is the printer failure (code 160). The
+  // printer gets its form page by page: what is buffered is written at every
+  // form feed, and at least every kPrinterChunk bytes where a form has no
+  // pages (a prompter across perfs). The program then waits for a slow
+  // printer a page at a time, and a key is answered within a page.
+  void SetPrinter(bool printer) {
+    printer_ = printer;
+    limit_ = printer ? kPrinterChunk : kBufferSize;
+  }
   void SetPlace(ErrorPlace place) { place_ = place; }
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
 
   void Put(char c) {
-    if (used_ == kBufferSize) Flush();
+    if (used_ >= limit_) Flush();
     buffer_[used_++] = c;
+    if (printer_ && c == '\f') Flush();
   }
   void Write(std::string_view text) {
     // Most writes are short and fit: they stay inline.
-    if (text.size() <= kBufferSize - used_) {
+    if (text.size() <= limit_ - used_) {
       if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     } else {
       WriteLong(text);
     }
+    if (printer_ && !text.empty() && std::memchr(text.data(), '\f', text.size()) != nullptr) Flush();
   }
   void WriteBlanks(std::size_t count);
   void EndLine() { Write("\r\n"); }
@@ -109,6 +118,7 @@ public:
 
 private:
   static constexpr std::size_t kBufferSize = 1 << 18;
+  static constexpr std::size_t kPrinterChunk = 4096; // about a page of text
   [[noreturn]] void Fail(int err);
   void WriteLong(std::string_view text);
 
@@ -119,6 +129,7 @@ private:
   ErrorPlace place_{};
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t limit_ = kBufferSize; // written out when this much is buffered
   std::uint64_t flushed_ = 0;
 };
 
