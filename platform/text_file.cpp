@@ -218,11 +218,32 @@ bool TextWriter::Create(const std::string& path) {
 
 void TextWriter::Attach(int fd, const std::string& path, bool owns) {
   if (fd_ >= 0 && owns_) ::close(fd_);
+  sink_ = nullptr;
   fd_ = fd;
   owns_ = owns;
   path_ = path;
   used_ = 0;
   flushed_ = 0;
+}
+
+void TextWriter::AttachSink(ByteSink& sink, const std::string& path) {
+  if (fd_ >= 0 && owns_) ::close(fd_);
+  fd_ = -1;
+  sink_ = &sink;
+  owns_ = false;
+  path_ = path;
+  used_ = 0;
+  flushed_ = 0;
+}
+
+void TextWriter::WriteCodes(std::string_view codes) {
+  if (sink_ == nullptr) {
+    Write(codes);
+    return;
+  }
+  Flush();
+  sink_->TakeCodes(codes);
+  flushed_ += codes.size();
 }
 
 void TextWriter::Fail(int err) {
@@ -252,6 +273,13 @@ void TextWriter::WriteBlanks(std::size_t count) {
 }
 
 void TextWriter::Flush() {
+  if (sink_ != nullptr) {
+    std::string_view bytes(buffer_.get(), used_);
+    used_ = 0; // taken even if the sink fails, so closing cannot fail again
+    flushed_ += bytes.size();
+    sink_->Take(bytes);
+    return;
+  }
   if (fd_ < 0) {
     used_ = 0;
     return;
@@ -271,11 +299,17 @@ void TextWriter::Flush() {
 
 void TextWriter::Discard() {
   used_ = 0;
+  sink_ = nullptr;
   if (fd_ >= 0 && owns_) ::close(fd_);
   fd_ = -1;
 }
 
 void TextWriter::Close() {
+  if (sink_ != nullptr) {
+    Flush();
+    sink_ = nullptr;
+    return;
+  }
   if (fd_ < 0) return;
   Flush();
   int fd = fd_;

@@ -67,6 +67,16 @@ private:
   std::size_t backEnd_ = 0;
 };
 
+// Where a TextWriter hands its bytes when it writes no file: a program that
+// draws what a printer would receive. Printer control codes come separately
+// through TakeCodes, so that the sink can tell them from text.
+class ByteSink {
+public:
+  virtual ~ByteSink() = default;
+  virtual void Take(std::string_view bytes) = 0;
+  virtual void TakeCodes(std::string_view codes) = 0;
+};
+
 class TextWriter {
 public:
   TextWriter();
@@ -78,6 +88,9 @@ public:
   bool Create(const std::string& path);
   // Takes over an open descriptor. With `owns` false it is never closed.
   void Attach(int fd, const std::string& path, bool owns);
+  // Hands every byte to `sink` (which the caller owns and finishes) instead
+  // of a file.
+  void AttachSink(ByteSink& sink, const std::string& path);
   // A printer port: every failure is the printer failure (code 160). The
   // printer gets its form page by page: what is buffered is written at every
   // form feed, and at least every kPrinterChunk bytes where a form has no
@@ -89,7 +102,7 @@ public:
   }
   void SetPlace(ErrorPlace place) { place_ = place; }
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || sink_ != nullptr; }
   const std::string& Path() const { return path_; }
 
   void Put(char c) {
@@ -108,6 +121,9 @@ public:
     if (printer_ && !text.empty() && std::memchr(text.data(), '\f', text.size()) != nullptr) Flush();
   }
   void WriteBlanks(std::size_t count);
+  // Printer control codes: written as they are to a file, handed apart from
+  // the text to a sink.
+  void WriteCodes(std::string_view codes);
   void EndLine() { Write("\r\n"); }
   void Flush();
   void Close();
@@ -123,6 +139,7 @@ private:
   void WriteLong(std::string_view text);
 
   int fd_ = -1;
+  ByteSink* sink_ = nullptr;
   bool owns_ = true;
   bool printer_ = false;
   std::string path_;
