@@ -166,7 +166,7 @@ ComposeResult PageComposer::Copy(bool lastCopy) {
       break;
     }
   }
-  if (printer_ && outputSettings_.pauseBetweenPages && !lastCopy) events_.PrintPause();
+  if (printer_ && outputSettings_.pauseBetweenPages && !lastCopy) PrintPause(events_, out_);
   return ComposeResult::done;
 }
 

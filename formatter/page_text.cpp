@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "formatter/output_layer.h"
 #include "formatter/script_text.h"
 
 namespace formatter {
@@ -118,7 +119,7 @@ bool PageTextOutput::NextPage(int& pageNumber, const OutputSettings& output, boo
     return false;
   }
   if (printer && output.pauseBetweenPages && printingOn && pageNumber != output.startPage)
-    events_.PrintPause();
+    PrintPause(events_, out_);
   return true;
 }
 

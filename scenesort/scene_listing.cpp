@@ -136,7 +136,7 @@ ListingResult SortedListing::Run() {
       result = ListingResult::endedBeforeStartPage;
       break;
     }
-    if (printer_ && outputSettings_.pauseBetweenPages && copy < copies) events_.PrintPause();
+    if (printer_ && outputSettings_.pauseBetweenPages && copy < copies) formatter::PrintPause(events_, out_);
   }
   if (printer_) {
     if (!s_.printerEndCodes.empty()) formatter::SendPrinterCodes(s_.printerEndCodes, out_);
