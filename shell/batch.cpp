@@ -46,12 +46,25 @@ extern "C" void OnTerminationSignal(int signal) {
   ::_exit(128 + signal);
 }
 
+// A crash removes the work files too, then ends as the signal would have
+// ended the program (the handler is reset before it runs).
+extern "C" void OnCrashSignal(int signal) {
+  platform::UnlinkTempFilesSignalSafe();
+  ::raise(signal);
+}
+
 void InstallSignalCleanup() {
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     ::sigaction(signal, &action, nullptr);
+  struct sigaction crash {};
+  crash.sa_handler = OnCrashSignal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+    ::sigaction(signal, &crash, nullptr);
 }
 
 std::string DefaultOutputName(const std::string& source, const std::string& extension) {
