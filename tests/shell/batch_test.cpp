@@ -421,7 +421,7 @@ TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
   }
   const int raw = std::system(("TERM=dumb " + program + " --two-column show.asc >/dev/null 2>&1").c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
-  EXPECT_TRUE(std::filesystem::exists("SHOW.TWO"));
+  EXPECT_TRUE(std::filesystem::exists("show.two"));
 }
 
 } // namespace
