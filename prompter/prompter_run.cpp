@@ -309,7 +309,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
       result = PrompterResult::startSceneNotReached;
       break;
     }
-    if (printer && o.pauseBetweenPages && copy < copies) c.events.PrintPause();
+    if (printer && o.pauseBetweenPages && copy < copies) formatter::PrintPause(c.events, out);
   }
   if (printer) {
     if (!s.printerEndCodes.empty()) formatter::SendPrinterCodes(s.printerEndCodes, out);
