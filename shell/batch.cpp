@@ -68,9 +68,7 @@ void InstallSignalCleanup() {
 }
 
 std::string DefaultOutputName(const std::string& source, const std::string& extension) {
-  std::string base(platform::DosBaseName(source));
-  if (std::size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
-  return platform::DosUpper(base) + "." + extension;
+  return platform::WithExtension(source, extension);
 }
 
 // How a batch output ended.
