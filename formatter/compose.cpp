@@ -452,6 +452,7 @@ PageComposer::Flow PageComposer::PageBreak() {
   }
   if (!text_.NextPage(pageNumber_, outputSettings_, !sceneSort_ && outputSettings_.skipping))
     return Flow::endOfText;
+  text_.PauseBeforePage(pageNumber_, outputSettings_);
   text_.WritePageTop(s_, st_, pageNumber_);
   if (pair_.kind == WorkLine::headingMarker) return ResumeAtHeadingMarker();
   if (headingSeen_ && !st_.columnHeadingLine.empty()) WriteColumnHeadings();

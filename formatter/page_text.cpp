@@ -118,9 +118,12 @@ bool PageTextOutput::NextPage(int& pageNumber, const OutputSettings& output, boo
     events_.PrintingStopped();
     return false;
   }
+  return true;
+}
+
+void PageTextOutput::PauseBeforePage(int pageNumber, const OutputSettings& output) {
   if (printer && output.pauseBetweenPages && printingOn && pageNumber != output.startPage)
     PrintPause(events_, out_);
-  return true;
 }
 
 void PageTextOutput::WriteSceneNumber(std::string_view number) {

@@ -102,9 +102,11 @@ public:
   // Turns to the next page: the page number goes up (at most 999) and the
   // page is empty. While `skipping`, printing starts at the start page; once
   // the stop page is passed printing stops and the result is false: the copy
-  // ends there. A printer pauses before each page printed after the start
-  // page when the output asks for it.
+  // ends there.
   bool NextPage(int& pageNumber, const OutputSettings& output, bool skipping);
+  // A printer pauses before each page printed after the start page when the
+  // output asks for it.
+  void PauseBeforePage(int pageNumber, const OutputSettings& output);
 
   // A scene number in the margin: five blanks, the number, and blanks to
   // column 11, where the text begins. The line stays open.

@@ -343,6 +343,8 @@ void SortedListing::PageBreak() {
     stop_ = Stop::noMoreScenes;
     return;
   }
+  // The pause is for the page that follows: after the last one none is made.
+  text_.PauseBeforePage(pageNumber_, outputSettings_);
   text_.WritePageTop(s_, data_.page, pageNumber_);
   if (!data_.page.columnHeadingLine.empty()) text_.WriteColumnHeadings(s_, data_.page);
   if (continued_) {
