@@ -159,7 +159,7 @@ ComposeResult PageComposer::Copy(bool lastCopy) {
       break;
     }
   }
-  if (printer_ && o_.pauseBetweenPages && !lastCopy) events_.PrintPause();
+  if (printer_ && o_.pauseBetweenPages && !lastCopy) PrintPause(events_, out_);
   return ComposeResult::done;
 }
 
@@ -430,7 +430,7 @@ PageComposer::Flow PageComposer::PageBreak() {
     return Flow::endOfText;
   }
   if (printer_ && o_.pauseBetweenPages && text_.printingOn && pageNumber_ != o_.startPage)
-    events_.PrintPause();
+    PrintPause(events_, out_);
   text_.WritePageHeader(s_, st_, pageNumber_);
   Overprint();
   CountedEmptyLine();

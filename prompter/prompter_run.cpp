@@ -23,6 +23,11 @@ using formatter::TrimTrailing;
 
 void OpenSource(platform::TextReader& source, const std::string& path) {
   if (!source.Open(path)) platform::RaiseIoError(errno, false, {8, 1}, path);
+  source.ExpandTabs(true);
+}
+
+void ReadSourcePiece(platform::TextReader& source, std::string& piece) {
+  source.ReadPiece(piece, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
 }
 
 void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step) {
@@ -53,6 +58,7 @@ private:
   bool blockStart_ = true;
   bool skipping_ = false;
   std::string joined_;
+  std::string piece_;
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
@@ -72,7 +78,7 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
   }
   std::string raw;
   while (!source_.AtEnd()) {
-    source_.ReadLine(raw, 255);
+    ReadSourcePiece(source_, raw);
     const Flow flow = HandleLine(raw, chain);
     if (flow == Flow::abandoned) return CopyEnd::abandoned;
     if (flow == Flow::stopScene) {
@@ -144,12 +150,20 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     if (currentColumn_ != 'A') return Flow::next;
     layout_.topOfPage = false;
     if (switchLine) {
-      layout_.Wrap(line);
+      layout_.Wrap(line, source_.LineContinues());
     } else {
       joined_ = layout_.pendingText;
       if (line[0] == '-' && !joined_.empty() && formatter::IsBlank(joined_.back())) joined_.pop_back();
       joined_ += line;
-      layout_.Wrap(joined_);
+      layout_.Wrap(joined_, source_.LineContinues());
+    }
+    // The rest of a long line, piece by piece.
+    while (source_.LineContinues() && !layout_.Abandoned()) {
+      ReadSourcePiece(source_, piece_);
+      const bool more = source_.LineContinues();
+      joined_ = layout_.pendingText;
+      joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
+      layout_.Wrap(joined_, more);
     }
   } else if (!layout_.scenePending && currentColumn_ == 'A' && switchLine) {
     layout_.BareAudioLine();
@@ -196,7 +210,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
   std::uint64_t lines = 0;
   std::string raw;
   while (!source.AtEnd()) {
-    source.ReadLine(raw, 255);
+    ReadSourcePiece(source, raw);
     events.ShowProgress(++lines);
     const std::string_view line = TrimBlanks(raw);
     if (line.empty() || line[0] != '.') continue;
@@ -295,7 +309,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
       result = PrompterResult::startSceneNotReached;
       break;
     }
-    if (printer && o.pauseBetweenPages && copy < copies) c.events.PrintPause();
+    if (printer && o.pauseBetweenPages && copy < copies) formatter::PrintPause(c.events, out);
   }
   if (printer) {
     if (!s.printerEndCodes.empty()) formatter::SendPrinterCodes(s.printerEndCodes, out);

@@ -136,7 +136,7 @@ ListingResult SortedListing::Run() {
       result = ListingResult::endedBeforeStartPage;
       break;
     }
-    if (printer_ && o_.pauseBetweenPages && copy < copies) events_.PrintPause();
+    if (printer_ && o_.pauseBetweenPages && copy < copies) formatter::PrintPause(events_, out_);
   }
   if (printer_) {
     if (!s_.printerEndCodes.empty()) formatter::SendPrinterCodes(s_.printerEndCodes, out_);
@@ -353,7 +353,7 @@ void SortedListing::PageBreak() {
     return;
   }
   if (printer_ && text_.printingOn && o_.pauseBetweenPages && pageNumber_ != o_.startPage)
-    events_.PrintPause();
+    formatter::PrintPause(events_, out_);
   if (!continued_ && entry_ + 1 >= data_.scenes.entries.size()) {
     stop_ = Stop::noMoreScenes;
     return;
