@@ -352,12 +352,13 @@ void SortedListing::PageBreak() {
     stop_ = Stop::stopPage;
     return;
   }
-  if (printer_ && text_.printingOn && o_.pauseBetweenPages && pageNumber_ != o_.startPage)
-    formatter::PrintPause(events_, out_);
   if (!continued_ && entry_ + 1 >= data_.scenes.entries.size()) {
     stop_ = Stop::noMoreScenes;
     return;
   }
+  // The pause is for the page that follows: after the last one none is made.
+  if (printer_ && text_.printingOn && o_.pauseBetweenPages && pageNumber_ != o_.startPage)
+    formatter::PrintPause(events_, out_);
   const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
   text_.WritePageHeader(s_, data_.page, pageNumber_);
   text_.Overprint();
