@@ -33,6 +33,7 @@ private:
   void ColumnSwitch(const DotLine& dot);
   void OpenScene(std::string_view text);
   void HandleText(std::string_view text);
+  void ContinueText();
   // `raw` is the line buffer: a command that reads on leaves the line that
   // ended it there and returns Next::again.
   Next RunCommand(const DotLine& dot, std::string& raw);
@@ -41,7 +42,7 @@ private:
   Next NewPage(std::string& line);
   Next Chain(std::string_view line);
 
-  void WrapIntoColumn(const std::string& text);
+  void WrapIntoColumn(const std::string& text, bool more);
   void FlushPending() { FlushPendingTo(st_.currentColumn); }
   // Writes pendingText to the right file for column 'A', else to the left.
   void FlushPendingTo(char letter);
@@ -58,6 +59,7 @@ private:
   WorkFileWriter& left_;
   WorkFileWriter& right_;
   std::string joined_; // pending text and the new line, kept to reuse its storage
+  std::string piece_;  // the next piece of a long line
   SourceChain chain_;
 };
 
@@ -81,7 +83,7 @@ SplitResult ColumnSplit::Run() {
 }
 
 void ColumnSplit::ReadSourceLine(std::string& line) {
-  source_.ReadLine(line, 255);
+  source_.ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
   ++out_.progressCount;
   events_.ShowProgress(out_.progressCount);
 }
@@ -144,7 +146,8 @@ void ColumnSplit::HandleText(std::string_view input) {
       st_.pendingText.pop_back();
     joined_.assign(st_.pendingText);
     joined_ += text;
-    WrapIntoColumn(joined_);
+    WrapIntoColumn(joined_, source_.LineContinues());
+    ContinueText();
     return;
   }
   if (st_.switchLine) {
@@ -172,7 +175,19 @@ void ColumnSplit::HandleText(std::string_view input) {
   st_.spacingBalanced = true;
 }
 
-void ColumnSplit::WrapIntoColumn(const std::string& text) {
+// The rest of a long line, piece by piece, as if it had been read whole. A
+// piece ends before a blank, so only the last one can end in blanks.
+void ColumnSplit::ContinueText() {
+  while (source_.LineContinues()) {
+    source_.ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+    const bool more = source_.LineContinues();
+    joined_.assign(st_.pendingText);
+    joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
+    WrapIntoColumn(joined_, more);
+  }
+}
+
+void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
   const char column = st_.currentColumn == 'A' ? 'A' : 'V';
   const std::size_t width = static_cast<std::size_t>(column == 'A' ? s_.rightWidth : s_.leftWidth);
   WorkFileWriter& file = FileOf(column);
@@ -188,8 +203,8 @@ void ColumnSplit::WrapIntoColumn(const std::string& text) {
           st_.spacingBalanced = false;
         }
       },
-      st_.pendingText);
-  AddCarryBlanks(st_.pendingText);
+      st_.pendingText, more);
+  if (!more) AddCarryBlanks(st_.pendingText);
 }
 
 void ColumnSplit::FlushPendingTo(char letter) {
@@ -297,10 +312,17 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
   BalanceColumns();
   std::string carry;
   Next next = Next::endOfSource;
+  auto emit = [&](std::string_view piece) { left_.FullWidthLine(piece); };
   for (;;) {
     if (!line.empty() && line[0] == '-' && !carry.empty() && IsBlank(carry.back())) carry.pop_back();
     carry += line;
-    carry = CarryRemainder(WrapText(carry, 70, [&](std::string_view piece) { left_.FullWidthLine(piece); }));
+    while (source_.LineContinues()) {
+      carry = std::string(WrapView(carry, 70, emit, true));
+      source_.ReadPiece(piece_, platform::TextReader::kPieceSize,
+                        platform::TextReader::PieceEnd::beforeBlank);
+      carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
+    }
+    carry = CarryRemainder(WrapText(carry, 70, emit));
     if (source_.AtEnd()) break;
     ReadSourceLine(line);
     line = std::string(TrimBlanks(line));
@@ -358,6 +380,7 @@ ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
 
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right) {
+  source.ExpandTabs(true);
   return ColumnSplit(context, source, left, right).Run();
 }
 

@@ -390,7 +390,7 @@ void HeadlessTerminal::Sequence(char final, std::string_view params, char interm
         s.cursorVisible = final == 'h';
       else if (mode == 7)
         autowrap_ = final == 'h';
-      else if (mode != 1049 && mode != 1000 && mode != 1006)
+      else if (mode != 1049 && mode != 1002 && mode != 1006)
         Error("unknown private mode " + std::to_string(mode));
     }
     return;

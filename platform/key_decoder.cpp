@@ -164,8 +164,14 @@ void KeyDecoder::Emit(BiosKey key) {
 }
 
 void KeyDecoder::EmitMouse(int code, int col, int row, bool press) {
-  // Only presses of the left and right buttons count; releases, motion, the
-  // middle button and the wheel are ignored, as the driver was told to report.
+  // The wheel scrolls as the arrow keys do: a step up is Up, a step down Down.
+  if (press && (code & (32 | 64 | 128)) == 64) {
+    if ((code & 3) == 0) Emit(BiosKey{0, 0x48});
+    if ((code & 3) == 1) Emit(BiosKey{0, 0x50});
+    return;
+  }
+  // Otherwise only presses of the left and right buttons count; releases,
+  // motion (a drag) and the middle button are ignored.
   if (!press || (code & (32 | 64 | 128)) != 0) return;
   int button = code & 3;
   if (button != 0 && button != 2) return;

@@ -11,7 +11,8 @@
 // Understood: the xterm and VTE forms (CSI letter and "~" keys with
 // ";modifier" parameters, SS3 keys and application keypad), the rxvt forms,
 // the Linux console's F1-F5 (ESC [ [ A ... E), SGR (1006) and X10 mouse
-// reports, and UTF-8 text, mapped onto code page 437 where it has the letter.
+// reports (a wheel step as the Up or Down key), and UTF-8 text, mapped onto code page 437 where it has the
+// letter.
 #pragma once
 
 #include <cstdint>

@@ -128,7 +128,7 @@ void MoveTo(std::string& out, Cursor& at, int row, int col) {
       how = 2;
     }
   }
-  // LF moves down without scrolling: the target row lies within the 25 rows
+  // LF moves down without scrolling: the target row lies within the rows
   // the terminal is known to have, and output post-processing is off.
   if (at.row != 0 && row == at.row + 1) {
     int cost = 2 + (col > 1 ? ForwardCost(col - 1) : 0);
@@ -234,9 +234,10 @@ public:
     }
   }
 
-  void PlaceCursor() {
+  // The cursor, on one of the `rows` rows drawn.
+  void PlaceCursor(int rows) {
     const bool full = before_ == nullptr;
-    const int crow = std::clamp(next_.cursorRow, 1, kScreenRows);
+    const int crow = std::clamp(next_.cursorRow, 1, rows);
     const int ccol = std::clamp(next_.cursorCol, 1, kScreenCols);
     if (next_.cursor != CursorStyle::hidden) {
       MoveTo(out_, at_, crow, ccol);
@@ -315,11 +316,12 @@ private:
 } // namespace
 
 std::string RenderFrame(const ShownFrame* last, const Frame& next, const TerminalCaps& caps,
-                        ShownFrame& shown) {
+                        ShownFrame& shown, int rows) {
+  rows = std::clamp(rows, 1, kScreenRows);
   FramePass pass(last, next, caps);
-  for (int row = 1; row <= kScreenRows; ++row)
+  for (int row = 1; row <= rows; ++row)
     pass.DrawRow(row);
-  pass.PlaceCursor();
+  pass.PlaceCursor(rows);
   return pass.Finish(shown);
 }
 

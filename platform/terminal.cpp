@@ -175,6 +175,9 @@ struct sigaction* PreviousAction(int signo) {
 }
 
 void OnCrash(int signo) {
+  // The work files go as they do on a termination signal (unlink of paths
+  // prepared beforehand), then the terminal is put back.
+  UnlinkTempFilesSignalSafe();
   RestoreTerminalSignalSafe();
   // Pass the signal on to whoever handled it before (a sanitizer's report,
   // or the default: the process ends with a core dump).
@@ -282,13 +285,15 @@ TerminalInfo TerminalInfoFromEnvironment() {
 std::string Terminal::SetupBytes(const TerminalInfo& info) {
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
   if (info.caps.family != TerminalFamily::linuxConsole) s += "\x1b=";
-  if (info.mouse) s += "\x1b[?1000h\x1b[?1006h";
+  // Presses and drags (1002), not every motion, so that the terminal's own
+  // selection with Shift behaves as usual; SGR coordinates (1006).
+  if (info.mouse) s += "\x1b[?1002h\x1b[?1006h";
   return s;
 }
 
 std::string Terminal::RestoreBytes(const TerminalInfo& info) {
   std::string s = "\x1b[0m\x1b[H\x1b[2J";
-  if (info.mouse) s += "\x1b[?1006l\x1b[?1000l";
+  if (info.mouse) s += "\x1b[?1006l\x1b[?1002l";
   if (info.caps.family != TerminalFamily::linuxConsole)
     s += "\x1b>\x1b[0 q";
   else

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formatter/output_layer.h"
+
 namespace printing {
 
 namespace {
@@ -37,11 +39,19 @@ private:
     Send(header + std::to_string(page) + "\r\n\r\n");
   }
 
+  // A printed file is read in pieces: a line of any length is printed whole.
+  static void ReadPiece(platform::TextReader& in, std::string& piece) {
+    in.ReadPiece(piece, kPieceSize, platform::TextReader::PieceEnd::anywhere);
+  }
+  // A multiple of the 80 characters of a row of an ASCII copy.
+  static constexpr std::size_t kPieceSize = 80 * 512;
+
   platform::TextWriter& out_;
   formatter::RunEvents& events_;
   const PrintExistingSettings& settings_;
   std::uint64_t& progress_;
   bool abandoned_ = false;
+  std::string next_;
 };
 
 void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& fullName) {
@@ -54,9 +64,17 @@ void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& ful
   std::size_t from = 0;
   while (!abandoned_ && (waiting || !in.AtEnd())) {
     if (!waiting) {
-      in.ReadLine(line, 255);
+      ReadPiece(in, line);
       from = 0;
       waiting = true;
+    }
+    // A tab's blanks can make a piece longer than its multiple of 80: a row
+    // is then made up with the next piece.
+    while (line.size() - from < 80 && in.LineContinues()) {
+      line.erase(0, from);
+      from = 0;
+      ReadPiece(in, next_);
+      line += next_;
     }
     if (!pageOpen) {
       AsciiHeader(fullName, page);
@@ -67,14 +85,14 @@ void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& ful
     const std::size_t piece = std::min<std::size_t>(80, line.size() - from);
     Send(std::string_view(line).substr(from, piece));
     from += piece;
-    waiting = from < line.size();
+    waiting = from < line.size() || in.LineContinues();
     ++count;
     if (count != 60) Send("\r\n");
     if (count == 60) {
       Send("\r\f");
       pageOpen = false;
       // The pause is for the next page; after the last one nothing follows.
-      if (settings_.pauseBetweenPages && (waiting || !in.AtEnd())) events_.PrintPause();
+      if (settings_.pauseBetweenPages && (waiting || !in.AtEnd())) formatter::PrintPause(events_, out_);
       ++page;
     }
   }
@@ -88,25 +106,30 @@ void ExistingPrinter::FormattedCopy(platform::TextReader& in) {
   std::string line;
   bool readAhead = false;
   while (!abandoned_ && (readAhead || !in.AtEnd())) {
-    if (!readAhead) in.ReadLine(line, 255);
+    if (!readAhead) ReadPiece(in, line);
     readAhead = false;
     CountLine();
     Send(line);
+    while (in.LineContinues() && !abandoned_) {
+      ReadPiece(in, line);
+      Send(line);
+    }
     ++count;
     if (count != 60) Send("\r\n");
     if (count == 60 && !in.AtEnd()) {
       count = 0;
-      if (settings_.pauseBetweenPages) events_.PrintPause();
       Send("\r\f");
       // The empty lines that fill the file's own page are dropped; the next
       // sheet starts with the next page's first line.
       while (!in.AtEnd()) {
-        in.ReadLine(line, 255);
+        ReadPiece(in, line);
         if (!line.empty()) {
           readAhead = true;
           break;
         }
       }
+      // The pause is for the next sheet: fill lines alone make none.
+      if (readAhead && settings_.pauseBetweenPages) formatter::PrintPause(events_, out_);
     }
   }
   if (count > 0) Send("\r\f");
@@ -118,6 +141,7 @@ PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const st
                               const PrintExistingSettings& settings, platform::TextWriter& out,
                               formatter::RunEvents& events, std::uint64_t& progressCount) {
   ExistingPrinter printer(out, events, settings, progressCount);
+  in.ExpandTabs(true);
   const int copies = std::max(settings.copies, 1);
   for (int copy = 1; copy <= copies; ++copy) {
     // Every copy counts its lines from 0.
@@ -131,7 +155,7 @@ PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const st
     else
       printer.FormattedCopy(in);
     if (printer.Abandoned()) break;
-    if (copy < copies && settings.pauseBetweenPages) events.PrintPause();
+    if (copy < copies && settings.pauseBetweenPages) formatter::PrintPause(events, out);
   }
   bool abandoned = printer.Abandoned();
   if (abandoned) out.Write("\r\f");

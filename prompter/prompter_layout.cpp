@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formatter/column_wrap.h"
+#include "formatter/output_layer.h"
 #include "formatter/page_text.h"
 #include "formatter/script_text.h"
 
@@ -60,17 +61,19 @@ void PrompterLayout::CountLine() {
   events_.ShowProgress(lines_);
 }
 
-void PrompterLayout::Wrap(std::string_view text) {
-  const std::string_view rest =
-      formatter::WrapView(text, static_cast<std::size_t>(geometry_.columnWidth), [&](std::string_view piece) {
+void PrompterLayout::Wrap(std::string_view text, bool more) {
+  const std::string_view rest = formatter::WrapView(
+      text, static_cast<std::size_t>(geometry_.columnWidth),
+      [&](std::string_view piece) {
         if (!abandoned_) TextLine(piece);
         if (geometry_.spacingLines > 0) Spacing();
-      });
+      },
+      more);
   // `rest` may view pendingText itself: it is copied before that changes.
   carry_.assign(rest);
   // Unlike a column of the two-column script, no second blank follows a
   // full stop: the reader's eye needs none in a narrow column.
-  if (!carry_.empty() && !formatter::IsBlank(carry_.back()) && carry_.back() != '-') carry_ += ' ';
+  if (!more && !carry_.empty() && !formatter::IsBlank(carry_.back()) && carry_.back() != '-') carry_ += ' ';
   pendingText.swap(carry_);
 }
 
@@ -198,7 +201,7 @@ void PrompterLayout::PageCheck() {
   }
   lineOnPage = 0;
   if (printingOn) {
-    if (printer_ && page_.pauseBetweenPages) events_.PrintPause();
+    if (printer_ && page_.pauseBetweenPages) formatter::PrintPause(events_, out_);
     std::string header;
     if (geometry_.numberedMargin) header = Blanks(pageNumber < 10 ? 2 : pageNumber < 100 ? 1 : 0);
     header += text_.laterHeading;

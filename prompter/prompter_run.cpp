@@ -23,6 +23,11 @@ using formatter::TrimTrailing;
 
 void OpenSource(platform::TextReader& source, const std::string& path) {
   if (!source.Open(path)) platform::RaiseIoError(errno, false, {8, 1}, path);
+  source.ExpandTabs(true);
+}
+
+void ReadSourcePiece(platform::TextReader& source, std::string& piece) {
+  source.ReadPiece(piece, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
 }
 
 void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step) {
@@ -33,7 +38,7 @@ void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step)
 
 class OutputPass {
 public:
-  OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), o_(c.options), layout_(layout) {}
+  OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), options_(c.options), layout_(layout) {}
 
   enum class CopyEnd { done, abandoned, startNotReached };
   CopyEnd Copy(const std::string& sourcePath);
@@ -45,7 +50,7 @@ private:
   void StartPrinting();
 
   PrompterContext& c_;
-  PrompterSettings& o_;
+  PrompterSettings& options_;
   PrompterLayout& layout_;
   platform::TextReader source_;
   char currentColumn_ = ' ';
@@ -53,6 +58,7 @@ private:
   bool blockStart_ = true;
   bool skipping_ = false;
   std::string joined_;
+  std::string piece_;
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
@@ -60,9 +66,9 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
   formatter::SourceChain chain(sourcePath);
   currentColumn_ = previousColumn_ = ' ';
   blockStart_ = true;
-  skipping_ = o_.startScene > c_.header.firstSceneOffset + 1;
+  skipping_ = options_.startScene > c_.header.firstSceneOffset + 1;
   layout_.StartCopy(c_.header.firstSceneOffset, !skipping_);
-  c_.events.CopyStarted(!skipping_, "scene", o_.startScene, layout_.sceneNumber);
+  c_.events.CopyStarted(!skipping_, "scene", options_.startScene, layout_.sceneNumber);
   c_.events.ClearProgress();
   if (!skipping_) {
     c_.events.TitleStarted();
@@ -72,7 +78,7 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
   }
   std::string raw;
   while (!source_.AtEnd()) {
-    source_.ReadLine(raw, 255);
+    ReadSourcePiece(source_, raw);
     const Flow flow = HandleLine(raw, chain);
     if (flow == Flow::abandoned) return CopyEnd::abandoned;
     if (flow == Flow::stopScene) {
@@ -82,8 +88,8 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
   }
   if (!layout_.pendingText.empty()) layout_.Flush();
   if (layout_.Abandoned()) return CopyEnd::abandoned;
-  if (skipping_ && layout_.sceneNumber < o_.startScene) {
-    o_.startScene = 1;
+  if (skipping_ && layout_.sceneNumber < options_.startScene) {
+    options_.startScene = 1;
     return CopyEnd::startNotReached;
   }
   layout_.EndOfCopy();
@@ -144,12 +150,20 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     if (currentColumn_ != 'A') return Flow::next;
     layout_.topOfPage = false;
     if (switchLine) {
-      layout_.Wrap(line);
+      layout_.Wrap(line, source_.LineContinues());
     } else {
       joined_ = layout_.pendingText;
       if (line[0] == '-' && !joined_.empty() && formatter::IsBlank(joined_.back())) joined_.pop_back();
       joined_ += line;
-      layout_.Wrap(joined_);
+      layout_.Wrap(joined_, source_.LineContinues());
+    }
+    // The rest of a long line, piece by piece.
+    while (source_.LineContinues() && !layout_.Abandoned()) {
+      ReadSourcePiece(source_, piece_);
+      const bool more = source_.LineContinues();
+      joined_ = layout_.pendingText;
+      joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
+      layout_.Wrap(joined_, more);
     }
   } else if (!layout_.scenePending && currentColumn_ == 'A' && switchLine) {
     layout_.BareAudioLine();
@@ -163,14 +177,15 @@ OutputPass::Flow OutputPass::OpenScene() {
   layout_.scenePending = true;
   ++layout_.sceneNumber;
   if (skipping_) {
-    if (layout_.sceneNumber == o_.startScene) {
+    if (layout_.sceneNumber == options_.startScene) {
       StartPrinting();
       if (layout_.Abandoned()) return Flow::abandoned;
-    } else if (layout_.sceneNumber < o_.startScene && c_.options.printTo != formatter::Destination::screen) {
+    } else if (layout_.sceneNumber < options_.startScene &&
+               c_.options.printTo != formatter::Destination::screen) {
       c_.events.SkippingAt(layout_.sceneNumber);
     }
   }
-  if (o_.stopScene < kLastScene && layout_.sceneNumber == o_.stopScene + 1 && layout_.printingOn)
+  if (options_.stopScene < kLastScene && layout_.sceneNumber == options_.stopScene + 1 && layout_.printingOn)
     return Flow::stopScene;
   return Flow::next;
 }
@@ -196,7 +211,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
   std::uint64_t lines = 0;
   std::string raw;
   while (!source.AtEnd()) {
-    source.ReadLine(raw, 255);
+    ReadSourcePiece(source, raw);
     events.ShowProgress(++lines);
     const std::string_view line = TrimBlanks(raw);
     if (line.empty() || line[0] != '.') continue;
@@ -295,7 +310,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
       result = PrompterResult::startSceneNotReached;
       break;
     }
-    if (printer && o.pauseBetweenPages && copy < copies) c.events.PrintPause();
+    if (printer && o.pauseBetweenPages && copy < copies) formatter::PrintPause(c.events, out);
   }
   if (printer) {
     if (!s.printerEndCodes.empty()) formatter::SendPrinterCodes(s.printerEndCodes, out);

@@ -11,8 +11,9 @@ import re
 import sys
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
-FOLDERS = ["platform", "toolkit", "formatter", "prompter", "scenesort", "printing", "screens", "shell",
-           "wsconvert"]
+# The subsystems: the folders the top CMakeLists adds, but for the manual.
+FOLDERS = [name for name in re.findall(r"^add_subdirectory\((\w+)", (ROOT / "CMakeLists.txt").read_text(), re.M)
+           if name not in ("docs", "tests", "bench")]
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT"}
 
 
@@ -41,7 +42,7 @@ def main():
         for other in links.get(target, ()):
             reach(other, seen)
 
-    problems = []
+    problems = [] if len(FOLDERS) > 5 else [f"too few subsystems found: {FOLDERS}"]
     for folder in FOLDERS:
         seen = set()
         for target, home in folder_of.items():

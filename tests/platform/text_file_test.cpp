@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "test_dir.h"
@@ -133,6 +135,37 @@ TEST(TextWriter, WritesBytesAsGiven) {
   EXPECT_EQ(ReadFile("out.txt"), "ab\r\n   \xFE");
 }
 
+// A printer gets its form sheet by sheet, and a form without sheets a few
+// kilobytes at a time; a disk file keeps its buffer.
+TEST(TextWriter, APrinterGetsItsFormPageByPage) {
+  ScratchDir dir;
+  TextWriter out;
+  ASSERT_TRUE(out.Create("prn"));
+  out.SetPrinter(true);
+  out.Write("page 1\r\f");
+  EXPECT_EQ(ReadFile("prn"), "page 1\r\f");
+  out.Write("page 2\r");
+  EXPECT_EQ(ReadFile("prn"), "page 1\r\f");
+  out.Put('\f');
+  EXPECT_EQ(ReadFile("prn"), "page 1\r\fpage 2\r\f");
+  out.WriteBlanks(20000);
+  EXPECT_GT(ReadFile("prn").size(), 16000u);
+  out.Write(std::string(20000, 'x') + "\f");
+  out.Flush();
+  const std::size_t all = ReadFile("prn").size();
+  for (int i = 0; i < 2000; ++i)
+    out.Put('y');
+  EXPECT_EQ(ReadFile("prn").size(), all); // less than a chunk waits
+  out.Close();
+
+  TextWriter disk;
+  ASSERT_TRUE(disk.Create("disk"));
+  disk.Write("page\r\f");
+  EXPECT_EQ(ReadFile("disk"), "");
+  disk.Close();
+  EXPECT_EQ(ReadFile("disk"), "page\r\f");
+}
+
 TEST(TextWriter, FullDiskIsAFatalErrorWithTheDiskFullCode) {
   TextWriter out;
   if (!out.Create("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -171,4 +204,115 @@ TEST(PrinterPort, PortsMapToTheirSettingsAndRegularFilesQueueUp) {
     EXPECT_EQ(e.code, platform::dosPrinterFailure);
   }
   ::unsetenv("FOLIOFRAME_LPT2");
+}
+
+// Whether a port leads anywhere is found without creating or writing a
+// thing, and a /dev path is never made a file, not even by root.
+TEST(PrinterPort, ReachIsFoundWithoutCreatingAnything) {
+  ScratchDir dir;
+  std::filesystem::create_directory("sub");
+  struct Case {
+    const char* mapping; // FOLIOFRAME_LPT1, or null for none (/dev/lp0)
+    platform::PortReach reach;
+  } cases[] = {
+      {"queue.prn", platform::PortReach::reachable}, // made when the job starts
+      {"sub/queue.prn", platform::PortReach::reachable},
+      {"no/such/dir/queue.prn", platform::PortReach::missing},
+      {"sub", platform::PortReach::unopenable},
+      {"/dev/null", platform::PortReach::reachable},
+      {"/dev/no-such-printer", platform::PortReach::missing},
+  };
+  for (const Case& c : cases) {
+    ::setenv("FOLIOFRAME_LPT1", c.mapping, 1);
+    const platform::PrinterPortTarget target = platform::PrinterPortOf("LPT1");
+    EXPECT_TRUE(target.mapped);
+    EXPECT_EQ(target.variable, "FOLIOFRAME_LPT1");
+    EXPECT_EQ(platform::ReachPrinterPort(target), c.reach) << c.mapping;
+    EXPECT_FALSE(std::filesystem::exists("queue.prn")) << c.mapping;
+  }
+  TextWriter out;
+  ::setenv("FOLIOFRAME_LPT1", "/dev/no-such-printer", 1);
+  EXPECT_THROW(platform::OpenPrinterPort("LPT1", out), platform::FatalError);
+  EXPECT_FALSE(std::filesystem::exists("/dev/no-such-printer"));
+  ::unsetenv("FOLIOFRAME_LPT1");
+  if (std::filesystem::exists("/dev/lp0")) return;
+  EXPECT_EQ(platform::ReachPrinterPort(platform::PrinterPortOf("LPT1")), platform::PortReach::missing);
+  EXPECT_THROW(platform::OpenPrinterPort("LPT1", out), platform::FatalError);
+  EXPECT_FALSE(std::filesystem::exists("/dev/lp0"));
+}
+
+namespace {
+
+// Reads a file's lines in pieces of at most `limit` bytes.
+std::vector<std::vector<std::string>> ReadPieces(TextReader& in, std::size_t limit,
+                                                 TextReader::PieceEnd end) {
+  std::vector<std::vector<std::string>> lines;
+  std::string piece;
+  while (!in.AtEnd()) {
+    lines.emplace_back();
+    do {
+      in.ReadPiece(piece, limit, end);
+      lines.back().push_back(piece);
+    } while (in.LineContinues());
+  }
+  return lines;
+}
+
+} // namespace
+
+TEST(TextReader, PiecesMakeUpTheLineAndEndBeforeABlank) {
+  ScratchDir dir;
+  // "caf\xC3\xA9" and "\xE4\xB8\xAD" are UTF-8 sequences a cut must not split.
+  const std::string line = "one two  three caf\xC3\xA9 \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD end";
+  WriteFile("in.txt", line + "\r\n" + line + "\n");
+  for (std::size_t limit : {1u, 2u, 5u, 9u, 64u}) {
+    TextReader in;
+    ASSERT_TRUE(in.Open("in.txt"));
+    const auto lines = ReadPieces(in, limit, TextReader::PieceEnd::beforeBlank);
+    ASSERT_EQ(lines.size(), 2u) << limit;
+    std::string whole;
+    for (std::size_t i = 0; i < lines[0].size(); ++i) {
+      const std::string& piece = lines[0][i];
+      whole += piece;
+      ASSERT_FALSE(piece.empty()) << limit;
+      const auto next = static_cast<unsigned char>(i + 1 < lines[0].size() ? lines[0][i + 1][0] : ' ');
+      EXPECT_NE(next & 0xC0, 0x80) << "a sequence split at " << whole.size() << ", limit " << limit;
+      // Only a piece of blanks alone ends in a blank before the line does.
+      if (i + 1 < lines[0].size() && piece.back() == ' ') {
+        EXPECT_EQ(piece.find_first_not_of(' '), std::string::npos) << limit;
+      }
+    }
+    EXPECT_EQ(whole, line) << limit;
+    EXPECT_EQ(lines[1], lines[0]) << limit;
+  }
+  // Exactly the limit: the line end is found, nothing continues.
+  TextReader in;
+  WriteFile("in.txt", "abcd\r\nef");
+  ASSERT_TRUE(in.Open("in.txt"));
+  EXPECT_EQ(ReadPieces(in, 4, TextReader::PieceEnd::anywhere),
+            (std::vector<std::vector<std::string>>{{"abcd"}, {"ef"}}));
+}
+
+TEST(TextReader, TabsExpandToTheNextMultipleOfEightColumns) {
+  ScratchDir dir;
+  WriteFile("in.txt", "\tx\r\nabcdefg\th\r\nabcdefgh\ti\r\na\t\tb\r\n\xC3\xA9\t|\r\n");
+  TextReader in;
+  ASSERT_TRUE(in.Open("in.txt"));
+  EXPECT_EQ(ReadAll(in),
+            (std::vector<std::string>{"\tx", "abcdefg\th", "abcdefgh\ti", "a\t\tb", "\xC3\xA9\t|"}));
+  in.Rewind();
+  in.ExpandTabs(true);
+  EXPECT_EQ(ReadAll(in, std::string::npos),
+            (std::vector<std::string>{"        x", "abcdefg h", "abcdefgh        i", "a               b",
+                                      "\xC3\xA9      |"}));
+  // In cells, "é" takes one column; so do the tab stops across pieces.
+  in.Rewind();
+  in.ExpandTabs(true, true);
+  EXPECT_EQ(ReadAll(in, std::string::npos).back(), "\xC3\xA9       |");
+  in.Rewind();
+  const auto pieces = ReadPieces(in, 2, TextReader::PieceEnd::anywhere);
+  std::string third;
+  for (const auto& p : pieces[2])
+    third += p;
+  EXPECT_EQ(third, "abcdefgh        i");
 }

@@ -1,7 +1,11 @@
 // The batch mode, run as users run it: the built program in a scratch
 // directory, its output files, messages and exit status.
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_dir.h"
 
@@ -36,12 +40,13 @@ TEST(Batch, WritesTheDefaultOutputOrStandardOutput) {
   EXPECT_NE(toStdout.out.find("Picture"), std::string::npos);
   Result toFile = RunProgram("--two-column show.asc");
   EXPECT_EQ(toFile.status, 0) << toFile.err;
-  EXPECT_EQ(ReadFile("SHOW.TWO"), toStdout.out);
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.TWO", "show.asc"}));
-  // The upper-cased name of the Disk dialog finds the file whatever its case.
-  Result again = RunProgram("--two-column=SHOW.ASC -o show.two");
+  // The default name keeps the source's case.
+  EXPECT_EQ(ReadFile("show.two"), toStdout.out);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
+  // A name in another case finds the one file that matches it.
+  Result again = RunProgram("--two-column=SHOW.ASC -o SHOW.TWO");
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.TWO", "show.asc"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
 }
 
 TEST(Batch, PrinterBytesWithCopies) {
@@ -131,8 +136,8 @@ TEST(Batch, TheCommandLineInAnyOrder) {
   WriteFile("b.asc", kScript);
   Result r = RunProgram("master.asc --two-column </dev/null");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(ReadFile("MASTER.TWO").find("Picture"), std::string::npos);
-  std::remove("MASTER.TWO");
+  EXPECT_NE(ReadFile("master.two").find("Picture"), std::string::npos);
+  std::remove("master.two");
   for (const char* args : {"-o - master.asc --two-column=b.asc", "master.asc --two-column --bogus",
                            "master.asc --two-column -o", "master.asc", "x"}) {
     Result bad = RunProgram(std::string(args) + " </dev/null");
@@ -191,12 +196,12 @@ TEST(Batch, PrompterOutput) {
   std::string fill;
   for (int i = 0; i < 63; ++i)
     fill += "\r\n";
-  EXPECT_EQ(ReadFile("SHOW.PRM"), text + fill);
+  EXPECT_EQ(ReadFile("show.prm"), text + fill);
   Result left = RunProgram("--prompter=show.asc -o - --position LEFT --width 15 --spacing single "
                            "--across-perfs no --printer --copies 2");
   EXPECT_EQ(left.status, 0) << left.err;
   EXPECT_EQ(left.out, "\r\nHello there,\r\nworld\r\n\r\f\r\nHello there,\r\nworld\r\n\r\f");
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.PRM", "show.asc"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.prm"}));
 }
 
 TEST(Batch, SceneSortOutput) {
@@ -209,12 +214,12 @@ TEST(Batch, SceneSortOutput) {
                          "     1    Zoo" + std::string(32, ' ') + "\r\n\r\n" + sep + "\r\n";
   for (int i = 10; i < 66; ++i)
     expected += "\r\n";
-  EXPECT_EQ(ReadFile("SHOW.SRT"), expected);
+  EXPECT_EQ(ReadFile("show.srt"), expected);
   Result all = RunProgram("--scene-sort show.asc -o - --lines all --group-pages yes");
   EXPECT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.out.find("More dust"), std::string::npos);
   EXPECT_NE(all.out.find("  Page 2\r\n"), std::string::npos);
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.SRT", "show.asc"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.srt"}));
 }
 
 TEST(Batch, PrompterAndSceneSortPrintNothingWhenTheyCannot) {
@@ -355,6 +360,68 @@ TEST(Batch, PrintFile) {
   Result self = RunProgram("--print-file OUT.PRM -o out.prm");
   EXPECT_EQ(self.status, 2);
   EXPECT_EQ(ReadFile("OUT.PRM"), paged);
+}
+
+} // namespace
+
+namespace {
+
+// A script of about `bytes` bytes, long enough to be caught in the middle.
+std::string LongScript(std::size_t bytes) {
+  std::string script;
+  for (int scene = 1; script.size() < bytes; ++scene)
+    script += ".V# Scene " + std::to_string(scene) +
+              ": the valley at dawn.\r\n.A NARRATOR: Every river begins small.\r\n";
+  return script;
+}
+
+bool AnyWorkFile(const ScratchDir& dir) {
+  for (const std::string& name : dir.Files())
+    if (name[0] == '!') return true;
+  return false;
+}
+
+TEST(Batch, ACrashInTheMiddleOfARunLeavesNoWorkFiles) {
+  ScratchDir dir;
+  WriteFile("long.asc", LongScript(40 << 20));
+  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::execl(program.c_str(), program.c_str(), "--two-column", "long.asc", "-o", "long.out", nullptr);
+    ::_exit(127);
+  }
+  bool caught = false;
+  for (int i = 0; i < 2000 && !caught; ++i) {
+    caught = AnyWorkFile(dir);
+    if (!caught) ::usleep(5000);
+  }
+  ASSERT_TRUE(caught) << "no work file seen";
+  ::kill(pid, SIGABRT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  EXPECT_FALSE(AnyWorkFile(dir));
+  EXPECT_FALSE(std::filesystem::exists("long.out"));
+}
+
+TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
+  ScratchDir dir;
+  WriteFile("show.asc", kScript);
+  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
+  for (const char* term : {"TERM=dumb", "TERM=", "env -u TERM"}) {
+    const std::string command = std::string(term) + " " + program + " </dev/null >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << term;
+    const std::string err = ReadFile("stderr.txt");
+    EXPECT_NE(err.find("cannot place the cursor"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(ReadFile("stdout.txt"), "");
+  }
+  const int raw = std::system(("TERM=dumb " + program + " --two-column show.asc >/dev/null 2>&1").c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  EXPECT_TRUE(std::filesystem::exists("show.two"));
 }
 
 } // namespace

@@ -134,10 +134,11 @@ TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
   ASSERT_TRUE(tmux.WaitFor("Runtime Error 101")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("YOUR ORIGINAL ASCII FILE HAS NOT BEEN DAMAGED IN ANY WAY."),
             std::string::npos);
+  EXPECT_NE(tmux.Screen().find("File: " + (small / "!C").string()), std::string::npos) << tmux.Screen();
   tmux.Keys("x");
   tmux.Keys("x");
   ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_EQ(ReadFile("rc"), "1\n") << "a failure is not reported as success";
   EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
   for (const auto& entry : std::filesystem::directory_iterator(small))
     EXPECT_NE(entry.path().filename().string()[0], '!') << entry.path();
@@ -160,8 +161,10 @@ TEST(FatalErrors, APrinterThatCannotBeWrittenShowsThePrinterScreen) {
   ASSERT_TRUE(tmux.WaitFor("Is your printer loaded and turned on? (Y/N)?"));
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitFor("Runtime Error 160")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Printer: LPT1, FOLIOFRAME_LPT1=/dev/full"), std::string::npos)
+      << tmux.Screen();
   tmux.Keys("a b");
-  ExpectCleanEnd(dir, "0\n");
+  ExpectCleanEnd(dir, "1\n");
 }
 
 TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {
