@@ -166,6 +166,16 @@ void KeyDecoder::Emit(BiosKey key) {
 void KeyDecoder::EmitMouse(int code, int col, int row, bool press) {
   // Only presses of the left and right buttons count; releases, motion, the
   // middle button and the wheel are ignored, as the driver was told to report.
+  if (reportWheel_ && press && (code & (32 | 64 | 128)) == 64 && (code & 3) < 2) {
+    if (row < 1 || col < 1 || queue_.size() >= kMaxQueued) return;
+    InputEvent e;
+    e.kind = InputEvent::Kind::mousePress;
+    e.button = (code & 3) == 0 ? MouseButton::wheelUp : MouseButton::wheelDown;
+    e.row = row;
+    e.col = col;
+    queue_.push_back(e);
+    return;
+  }
   if (!press || (code & (32 | 64 | 128)) != 0) return;
   int button = code & 3;
   if (button != 0 && button != 2) return;

@@ -77,6 +77,13 @@ public:
   void SetMouseHandler(MouseHandler handler) { mouseHandler_ = std::move(handler); }
   void SetTerminationHandler(TerminationHandler handler) { terminationHandler_ = std::move(handler); }
 
+  // Another view drew on the terminal directly (the live prompter): the next
+  // Flush() draws the whole screen again.
+  void Invalidate() { fullRepaint_ = true; }
+  // Ends the program as a termination signal does: the termination handler,
+  // then the terminal restored and the process ended with 128 + `signo`.
+  [[noreturn]] void Terminate(int signo);
+
   // The terminal put back as found; nothing is drawn afterwards.
   void Close();
   bool Closed() const { return closed_; }
@@ -90,7 +97,6 @@ private:
   bool Pump(std::int64_t timeoutMs);
   bool Deliver();
   void Poll(); // takes in what has arrived, without waiting
-  void Terminate(int signo);
   bool WaitUntilBigEnough();
   Frame CurrentFrame() const;
 

@@ -218,6 +218,7 @@ bool TextWriter::Create(const std::string& path) {
 
 void TextWriter::Attach(int fd, const std::string& path, bool owns) {
   if (fd_ >= 0 && owns_) ::close(fd_);
+  memory_ = nullptr;
   fd_ = fd;
   owns_ = owns;
   path_ = path;
@@ -251,7 +252,20 @@ void TextWriter::WriteBlanks(std::size_t count) {
   }
 }
 
+void TextWriter::CollectInto(std::string& target) {
+  Discard();
+  memory_ = &target;
+  path_.clear();
+  flushed_ = 0;
+}
+
 void TextWriter::Flush() {
+  if (memory_ != nullptr) {
+    memory_->append(buffer_.get(), used_);
+    flushed_ += used_;
+    used_ = 0;
+    return;
+  }
   if (fd_ < 0) {
     used_ = 0;
     return;
@@ -271,11 +285,16 @@ void TextWriter::Flush() {
 
 void TextWriter::Discard() {
   used_ = 0;
+  memory_ = nullptr;
   if (fd_ >= 0 && owns_) ::close(fd_);
   fd_ = -1;
 }
 
 void TextWriter::Close() {
+  if (memory_ != nullptr) {
+    Flush();
+    memory_ = nullptr;
+  }
   if (fd_ < 0) return;
   Flush();
   int fd = fd_;

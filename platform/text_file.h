@@ -78,11 +78,14 @@ public:
   bool Create(const std::string& path);
   // Takes over an open descriptor. With `owns` false it is never closed.
   void Attach(int fd, const std::string& path, bool owns);
+  // Collects what is written in `target` instead of a file: each Flush()
+  // appends the buffered bytes to it.
+  void CollectInto(std::string& target);
   // A printer port: every failure is the printer failure (code 160).
   void SetPrinter(bool printer) { printer_ = printer; }
   void SetPlace(ErrorPlace place) { place_ = place; }
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
   const std::string& Path() const { return path_; }
 
   void Put(char c) {
@@ -117,6 +120,7 @@ private:
   bool printer_ = false;
   std::string path_;
   ErrorPlace place_{};
+  std::string* memory_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;
