@@ -3,18 +3,19 @@
 # the interactive program in the examples folder, so that the file dialog
 # lists the example scripts; without a terminal it formats a bundled example
 # script as a two-column script onto standard output. Any arguments are
-# passed to the program as they are.
+# passed to the program as they are. It builds in build-run/, a folder of its
+# own, so that the test build in build/ keeps its settings.
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./tools.sh
-ff_require_packages cmake g++ make
-ff_build build -DFOLIOFRAME_TESTS=OFF -DFOLIOFRAME_BENCH=OFF >/dev/null
+ff_require_packages cmake g++ make pkg-config libcairo2-dev libpango1.0-dev fonts-courier-prime fonts-dejavu-core libutf8proc-dev
+ff_build build-run -DFOLIOFRAME_TESTS=OFF -DFOLIOFRAME_BENCH=OFF >/dev/null
 if [ $# -eq 0 ]; then
   if [ -t 0 ] && [ -t 1 ]; then
-    program="$PWD/build/folioframe"
+    program="$PWD/build-run/folioframe"
     cd examples
     exec "$program"
   fi
-  exec build/folioframe --two-column examples/NATURE.ASC -o -
+  exec build-run/folioframe --two-column examples/NATURE.ASC -o -
 fi
-exec build/folioframe "$@"
+exec build-run/folioframe "$@"

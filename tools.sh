@@ -17,9 +17,14 @@ ff_require_packages() {
   fi
 }
 
+# Jobs for the builds and for ctest: every core unless FF_JOBS says otherwise.
+ff_jobs() {
+  echo "${FF_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
+
 ff_build() { # ff_build DIR [cmake options...]
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "${FF_JOBS:-2}"
+  cmake --build "$dir" -j "$(ff_jobs)"
 }

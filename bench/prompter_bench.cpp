@@ -63,12 +63,12 @@ int main() {
   for (int i = 0; i < kRounds; ++i) {
     formatter::ScriptSettings script;
     prompter::PrompterSettings settings;
+    settings.printTo = formatter::Destination::disk;
     prompter::PrompterHeader header;
     platform::TextWriter out;
     std::filesystem::remove(dir / "engine.prm");
     out.Create((dir / "engine.prm").string());
-    prompter::PrompterContext context{
-        script, settings, header, formatter::Destination::disk, "ENGINE.PRM", formatter::SilentEvents()};
+    prompter::PrompterContext context{script, settings, header, "ENGINE.PRM", formatter::SilentEvents()};
     const auto start = std::chrono::steady_clock::now();
     prompter::RunPrompterOutput(context, (dir / "BIG.ASC").string(), out);
     out.Close();

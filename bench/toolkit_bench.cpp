@@ -101,7 +101,7 @@ std::size_t PickerBarMove() {
   spec.rows = 9;
   spec.cols = 4;
   spec.minCellWidth = 13;
-  spec.hotMode = 5;
+  spec.hotMode = hotJump;
   spec.centred = true;
   spec.frameAttr = 0x78;
   spec.textAttr = 0x75;

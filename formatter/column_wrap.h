@@ -19,7 +19,11 @@ namespace formatter {
 // Calls emit(piece) for every full line of `text` and returns what is left:
 // fewer than `width` characters, or fewer than `width` visible ones. Pieces
 // and the rest may view `input`, which must not change while they are used.
-template <class Emit> std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit) {
+// With `more`, the text goes on past its end (a long source line read in
+// pieces): a line that would end at the very end of `text` is left in the
+// rest, since what follows decides where it breaks.
+template <class Emit>
+std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit, bool more = false) {
   std::string piece;
   std::string_view text = input;
   while (width > 0 && text.size() >= width) {
@@ -44,6 +48,7 @@ template <class Emit> std::string_view WrapView(std::string_view input, std::siz
     if (!found) break;
     std::size_t cut;
     const bool atEnd = p + 1 == text.size();
+    if (atEnd && more) break;
     if (text[p] == '-' || text[p] == '/' || atEnd || IsBlank(text[p + 1])) {
       cut = p + 1;
       emit(text.substr(0, cut));
@@ -72,8 +77,8 @@ template <class Emit> std::string_view WrapView(std::string_view input, std::siz
 // WrapView that leaves the rest in `rest`, whose storage it reuses; `rest`
 // must not share storage with `text`.
 template <class Emit>
-void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest) {
-  rest.assign(WrapView(text, width, std::forward<Emit>(emit)));
+void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest, bool more = false) {
+  rest.assign(WrapView(text, width, std::forward<Emit>(emit), more));
 }
 
 template <class Emit> std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {

@@ -97,8 +97,8 @@ private:
 };
 
 ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& rightPath) {
-  printer_ = o_.toPrinter;
-  screen_ = o_.toScreen && !o_.toPrinter;
+  printer_ = o_.printTo == Destination::printer;
+  screen_ = o_.printTo == Destination::screen;
   sceneSort_ = o_.sceneSortMode;
   text_.printer = printer_;
   text_.marks = printer_ || sceneSort_;

@@ -1,23 +1,27 @@
 #include "formatter/output_layer.h"
 
+#include <string>
+
 #include "formatter/script_text.h"
 
 namespace formatter {
 
 void SendPrinterCodes(std::string_view codes, platform::TextWriter& out) {
+  std::string bytes;
   for (;;) {
     std::size_t blank = codes.find(' ');
     std::string_view part = codes.substr(0, blank);
     if (auto value = ParseValue(part.substr(0, 3)); value && !part.empty() && part[0] != ' ')
-      out.Put(static_cast<char>(((*value % 256) + 256) % 256));
+      bytes += static_cast<char>(((*value % 256) + 256) % 256);
     if (blank == std::string_view::npos) break;
     codes.remove_prefix(blank + 1);
   }
+  if (!bytes.empty()) out.WriteCodes(bytes);
 }
 
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out) {
-  if (!output.toPrinter) return;
+  if (output.printTo != Destination::printer) return;
   if (!settings.printerEndCodes.empty()) SendPrinterCodes(settings.printerEndCodes, out);
   if (output.abandonRequested) out.Write("\r\f");
 }

@@ -48,25 +48,29 @@ struct SplitState {
   std::string sourceName;          // name and extension of the file first selected
 };
 
+// Where an output goes. The words the option screens show for it live on
+// those screens.
 enum class Destination { printer, screen, disk };
 
 struct OutputSettings {
-  std::string printTo = "Printer"; // "Printer", "Screen" or "Disk"
+  // The destination chosen on the option screen (two-column output and scene
+  // sort), and the destination of the output being made: the prompter and
+  // the printing of existing files set it when they open theirs. The
+  // interactive drivers start at the printer; a run that sets nothing writes
+  // what a disk file gets.
+  Destination printTo = Destination::disk;
   int startPage = 1;
   int stopPage = 999; // 999 stands for the last page
   int copies = 1;
   bool pauseBetweenPages = false;
   std::string printerPort = "LPT1";
 
-  // Scene-sort options.
-  std::string sortPrintTo = "Printer";
+  // Scene-sort options; the scene sort's destination is printTo.
   int linesPerScene = 5; // 9999 stands for all lines
   bool separateGroupPages = false;
   int sortCopies = 1;
 
   // Run flags.
-  bool toPrinter = false;
-  bool toScreen = false;
   bool abandonRequested = false;
   bool anotherRun = false;
   bool screenFileReady = false;
@@ -82,10 +86,6 @@ struct OutputSettings {
   // without page breaks.
   int savedPageLength = 66;
   int savedLinesPerPage = 58;
-
-  Destination destination() const {
-    return toPrinter ? Destination::printer : toScreen ? Destination::screen : Destination::disk;
-  }
 };
 
 // A scene recorded by the split in scene-sort mode.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "formatter/column_wrap.h"
+#include "formatter/dot_commands.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
 
@@ -28,17 +29,23 @@ private:
   enum class Next { read, again, endOfSource, abandon };
 
   void ReadSourceLine(std::string& line);
-  Next ProcessLine(std::string& line);
-  void ColumnSwitch(std::string& line, const std::string& command);
+  Next ProcessLine(std::string& raw);
+  void ColumnSwitch(const DotLine& dot);
+  void OpenScene(std::string_view text);
   void HandleText(std::string_view text);
-  Next RunCommand(std::string& line, const std::string& command);
-  Next FullWidthBlock(std::string& line);
+  void ContinueText();
+  // `raw` is the line buffer: a command that reads on leaves the line that
+  // ended it there and returns Next::again.
+  Next RunCommand(const DotLine& dot, std::string& raw);
+  Next FullWidthBlock(const DotLine& dot, std::string& raw);
   Next CommentBlock(std::string& line);
   Next NewPage(std::string& line);
-  Next Chain(const std::string& line);
+  Next Chain(std::string_view line);
 
-  void WrapIntoColumn(const std::string& text);
-  void FlushPending();
+  void WrapIntoColumn(const std::string& text, bool more);
+  void FlushPending() { FlushPendingTo(st_.currentColumn); }
+  // Writes pendingText to the right file for column 'A', else to the left.
+  void FlushPendingTo(char letter);
   void BalanceColumns();
   WorkFileWriter& FileOf(char column) { return column == 'A' ? right_ : left_; }
   std::int64_t& CountOf(char column) { return column == 'A' ? st_.rightCount : st_.leftCount; }
@@ -52,6 +59,7 @@ private:
   WorkFileWriter& left_;
   WorkFileWriter& right_;
   std::string joined_; // pending text and the new line, kept to reuse its storage
+  std::string piece_;  // the next piece of a long line
   SourceChain chain_;
 };
 
@@ -75,7 +83,7 @@ SplitResult ColumnSplit::Run() {
 }
 
 void ColumnSplit::ReadSourceLine(std::string& line) {
-  source_.ReadLine(line, 255);
+  source_.ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
   ++out_.progressCount;
   events_.ShowProgress(out_.progressCount);
 }
@@ -84,66 +92,49 @@ ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   st_.switchLine = false;
   st_.previousColumn = st_.currentColumn;
   const std::string_view trimmed = TrimBlanks(raw);
-  if (trimmed.empty() || trimmed[0] != '.') {
-    HandleText(trimmed);
+  const DotLine dot = ReadDotLine(trimmed);
+  if (dot.command == DotCommand::none) {
+    HandleText(trimmed); // an unknown command is text, dot included
     return Next::read;
   }
-  std::string line(trimmed);
-  const std::string command = UpperCase(Columns(line, 2, 2));
-  const char first = command.empty() ? '\0' : command[0];
-  if (first == 'V' && out_.sceneSortMode && st_.descriptionPending) {
-    scenes_.entries.back().description = SceneDescription(Columns(line, 4));
-    st_.descriptionPending = false;
-  }
-  if (first == 'A' || first == 'V') {
-    ColumnSwitch(line, command);
-    HandleText(line);
+  if (dot.command == DotCommand::columnSwitch) {
+    if (dot.letter == 'V' && out_.sceneSortMode && st_.descriptionPending) {
+      scenes_.entries.back().description = SceneDescription(dot.Argument(4));
+      st_.descriptionPending = false;
+    }
+    ColumnSwitch(dot);
+    HandleText(dot.SwitchText());
     return Next::read;
   }
-  Next next = RunCommand(line, command);
-  if (next == Next::again) raw = line;
-  return next;
+  return RunCommand(dot, raw);
 }
 
-void ColumnSplit::ColumnSwitch(std::string& line, const std::string& command) {
+void ColumnSplit::ColumnSwitch(const DotLine& dot) {
   st_.switchLine = true;
-  st_.currentColumn = command[0];
+  st_.currentColumn = dot.letter;
   if (!st_.headingMarkerWritten) {
     left_.HeadingMarker();
     st_.headingMarkerWritten = true;
   }
-  if (!st_.pendingText.empty()) {
-    const char column = st_.previousColumn == 'A' ? 'A' : 'V';
-    FileOf(column).ColumnLine(st_.pendingText);
-    ++CountOf(column);
-    if (column == 'A' && s_.audioDoubleSpacing) {
-      right_.EmptyLine();
-      ++st_.rightCount;
-      st_.spacingBalanced = false;
-    }
-    st_.pendingText.clear();
-  }
-  if (line.size() >= 3 && line[2] == '#') {
-    line.erase(0, std::min<std::size_t>(4, line.size()));
-    if (st_.blockStart) {
-      BalanceColumns();
-      ++s_.sceneNumber;
-      left_.SceneLine(s_.sceneNumber);
-      if (out_.sceneSortMode && scenes_.sceneCount() < SceneTable::kMaxScenes) {
-        SceneEntry entry;
-        entry.number = s_.sceneNumber;
-        if (st_.currentColumn == 'V') {
-          entry.description = SceneDescription(line);
-          st_.descriptionPending = false;
-        } else {
-          st_.descriptionPending = true;
-        }
-        scenes_.entries.push_back(std::move(entry));
-      }
-    }
+  // The text pending belongs to the column before the switch.
+  if (!st_.pendingText.empty()) FlushPendingTo(st_.previousColumn);
+  if (dot.SceneMarker() && st_.blockStart) OpenScene(dot.SwitchText());
+}
+
+void ColumnSplit::OpenScene(std::string_view text) {
+  BalanceColumns();
+  ++s_.sceneNumber;
+  left_.SceneLine(s_.sceneNumber);
+  if (!out_.sceneSortMode || scenes_.sceneCount() >= SceneTable::kMaxScenes) return;
+  SceneEntry entry;
+  entry.number = s_.sceneNumber;
+  if (st_.currentColumn == 'V') {
+    entry.description = SceneDescription(text);
+    st_.descriptionPending = false;
   } else {
-    line.erase(0, std::min<std::size_t>(3, line.size()));
+    st_.descriptionPending = true;
   }
+  scenes_.entries.push_back(std::move(entry));
 }
 
 void ColumnSplit::HandleText(std::string_view input) {
@@ -155,7 +146,8 @@ void ColumnSplit::HandleText(std::string_view input) {
       st_.pendingText.pop_back();
     joined_.assign(st_.pendingText);
     joined_ += text;
-    WrapIntoColumn(joined_);
+    WrapIntoColumn(joined_, source_.LineContinues());
+    ContinueText();
     return;
   }
   if (st_.switchLine) {
@@ -183,7 +175,19 @@ void ColumnSplit::HandleText(std::string_view input) {
   st_.spacingBalanced = true;
 }
 
-void ColumnSplit::WrapIntoColumn(const std::string& text) {
+// The rest of a long line, piece by piece, as if it had been read whole. A
+// piece ends before a blank, so only the last one can end in blanks.
+void ColumnSplit::ContinueText() {
+  while (source_.LineContinues()) {
+    source_.ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+    const bool more = source_.LineContinues();
+    joined_.assign(st_.pendingText);
+    joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
+    WrapIntoColumn(joined_, more);
+  }
+}
+
+void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
   const char column = st_.currentColumn == 'A' ? 'A' : 'V';
   const std::size_t width = static_cast<std::size_t>(column == 'A' ? s_.rightWidth : s_.leftWidth);
   WorkFileWriter& file = FileOf(column);
@@ -199,12 +203,12 @@ void ColumnSplit::WrapIntoColumn(const std::string& text) {
           st_.spacingBalanced = false;
         }
       },
-      st_.pendingText);
-  AddCarryBlanks(st_.pendingText);
+      st_.pendingText, more);
+  if (!more) AddCarryBlanks(st_.pendingText);
 }
 
-void ColumnSplit::FlushPending() {
-  const char column = st_.currentColumn == 'A' ? 'A' : 'V';
+void ColumnSplit::FlushPendingTo(char letter) {
+  const char column = letter == 'A' ? 'A' : 'V';
   FileOf(column).ColumnLine(st_.pendingText);
   ++CountOf(column);
   if (column == 'A' && s_.audioDoubleSpacing) {
@@ -225,16 +229,20 @@ void ColumnSplit::BalanceColumns() {
   st_.rightCount = 0;
 }
 
-ColumnSplit::Next ColumnSplit::RunCommand(std::string& line, const std::string& command) {
-  auto value = [&](std::size_t column, std::size_t count) {
-    return ParseValue(TrimTrailing(Columns(line, column, count)));
-  };
-  if (command == "DS") {
+// The limits here are the two-column script's; the prompter's header pass
+// reads the same commands with limits of its own (see ReadHeaderPass). The
+// heading texts are cut by visible characters, underscores not counted,
+// because they stand above columns laid out by visible width.
+ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) {
+  switch (dot.command) {
+  case DotCommand::doubleSpacing:
     s_.doubleSpacing = true;
-  } else if (command == "SD") {
+    break;
+  case DotCommand::audioDoubleSpacing:
     s_.audioDoubleSpacing = true;
-  } else if (command == "CW") {
-    auto width = ParseValue(Columns(line, 5, 2));
+    break;
+  case DotCommand::columnWidth: {
+    auto width = ParseValue(dot.Argument(5, 2));
     if (!width || *width < 20 || *width > 40) {
       s_.leftWidth = 30;
       s_.rightWidth = 30;
@@ -242,69 +250,79 @@ ColumnSplit::Next ColumnSplit::RunCommand(std::string& line, const std::string& 
       s_.leftWidth = *width;
       s_.rightWidth = 60 - *width;
     }
-  } else if (command == "PR") {
-    const std::string_view which = Columns(line, 4, 1);
-    if (which == "1") s_.printerStartCodes = std::string(Columns(line, 6, 80));
-    if (which == "2") s_.printerEndCodes = std::string(Columns(line, 6, 80));
-  } else if (command == "CH") {
-    return Chain(line);
-  } else if (command == "HE") {
-    s_.heading = CutHeadingText(Columns(line, 5), 65).substr(0, 100);
-  } else if (command == "HD") {
-    const std::string_view format = Columns(line, 4, 1);
-    if (format.size() == 1 && format[0] >= '1' && format[0] <= '7') {
-      std::string heading = CutHeadingText(Columns(line, 6), 44);
-      if (line.size() > 4) heading += " - ";
-      heading += DateText(format[0], platform::OutputDate());
-      s_.heading = heading.substr(0, 100);
-    }
-  } else if (command == "TL") {
-    const std::string_view which = Columns(line, 4, 1);
-    if (which == "1" || which == "2" || which == "3")
-      s_.titleLines[which[0] - '1'] =
-          std::string(TrimTrailing(CutHeadingText(Columns(line, 6), 75))).substr(0, 100);
-  } else if (command == "PL") {
-    auto length = value(5, 4);
-    s_.pageLength = (!length || *length < 14) ? 66 : *length;
-    if (s_.pageLength != 66 && s_.linesPerPage == 58) s_.linesPerPage = s_.pageLength - 8;
-  } else if (command == "NL") {
-    auto lines = value(5, 4);
-    s_.linesPerPage = (!lines || *lines < 6) ? 58 : *lines;
-  } else if (command == "PN") {
+    break;
+  }
+  case DotCommand::printerCodes:
+    SetPrinterCodes(dot, s_);
+    break;
+  case DotCommand::chain:
+    return Chain(dot.line);
+  case DotCommand::heading:
+    s_.heading = CutHeadingText(dot.Argument(5), 65).substr(0, 100);
+    break;
+  case DotCommand::datedHeading:
+    if (auto heading = DatedHeading(dot, CutHeadingText(dot.Argument(6), 44))) s_.heading = *heading;
+    break;
+  case DotCommand::titleLine:
+    if (auto index = TitleIndex(dot))
+      s_.titleLines[*index] = std::string(TrimTrailing(CutHeadingText(dot.Argument(6), 75))).substr(0, 100);
+    break;
+  case DotCommand::pageLength:
+    SetPageLength(dot, s_, 14);
+    break;
+  case DotCommand::linesPerPage:
+    SetLinesPerPage(dot, s_);
+    break;
+  case DotCommand::pageNumbering: {
     s_.numberFirstPage = true;
-    auto first = value(5, 4);
+    auto first = dot.Value();
     s_.firstPageNumber = (!first || *first < 1) ? 1 : std::min(*first, 999);
-  } else if (command == "SN") {
-    auto number = value(5, 4);
-    s_.sceneNumber = (!number || *number < 1) ? 0 : *number - 1;
-  } else if (command == "CO") {
-    return CommentBlock(line);
-  } else if (!command.empty() && command[0] == 'W') {
-    return FullWidthBlock(line);
-  } else if (command == "NP") {
-    return NewPage(line);
-  } else if (command == "SL") {
+    break;
+  }
+  case DotCommand::sceneNumber:
+    s_.sceneNumber = SceneNumberBefore(dot);
+    break;
+  case DotCommand::comment:
+    return CommentBlock(raw);
+  case DotCommand::fullWidth:
+    return FullWidthBlock(dot, raw);
+  case DotCommand::newPage:
+    return NewPage(raw);
+  case DotCommand::slideHeading:
     s_.leftHeading = "-VISUAL-";
-  } else if (command == "LH") {
-    s_.leftHeading = std::string(TrimBlanks(Columns(line, 5, 80)));
-  } else if (command == "RH") {
-    s_.rightHeading = std::string(TrimBlanks(Columns(line, 5, 80)));
-  } else {
-    HandleText(line); // an unknown command is text, dot included
+    break;
+  case DotCommand::leftHeading:
+    s_.leftHeading = std::string(TrimBlanks(dot.Argument(5, 80)));
+    break;
+  case DotCommand::rightHeading:
+    s_.rightHeading = std::string(TrimBlanks(dot.Argument(5, 80)));
+    break;
+  case DotCommand::none:
+  case DotCommand::columnSwitch:
+    break; // dealt with by ProcessLine
   }
   return Next::read;
 }
 
-ColumnSplit::Next ColumnSplit::FullWidthBlock(std::string& line) {
-  line.erase(0, std::min<std::size_t>(3, line.size()));
+// The block's lines are read into `raw`; the line that ends it stays there
+// to be processed next.
+ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& raw) {
+  std::string line(dot.line.substr(std::min<std::size_t>(3, dot.line.size())));
   if (!st_.pendingText.empty()) FlushPending();
   BalanceColumns();
   std::string carry;
   Next next = Next::endOfSource;
+  auto emit = [&](std::string_view piece) { left_.FullWidthLine(piece); };
   for (;;) {
     if (!line.empty() && line[0] == '-' && !carry.empty() && IsBlank(carry.back())) carry.pop_back();
     carry += line;
-    carry = CarryRemainder(WrapText(carry, 70, [&](std::string_view piece) { left_.FullWidthLine(piece); }));
+    while (source_.LineContinues()) {
+      carry = std::string(WrapView(carry, 70, emit, true));
+      source_.ReadPiece(piece_, platform::TextReader::kPieceSize,
+                        platform::TextReader::PieceEnd::beforeBlank);
+      carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
+    }
+    carry = CarryRemainder(WrapText(carry, 70, emit));
     if (source_.AtEnd()) break;
     ReadSourceLine(line);
     line = std::string(TrimBlanks(line));
@@ -315,6 +333,7 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(std::string& line) {
   }
   if (!carry.empty()) left_.FullWidthLine(carry);
   st_.blockStart = true;
+  if (next == Next::again) raw = line;
   return next;
 }
 
@@ -345,7 +364,7 @@ ColumnSplit::Next ColumnSplit::NewPage(std::string& line) {
   }
 }
 
-ColumnSplit::Next ColumnSplit::Chain(const std::string& line) {
+ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
   ChainStep step = chain_.Follow(line, source_);
   if (step.result != ChainResult::followed) {
     events_.Notice(step.result == ChainResult::refused ? NoticeKind::chainRefused : NoticeKind::chainMissing,
@@ -361,6 +380,7 @@ ColumnSplit::Next ColumnSplit::Chain(const std::string& line) {
 
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right) {
+  source.ExpandTabs(true);
   return ColumnSplit(context, source, left, right).Run();
 }
 

@@ -216,119 +216,119 @@ void HeadlessTerminal::Put(char32_t glyph) {
   ++s.cursorCol;
 }
 
+namespace {
+
+std::string Hex(unsigned char c) {
+  static const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[c >> 4] + digits[c & 15];
+}
+
+} // namespace
+
 void HeadlessTerminal::Interpret(std::string_view bytes) {
-  ScreenImage& s = screen_;
   std::size_t i = 0;
-  auto hex = [](unsigned char c) {
-    static const char* digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[c >> 4] + digits[c & 15];
-  };
   while (i < bytes.size()) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c == 0x1B) {
-      if (i + 1 >= bytes.size()) {
-        Error("ESC at the end of a write");
-        return;
-      }
-      char next = bytes[i + 1];
-      if (next == '=' || next == '>') {
-        i += 2;
-        continue;
-      }
-      if (next == 'M') { // reverse index: up a row, scrolling at the region's top
-        if (s.cursorRow == scrollTop_ && regionSet_)
-          ScrollRegion(-1);
-        else if (s.cursorRow > 1)
-          --s.cursorRow;
-        i += 2;
-        continue;
-      }
-      if (next != '[') {
-        Error(std::string("unknown escape ESC ") + next);
-        i += 2;
-        continue;
-      }
-      std::size_t j = i + 2;
-      std::string params;
-      char intermediate = 0;
-      while (j < bytes.size()) {
-        unsigned char b = static_cast<unsigned char>(bytes[j]);
-        if (b >= 0x30 && b <= 0x3F)
-          params.push_back(static_cast<char>(b));
-        else if (b >= 0x20 && b <= 0x2F)
-          intermediate = static_cast<char>(b);
-        else
-          break;
-        ++j;
-      }
-      if (j >= bytes.size()) {
-        Error("unfinished control sequence");
-        return;
-      }
-      Sequence(bytes[j], params, intermediate);
-      i = j + 1;
-      continue;
-    }
-    if (c == '\r') {
-      s.cursorCol = 1;
-      ++i;
-      continue;
-    }
-    if (c == '\n') {
-      if (regionSet_ && s.cursorRow == scrollBottom_)
-        ScrollRegion(1);
-      else if (s.cursorRow < s.rows)
-        ++s.cursorRow;
-      else
-        Error("line feed on the last row scrolls");
-      ++i;
-      continue;
-    }
-    if (c == 0x07) {
-      ++bells_;
-      ++i;
-      continue;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      Error("control byte " + hex(c) + " in the text");
-      ++i;
-      continue;
-    }
-    // UTF-8 text.
-    char32_t cp = 0;
-    int need = 0;
-    if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      cp = c & 0x1F;
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      cp = c & 0x0F;
-      need = 2;
-    } else {
-      Error("invalid UTF-8 lead byte " + hex(c));
-      ++i;
-      continue;
-    }
-    if (need > 0 && i + need >= bytes.size()) {
-      Error("truncated UTF-8");
-      return;
-    }
-    bool ok = true;
-    for (int k = 1; k <= need; ++k) {
-      unsigned char b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (!ok || (need == 2 && cp < 0x800)) {
-      Error("invalid UTF-8");
-      i += 1;
-      continue;
-    }
-    if (cp >= 0x80 && cp < 0xA0) Error("C1 control in the text");
-    Put(cp);
-    i += 1 + need;
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1B)
+      i = Escape(bytes, i);
+    else if (c < 0x20 || c == 0x7F)
+      i = Control(c, i);
+    else
+      i = Text(bytes, i);
   }
+}
+
+std::size_t HeadlessTerminal::Escape(std::string_view bytes, std::size_t at) {
+  if (at + 1 >= bytes.size()) {
+    Error("ESC at the end of a write");
+    return bytes.size();
+  }
+  const char next = bytes[at + 1];
+  if (next == '=' || next == '>') return at + 2; // keypad modes
+  if (next == 'M') { // reverse index: up a row, scrolling at the region's top
+    if (regionSet_ && screen_.cursorRow == scrollTop_)
+      ScrollRegion(-1);
+    else if (screen_.cursorRow > 1)
+      --screen_.cursorRow;
+    return at + 2;
+  }
+  if (next != '[') {
+    Error(std::string("unknown escape ESC ") + next);
+    return at + 2;
+  }
+  std::size_t j = at + 2;
+  std::string params;
+  char intermediate = 0;
+  while (j < bytes.size()) {
+    const unsigned char b = static_cast<unsigned char>(bytes[j]);
+    if (b >= 0x30 && b <= 0x3F)
+      params.push_back(static_cast<char>(b));
+    else if (b >= 0x20 && b <= 0x2F)
+      intermediate = static_cast<char>(b);
+    else
+      break;
+    ++j;
+  }
+  if (j >= bytes.size()) {
+    Error("unfinished control sequence");
+    return bytes.size();
+  }
+  Sequence(bytes[j], params, intermediate);
+  return j + 1;
+}
+
+std::size_t HeadlessTerminal::Control(unsigned char c, std::size_t at) {
+  ScreenImage& s = screen_;
+  if (c == '\r') {
+    s.cursorCol = 1;
+  } else if (c == '\n') {
+    if (regionSet_ && s.cursorRow == scrollBottom_)
+      ScrollRegion(1);
+    else if (s.cursorRow < s.rows)
+      ++s.cursorRow;
+    else
+      Error("line feed on the last row scrolls");
+  } else if (c == 0x07) {
+    ++bells_;
+  } else {
+    Error("control byte " + Hex(c) + " in the text");
+  }
+  return at + 1;
+}
+
+std::size_t HeadlessTerminal::Text(std::string_view bytes, std::size_t at) {
+  const unsigned char c = static_cast<unsigned char>(bytes[at]);
+  char32_t cp = 0;
+  std::size_t need = 0;
+  if (c < 0x80) {
+    cp = c;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    cp = c & 0x1F;
+    need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    cp = c & 0x0F;
+    need = 2;
+  } else {
+    Error("invalid UTF-8 lead byte " + Hex(c));
+    return at + 1;
+  }
+  if (need > 0 && at + need >= bytes.size()) {
+    Error("truncated UTF-8");
+    return bytes.size();
+  }
+  bool ok = true;
+  for (std::size_t k = 1; k <= need; ++k) {
+    const unsigned char b = static_cast<unsigned char>(bytes[at + k]);
+    if ((b & 0xC0) != 0x80) ok = false;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (!ok || (need == 2 && cp < 0x800)) {
+    Error("invalid UTF-8");
+    return at + 1;
+  }
+  if (cp >= 0x80 && cp < 0xA0) Error("C1 control in the text");
+  Put(cp);
+  return at + 1 + need;
 }
 
 void HeadlessTerminal::Sequence(char final, std::string_view params, char intermediate) {
@@ -427,7 +427,7 @@ void HeadlessTerminal::Sequence(char final, std::string_view params, char interm
         s.cursorVisible = final == 'h';
       else if (mode == 7)
         autowrap_ = final == 'h';
-      else if (mode != 1049 && mode != 1000 && mode != 1006)
+      else if (mode != 1049 && mode != 1002 && mode != 1006)
         Error("unknown private mode " + std::to_string(mode));
     }
     return;

@@ -124,6 +124,11 @@ private:
   };
 
   void Error(std::string what);
+  // The pieces of Interpret: each reads from `at` and returns where the
+  // next piece starts (the end of `bytes` after an unfinished one).
+  std::size_t Escape(std::string_view bytes, std::size_t at);
+  std::size_t Control(unsigned char c, std::size_t at);
+  std::size_t Text(std::string_view bytes, std::size_t at);
   void Sequence(char final, std::string_view params, char intermediate);
   void Put(char32_t glyph);
   void Resize(int rows, int cols);

@@ -164,8 +164,8 @@ void KeyDecoder::Emit(BiosKey key) {
 }
 
 void KeyDecoder::EmitMouse(int code, int col, int row, bool press) {
-  // Only presses of the left and right buttons count; releases, motion, the
-  // middle button and the wheel are ignored, as the driver was told to report.
+  // Where asked, the wheel reports itself (the live prompter tells it from
+  // the arrows).
   if (reportWheel_ && press && (code & (32 | 64 | 128)) == 64 && (code & 3) < 2) {
     if (row < 1 || col < 1 || queue_.size() >= kMaxQueued) return;
     InputEvent e;
@@ -176,6 +176,14 @@ void KeyDecoder::EmitMouse(int code, int col, int row, bool press) {
     queue_.push_back(e);
     return;
   }
+  // The wheel scrolls as the arrow keys do: a step up is Up, a step down Down.
+  if (press && (code & (32 | 64 | 128)) == 64) {
+    if ((code & 3) == 0) Emit(BiosKey{0, 0x48});
+    if ((code & 3) == 1) Emit(BiosKey{0, 0x50});
+    return;
+  }
+  // Otherwise only presses of the left and right buttons count; releases,
+  // motion (a drag) and the middle button are ignored.
   if (!press || (code & (32 | 64 | 128)) != 0) return;
   int button = code & 3;
   if (button != 0 && button != 2) return;
@@ -228,76 +236,24 @@ void KeyDecoder::Byte(std::uint8_t b, std::int64_t nowMs) {
     Ground(b, nowMs);
     return;
   case State::utf8:
-    if ((b & 0xC0) != 0x80) { // a broken sequence is dropped; the byte starts afresh
-      state_ = State::ground;
-      Ground(b, nowMs);
-      return;
-    }
-    utf8Code_ = (utf8Code_ << 6) | (b & 0x3F);
-    if (--utf8Need_ == 0) {
-      state_ = State::ground;
-      bool valid =
-          utf8Code_ >= utf8Min_ && utf8Code_ <= 0x10FFFF && (utf8Code_ < 0xD800 || utf8Code_ > 0xDFFF);
-      int ch = valid ? UnicodeToCp437(utf8Code_) : -1;
-      if (ch >= 0) Emit({static_cast<std::uint8_t>(ch), 0});
-    }
+    Utf8(b, nowMs);
     return;
   case State::esc:
-    if (b == '[') {
-      state_ = State::csi;
-      seq_.clear();
-    } else if (b == 'O') {
-      state_ = State::ss3;
-      seq_.clear();
-    } else if (b == 0x1B) {
-      Emit({27, scan::esc});
-      escTime_ = nowMs;
-    } else if (b >= 'a' && b <= 'z') {
-      state_ = State::ground;
-      Emit({0, kAltLetter[b - 'a']});
-    } else if (b >= 'A' && b <= 'Z') {
-      state_ = State::ground;
-      Emit({0, kAltLetter[b - 'A']});
-    } else if (b >= '1' && b <= '9') {
-      state_ = State::ground;
-      Emit({0, static_cast<std::uint8_t>(0x78 + (b - '1'))});
-    } else if (b == '0') {
-      state_ = State::ground;
-      Emit({0, 0x81});
-    } else if (b == 0x7F || b == 0x08) {
-      state_ = State::ground;
-      Emit({0, scan::backspace}); // Alt-Backspace
-    } else {
-      // Esc, then a key that Alt does not change on the PC.
-      state_ = State::ground;
-      Emit({27, scan::esc});
-      Ground(b, nowMs);
-    }
+    AfterEsc(b, nowMs);
     return;
   case State::csi:
     Csi(b, nowMs);
     return;
   case State::csiSkip:
-    if (b >= 0x40 && b <= 0x7E)
+    if (b >= 0x40 && b <= 0x7E) {
       state_ = State::ground;
-    else if (b < 0x20) {
+    } else if (b < 0x20) {
       state_ = State::ground;
       Ground(b, nowMs);
     }
     return;
   case State::ss3:
-    if (b >= '0' && b <= '9' && seq_.size() < 4) {
-      seq_.push_back(static_cast<char>(b));
-      return;
-    }
-    state_ = State::ground;
-    if (b < 0x20 || b == 0x7F) { // not a sequence after all
-      seq_.clear();
-      Ground(b, nowMs);
-      return;
-    }
-    DispatchSs3(b);
-    seq_.clear();
+    Ss3(b, nowMs);
     return;
   case State::linuxFn:
     state_ = State::ground;
@@ -307,18 +263,80 @@ void KeyDecoder::Byte(std::uint8_t b, std::int64_t nowMs) {
       Ground(b, nowMs);
     return;
   case State::x10:
-    seq_.push_back(static_cast<char>(b));
-    if (seq_.size() == 3) {
-      state_ = State::ground;
-      int code = static_cast<std::uint8_t>(seq_[0]) - 32;
-      int col = static_cast<std::uint8_t>(seq_[1]) - 32;
-      int row = static_cast<std::uint8_t>(seq_[2]) - 32;
-      seq_.clear();
-      // X10 reports a release as button 3.
-      if (code >= 0) EmitMouse(code, col, row, (code & 3) != 3);
-    }
+    X10(b);
     return;
   }
+}
+
+void KeyDecoder::Utf8(std::uint8_t b, std::int64_t nowMs) {
+  if ((b & 0xC0) != 0x80) { // a broken sequence is dropped; the byte starts afresh
+    state_ = State::ground;
+    Ground(b, nowMs);
+    return;
+  }
+  utf8Code_ = (utf8Code_ << 6) | (b & 0x3F);
+  if (--utf8Need_ > 0) return;
+  state_ = State::ground;
+  const bool valid =
+      utf8Code_ >= utf8Min_ && utf8Code_ <= 0x10FFFF && (utf8Code_ < 0xD800 || utf8Code_ > 0xDFFF);
+  const int ch = valid ? UnicodeToCp437(utf8Code_) : -1;
+  if (ch >= 0) Emit({static_cast<std::uint8_t>(ch), 0});
+}
+
+void KeyDecoder::AfterEsc(std::uint8_t b, std::int64_t nowMs) {
+  if (b == '[' || b == 'O') {
+    state_ = b == '[' ? State::csi : State::ss3;
+    seq_.clear();
+    return;
+  }
+  if (b == 0x1B) { // Esc twice: the first is a key of its own
+    Emit({27, scan::esc});
+    escTime_ = nowMs;
+    return;
+  }
+  state_ = State::ground;
+  if (b >= 'a' && b <= 'z') {
+    Emit({0, kAltLetter[b - 'a']});
+  } else if (b >= 'A' && b <= 'Z') {
+    Emit({0, kAltLetter[b - 'A']});
+  } else if (b >= '1' && b <= '9') {
+    Emit({0, static_cast<std::uint8_t>(0x78 + (b - '1'))});
+  } else if (b == '0') {
+    Emit({0, 0x81});
+  } else if (b == 0x7F || b == 0x08) {
+    Emit({0, scan::backspace}); // Alt-Backspace
+  } else {
+    // Esc, then a key that Alt does not change on the PC.
+    Emit({27, scan::esc});
+    Ground(b, nowMs);
+  }
+}
+
+void KeyDecoder::Ss3(std::uint8_t b, std::int64_t nowMs) {
+  if (b >= '0' && b <= '9' && seq_.size() < 4) {
+    seq_.push_back(static_cast<char>(b));
+    return;
+  }
+  state_ = State::ground;
+  if (b < 0x20 || b == 0x7F) { // not a sequence after all
+    seq_.clear();
+    Ground(b, nowMs);
+    return;
+  }
+  DispatchSs3(b);
+  seq_.clear();
+}
+
+void KeyDecoder::X10(std::uint8_t b) {
+  seq_.push_back(static_cast<char>(b));
+  if (seq_.size() < 3) return;
+  state_ = State::ground;
+  const int code = static_cast<std::uint8_t>(seq_[0]) - 32;
+  const int col = static_cast<std::uint8_t>(seq_[1]) - 32;
+  const int row = static_cast<std::uint8_t>(seq_[2]) - 32;
+  seq_.clear();
+  // X10 reports a release as button 3.
+  if (code >= 0) EmitMouse(code, col, row, (code & 3) != 3);
 }
 
 void KeyDecoder::Ground(std::uint8_t b, std::int64_t nowMs) {

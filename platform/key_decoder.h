@@ -11,7 +11,8 @@
 // Understood: the xterm and VTE forms (CSI letter and "~" keys with
 // ";modifier" parameters, SS3 keys and application keypad), the rxvt forms,
 // the Linux console's F1-F5 (ESC [ [ A ... E), SGR (1006) and X10 mouse
-// reports, and UTF-8 text, mapped onto code page 437 where it has the letter.
+// reports (a wheel step as the Up or Down key), and UTF-8 text, mapped onto code page 437 where it has the
+// letter.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,11 @@ private:
 
   void Byte(std::uint8_t b, std::int64_t nowMs);
   void Ground(std::uint8_t b, std::int64_t nowMs);
+  // The byte after a UTF-8 lead byte, after an ESC, after "ESC O", in an X10 mouse report.
+  void Utf8(std::uint8_t b, std::int64_t nowMs);
+  void AfterEsc(std::uint8_t b, std::int64_t nowMs);
+  void Ss3(std::uint8_t b, std::int64_t nowMs);
+  void X10(std::uint8_t b);
   void Csi(std::uint8_t b, std::int64_t nowMs);
   void DispatchCsi(std::uint8_t final);
   void DispatchSs3(std::uint8_t final);

@@ -1,5 +1,6 @@
 #include "platform/renderer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/cp437.h"
@@ -194,93 +195,134 @@ Pen PenForAttr(std::uint8_t attr, const TerminalCaps& caps) {
   return pen;
 }
 
-std::string RenderFrame(const ShownFrame* last, const Frame& next, const TerminalCaps& caps,
-                        ShownFrame& shown) {
-  std::string out;
-  const bool full = last == nullptr;
-  Pen pen;
-  Cursor at;
-  CursorStyle shapeSet = CursorStyle::hidden;
-  CursorStyle wasShowing = CursorStyle::hidden;
-  if (full) {
-    out.append("\x1b[0m\x1b[H\x1b[2J");
-    pen = Pen{};
-    pen.known = true;
-    at = {1, 1};
-  } else {
-    pen = last->pen;
-    at = {last->row, last->col};
-    shapeSet = last->shapeSet;
-    wasShowing = last->frame.cursor;
+namespace {
+
+// One frame being rendered: the bytes so far, and the pen and the cursor as
+// the terminal has them.
+class FramePass {
+public:
+  FramePass(const ShownFrame* last, const Frame& next, const TerminalCaps& caps)
+      : next_(next), caps_(caps), cells_(next.cells.Bytes().data()),
+        before_(last == nullptr ? nullptr : last->frame.cells.Bytes().data()) {
+    if (last == nullptr) {
+      out_.append("\x1b[0m\x1b[H\x1b[2J");
+      pen_.known = true;
+      at_ = {1, 1};
+    } else {
+      pen_ = last->pen;
+      at_ = {last->row, last->col};
+      shapeSet_ = last->shapeSet;
+      wasShowing_ = last->frame.cursor;
+    }
   }
 
-  const auto& cells = next.cells.Bytes();
-  const std::uint8_t* before = full ? nullptr : last->frame.cells.Bytes().data();
-  auto changed = [&](int i) { return full || before[i] != cells[i] || before[i + 1] != cells[i + 1]; };
-
-  for (int row = 1; row <= kScreenRows; ++row) {
-    const int rowStart = (row - 1) * kScreenCols * 2;
+  // A fresh screen is blank in the default colours: blanks on black need
+  // no writing there in the colour tiers only if the default is black,
+  // which is unknown, so every cell is drawn.
+  void DrawRow(int row) {
     int col = 1;
     while (col <= kScreenCols) {
-      int i = rowStart + (col - 1) * 2;
-      // A fresh screen is blank in the default colours: blanks on black need
-      // no writing there in the colour tiers only if the default is black,
-      // which is unknown, so every cell is drawn.
-      if (!changed(i)) {
+      if (!Changed(row, col)) {
         ++col;
         continue;
       }
-      MoveTo(out, at, row, col);
-      // Write this changed cell, then keep going across short stretches of
-      // unchanged cells when rewriting them is cheaper than a cursor move.
-      while (col <= kScreenCols) {
-        i = rowStart + (col - 1) * 2;
-        std::uint8_t ch = cells[i], attr = cells[i + 1];
-        AppendSgr(out, pen, PenForAttr(attr, caps));
-        out.append(GlyphFor(ch, attr, caps));
-        ++col;
-        at.col = col;
-        if (col > kScreenCols) break;
-        int gap = 0;
-        while (col + gap <= kScreenCols && !changed(rowStart + (col + gap - 1) * 2))
-          ++gap;
-        if (gap == 0) continue;
-        if (col + gap > kScreenCols || gap > 4) break; // nothing more on this row worth joining
-        Pen probe = pen;
-        int cost = 0;
-        for (int k = 0; k < gap; ++k) {
-          int j = rowStart + (col + k - 1) * 2;
-          Pen want = PenForAttr(cells[j + 1], caps);
-          cost += SgrCost(probe, want) + static_cast<int>(GlyphFor(cells[j], cells[j + 1], caps).size());
-          probe = want;
-        }
-        if (cost > ForwardCost(gap)) break;
-      }
+      MoveTo(out_, at_, row, col);
+      col = DrawStretch(row, col);
       // After the last column the terminal's cursor may sit in a pending-wrap
       // state or stay put: its column is unknown, its row is not.
-      if (at.col > kScreenCols) at.col = 0;
+      if (at_.col > kScreenCols) at_.col = 0;
     }
   }
 
-  int crow = next.cursorRow < 1 ? 1 : next.cursorRow > kScreenRows ? kScreenRows : next.cursorRow;
-  int ccol = next.cursorCol < 1 ? 1 : next.cursorCol > kScreenCols ? kScreenCols : next.cursorCol;
-  if (next.cursor != CursorStyle::hidden) {
-    MoveTo(out, at, crow, ccol);
-    if (full || shapeSet != next.cursor) {
-      AppendCursorShape(out, next.cursor, caps);
-      shapeSet = next.cursor;
+  // The cursor, on one of the `rows` rows drawn.
+  void PlaceCursor(int rows) {
+    const bool full = before_ == nullptr;
+    const int crow = std::clamp(next_.cursorRow, 1, rows);
+    const int ccol = std::clamp(next_.cursorCol, 1, kScreenCols);
+    if (next_.cursor != CursorStyle::hidden) {
+      MoveTo(out_, at_, crow, ccol);
+      if (full || shapeSet_ != next_.cursor) {
+        AppendCursorShape(out_, next_.cursor, caps_);
+        shapeSet_ = next_.cursor;
+      }
+      if (full || wasShowing_ == CursorStyle::hidden) out_.append("\x1b[?25h");
+    } else if (full || wasShowing_ != CursorStyle::hidden) {
+      out_.append("\x1b[?25l");
     }
-    if (full || wasShowing == CursorStyle::hidden) out.append("\x1b[?25h");
-  } else if (full || wasShowing != CursorStyle::hidden) {
-    out.append("\x1b[?25l");
   }
 
-  shown.frame = next;
-  shown.pen = pen;
-  shown.row = at.row;
-  shown.col = at.col;
-  shown.shapeSet = shapeSet;
-  return out;
+  std::string Finish(ShownFrame& shown) {
+    shown.frame = next_;
+    shown.pen = pen_;
+    shown.row = at_.row;
+    shown.col = at_.col;
+    shown.shapeSet = shapeSet_;
+    return std::move(out_);
+  }
+
+private:
+  static int Offset(int row, int col) { return ((row - 1) * kScreenCols + (col - 1)) * 2; }
+
+  bool Changed(int row, int col) const {
+    const int i = Offset(row, col);
+    return before_ == nullptr || before_[i] != cells_[i] || before_[i + 1] != cells_[i + 1];
+  }
+
+  // Writes the changed cell at `col` with the cursor on it, then keeps going
+  // across short stretches of unchanged cells when rewriting them is cheaper
+  // than a cursor move. Returns the column after the last cell written.
+  int DrawStretch(int row, int col) {
+    while (col <= kScreenCols) {
+      const int i = Offset(row, col);
+      AppendSgr(out_, pen_, PenForAttr(cells_[i + 1], caps_));
+      out_.append(GlyphFor(cells_[i], cells_[i + 1], caps_));
+      ++col;
+      at_.col = col;
+      if (col > kScreenCols) break;
+      int gap = 0;
+      while (col + gap <= kScreenCols && !Changed(row, col + gap))
+        ++gap;
+      if (gap == 0) continue;
+      if (col + gap > kScreenCols || gap > 4) break; // nothing more on this row worth joining
+      if (RewriteCost(row, col, gap) > ForwardCost(gap)) break;
+    }
+    return col;
+  }
+
+  // What writing `gap` unchanged cells from `col` again would cost.
+  int RewriteCost(int row, int col, int gap) const {
+    Pen probe = pen_;
+    int cost = 0;
+    for (int k = 0; k < gap; ++k) {
+      const int j = Offset(row, col + k);
+      const Pen want = PenForAttr(cells_[j + 1], caps_);
+      cost += SgrCost(probe, want) + static_cast<int>(GlyphFor(cells_[j], cells_[j + 1], caps_).size());
+      probe = want;
+    }
+    return cost;
+  }
+
+  const Frame& next_;
+  const TerminalCaps& caps_;
+  const std::uint8_t* cells_;
+  const std::uint8_t* before_; // null: the whole screen is drawn
+  std::string out_;
+  Pen pen_;
+  Cursor at_;
+  CursorStyle shapeSet_ = CursorStyle::hidden;
+  CursorStyle wasShowing_ = CursorStyle::hidden;
+};
+
+} // namespace
+
+std::string RenderFrame(const ShownFrame* last, const Frame& next, const TerminalCaps& caps,
+                        ShownFrame& shown, int rows) {
+  rows = std::clamp(rows, 1, kScreenRows);
+  FramePass pass(last, next, caps);
+  for (int row = 1; row <= rows; ++row)
+    pass.DrawRow(row);
+  pass.PlaceCursor(rows);
+  return pass.Finish(shown);
 }
 
 } // namespace platform

@@ -54,9 +54,11 @@ struct ShownFrame {
 // The bytes that show `next`. With `last` null the whole screen is drawn
 // afresh (the start, after a resize, after a return from suspension): the
 // terminal is cleared first, so the area beyond 80 x 25 is blank. `shown`
-// receives the terminal's state afterwards (it may alias `*last`).
+// receives the terminal's state afterwards (it may alias `*last`). Only the
+// first `rows` rows are drawn (a terminal of 24 rows); the cursor is kept
+// within them.
 std::string RenderFrame(const ShownFrame* last, const Frame& next, const TerminalCaps& caps,
-                        ShownFrame& shown);
+                        ShownFrame& shown, int rows = kScreenRows);
 
 // The pen a PC attribute is drawn with on a terminal of these capabilities.
 Pen PenForAttr(std::uint8_t attr, const TerminalCaps& caps);

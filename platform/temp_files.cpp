@@ -3,64 +3,115 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
 
-namespace {
-// A fixed table, so that a signal handler can walk it without allocating.
-constexpr int kSlots = 32;
-struct Slot {
-  std::atomic<bool> used{false};
-  char path[PATH_MAX];
+// The registry is a list that only grows: an entry, once linked in, is never
+// freed, so a signal handler can walk it at any moment without a lock and
+// without allocating. An entry whose file is gone is free for the next file
+// whose name fits it. The list is as long as the most files registered at
+// once.
+//
+// An entry names its file by an absolute path. Where that path would be too
+// long for unlink() (PATH_MAX or more, in a deep directory), the entry holds a
+// descriptor of the file's directory and the name within it instead.
+struct TempFileEntry {
+  enum State : int { kFree, kFilling, kReady };
+  std::atomic<int> state{kFree};
+  int directory = -1;            // with `name` relative to it, or -1: `name` is a path
+  std::size_t capacity;          // of `name`, with its terminating NUL
+  char* name;                    // owned by the entry for the life of the program
+  TempFileEntry* next = nullptr; // fixed once the entry is linked in
+  explicit TempFileEntry(std::size_t size) : capacity(size), name(new char[size]) {}
 };
-Slot slots[kSlots];
+namespace {
+using Entry = TempFileEntry;
+std::atomic<Entry*> head{nullptr};
 
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
-  return std::string(cwd) + "/" + path;
-}
+// What the signal handler needs to delete one file, prepared beforehand.
+struct Target {
+  int directory = -1;
+  std::string name;
+};
 
-int Register(const std::string& path) {
-  std::string full = AbsolutePath(path);
-  if (full.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!slots[i].used.load()) {
-      std::memcpy(slots[i].path, full.c_str(), full.size() + 1);
-      slots[i].used.store(true);
-      return i;
+Target Prepare(const std::string& path) {
+  if (!path.empty() && path[0] == '/' && path.size() < PATH_MAX) return {-1, path};
+  if (!path.empty() && path[0] != '/') {
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+      std::string full = std::string(cwd) + "/" + path;
+      std::free(cwd);
+      if (full.size() < PATH_MAX) return {-1, full};
     }
   }
-  return -1; // more than kSlots at once: the owner still deletes it
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int directory = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return {-1, path}; // the best left: the name as given
+  return {directory, slash == std::string::npos ? path : path.substr(slash + 1)};
 }
 
-void Forget(int slot) {
-  if (slot >= 0) slots[slot].used.store(false);
+Entry* Register(const std::string& path) {
+  const int saved = errno;
+  Target target = Prepare(path);
+  errno = saved;
+  const std::size_t size = target.name.size() + 1;
+  Entry* entry = nullptr;
+  for (Entry* e = head.load(); e != nullptr && entry == nullptr; e = e->next) {
+    int expected = Entry::kFree;
+    if (e->capacity >= size && e->state.compare_exchange_strong(expected, Entry::kFilling)) entry = e;
+  }
+  if (entry == nullptr) {
+    entry = new Entry(size);
+    entry->state.store(Entry::kFilling);
+    entry->next = head.load();
+    while (!head.compare_exchange_weak(entry->next, entry)) {
+    }
+  }
+  std::memcpy(entry->name, target.name.c_str(), size);
+  entry->directory = target.directory;
+  entry->state.store(Entry::kReady);
+  return entry;
+}
+
+void Forget(Entry* entry) {
+  if (entry == nullptr) return;
+  entry->state.store(Entry::kFilling); // the handler no longer looks at it
+  if (entry->directory >= 0) {
+    const int saved = errno;
+    ::close(entry->directory);
+    errno = saved;
+    entry->directory = -1;
+  }
+  entry->state.store(Entry::kFree);
 }
 } // namespace
 
 void UnlinkTempFilesSignalSafe() {
-  for (auto& slot : slots)
-    if (slot.used.load()) ::unlink(slot.path);
+  for (Entry* e = head.load(); e != nullptr; e = e->next) {
+    if (e->state.load() != Entry::kReady) continue;
+    if (e->directory >= 0)
+      ::unlinkat(e->directory, e->name, 0);
+    else
+      ::unlink(e->name);
+  }
 }
 
-TempFile::TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)), slot_(other.slot_) {
+TempFile::TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)), entry_(other.entry_) {
   other.path_.clear();
-  other.slot_ = -1;
+  other.entry_ = nullptr;
 }
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
   if (this != &other) {
     Remove();
     path_ = std::move(other.path_);
-    slot_ = other.slot_;
+    entry_ = other.entry_;
     other.path_.clear();
-    other.slot_ = -1;
+    other.entry_ = nullptr;
   }
   return *this;
 }
@@ -76,7 +127,7 @@ int TempFile::Create(const std::string& path) {
 void TempFile::Adopt(const std::string& path) {
   Remove();
   path_ = path;
-  slot_ = Register(path);
+  entry_ = Register(path);
 }
 
 void TempFile::Remove() {
@@ -84,14 +135,14 @@ void TempFile::Remove() {
   int saved = errno;
   ::unlink(path_.c_str());
   errno = saved;
-  Forget(slot_);
-  slot_ = -1;
+  Forget(entry_);
+  entry_ = nullptr;
   path_.clear();
 }
 
 void TempFile::Release() {
-  Forget(slot_);
-  slot_ = -1;
+  Forget(entry_);
+  entry_ = nullptr;
   path_.clear();
 }
 

@@ -6,8 +6,11 @@
 
 namespace platform {
 
-// Deletes every registered temporary file. Async-signal-safe: it only calls
-// unlink() on paths prepared when the files were registered.
+struct TempFileEntry;
+
+// Deletes every registered temporary file, however many there are and however
+// long their paths. Async-signal-safe: it only calls unlink() or unlinkat() on
+// names prepared when the files were registered.
 void UnlinkTempFilesSignalSafe();
 
 // A temporary file owned by one object: created exclusively, deleted when the
@@ -35,7 +38,7 @@ public:
 
 private:
   std::string path_;
-  int slot_ = -1;
+  struct TempFileEntry* entry_ = nullptr; // its place in the registry
 };
 
 } // namespace platform

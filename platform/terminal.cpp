@@ -48,10 +48,10 @@ struct SignalState {
   int heldStderr = -1;  // where it goes meanwhile
   int pipe[2] = {-1, -1};
   bool handlersInstalled = false;
-  struct sigaction previous[32] = {};
+  struct sigaction previous[NSIG] = {}; // by signal number: see PreviousAction
 };
 
-SignalState g;
+SignalState signalState;
 
 void WriteAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -67,9 +67,9 @@ void WriteAll(int fd, const char* data, std::size_t length) {
 
 void WakeMainLoop() {
   int saved = errno;
-  if (g.pipe[1] >= 0) {
+  if (signalState.pipe[1] >= 0) {
     char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(g.pipe[1], &byte, 1);
+    [[maybe_unused]] ssize_t n = ::write(signalState.pipe[1], &byte, 1);
   }
   errno = saved;
 }
@@ -77,9 +77,9 @@ void WakeMainLoop() {
 // Async-signal-safe: the real standard error back in place, then what was
 // written meanwhile.
 void ReleaseStderr() {
-  int saved = g.savedStderr, held = g.heldStderr;
+  int saved = signalState.savedStderr, held = signalState.heldStderr;
   if (saved < 0) return;
-  g.savedStderr = g.heldStderr = -1; // a signal arriving meanwhile finds nothing to do
+  signalState.savedStderr = signalState.heldStderr = -1; // a signal arriving meanwhile finds nothing to do
   ::dup2(saved, STDERR_FILENO);
   if (::lseek(held, 0, SEEK_SET) == 0) {
     char buffer[4096];
@@ -104,68 +104,88 @@ void HoldStderr() {
     ::close(held);
     return;
   }
-  g.savedStderr = saved;
-  g.heldStderr = held;
+  signalState.savedStderr = saved;
+  signalState.heldStderr = held;
   ::dup2(held, STDERR_FILENO);
 }
 
 // Async-signal-safe: the terminal modes and screen as found, without touching
 // standard error (kept for a suspension).
 void PutTerminalBack() {
-  if (!g.active || g.fd < 0) return;
-  WriteAll(g.fd, g.restore, g.restoreLength);
-  ::tcsetattr(g.fd, TCSADRAIN, &g.saved);
+  if (!signalState.active || signalState.fd < 0) return;
+  WriteAll(signalState.fd, signalState.restore, signalState.restoreLength);
+  ::tcsetattr(signalState.fd, TCSADRAIN, &signalState.saved);
 }
 
 void SetTerminalUp() {
-  if (!g.active || g.fd < 0) return;
-  ::tcsetattr(g.fd, TCSADRAIN, &g.raw);
-  WriteAll(g.fd, g.setup, g.setupLength);
+  if (!signalState.active || signalState.fd < 0) return;
+  ::tcsetattr(signalState.fd, TCSADRAIN, &signalState.raw);
+  WriteAll(signalState.fd, signalState.setup, signalState.setupLength);
 }
 
 void OnResize(int) {
-  g.resized = 1;
+  signalState.resized = 1;
   WakeMainLoop();
 }
 
 void OnContinue(int) {
   int saved = errno;
-  if (g.active) SetTerminalUp();
-  g.stopped = 0;
-  g.continued = 1;
+  if (signalState.active) SetTerminalUp();
+  signalState.stopped = 0;
+  signalState.continued = 1;
   WakeMainLoop();
   errno = saved;
 }
 
 void OnStop(int) {
   int saved = errno;
-  if (g.active && !g.stopped) {
+  if (signalState.active && !signalState.stopped) {
     PutTerminalBack();
-    g.stopped = 1;
+    signalState.stopped = 1;
   }
   ::kill(::getpid(), SIGSTOP);
   errno = saved;
 }
 
 void OnTerminate(int signo) {
-  if (g.termSignal != 0) EmergencyExit(signo); // asked twice: end now
-  g.termSignal = signo;
+  if (signalState.termSignal != 0) EmergencyExit(signo); // asked twice: end now
+  signalState.termSignal = signo;
   WakeMainLoop();
   ::alarm(kTerminationGraceSeconds);
 }
 
 void OnAlarm(int) {
-  if (g.termSignal != 0) EmergencyExit(g.termSignal);
+  if (signalState.termSignal != 0) EmergencyExit(signalState.termSignal);
 }
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
+constexpr bool AllBelowNsig(const auto& signals) {
+  for (int s : signals)
+    if (s <= 0 || s >= NSIG) return false;
+  return true;
+}
+static_assert(AllBelowNsig(kCrashSignals) && AllBelowNsig(kTerminationSignals));
+
+// The handler a signal had before ours, or null for a number outside the
+// table (no such signal).
+struct sigaction* PreviousAction(int signo) {
+  return signo > 0 && signo < NSIG ? &signalState.previous[signo] : nullptr;
+}
+
 void OnCrash(int signo) {
+  // The work files go as they do on a termination signal (unlink of paths
+  // prepared beforehand), then the terminal is put back.
+  UnlinkTempFilesSignalSafe();
   RestoreTerminalSignalSafe();
   // Pass the signal on to whoever handled it before (a sanitizer's report,
   // or the default: the process ends with a core dump).
-  ::sigaction(signo, &g.previous[signo], nullptr);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  const struct sigaction* previous = PreviousAction(signo);
+  ::sigaction(signo, previous != nullptr ? previous : &fallback, nullptr);
   ::raise(signo);
 }
 
@@ -174,7 +194,7 @@ void Install(int signo, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  ::sigaction(signo, &action, &g.previous[signo]);
+  ::sigaction(signo, &action, PreviousAction(signo));
 }
 
 void RestoreAtExit() {
@@ -182,8 +202,8 @@ void RestoreAtExit() {
 }
 
 void InstallHandlers() {
-  if (g.handlersInstalled) return;
-  g.handlersInstalled = true;
+  if (signalState.handlersInstalled) return;
+  signalState.handlersInstalled = true;
   std::atexit(RestoreAtExit); // std::exit() skips the destructors of the stack
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
@@ -199,13 +219,13 @@ void InstallHandlers() {
 }
 
 bool MakePipe() {
-  if (g.pipe[0] >= 0) return true;
-  return ::pipe2(g.pipe, O_NONBLOCK | O_CLOEXEC) == 0;
+  if (signalState.pipe[0] >= 0) return true;
+  return ::pipe2(signalState.pipe, O_NONBLOCK | O_CLOEXEC) == 0;
 }
 
 void DrainPipe() {
   char buffer[64];
-  while (::read(g.pipe[0], buffer, sizeof buffer) > 0) {
+  while (::read(signalState.pipe[0], buffer, sizeof buffer) > 0) {
   }
 }
 
@@ -265,13 +285,15 @@ TerminalInfo TerminalInfoFromEnvironment() {
 std::string Terminal::SetupBytes(const TerminalInfo& info) {
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
   if (info.caps.family != TerminalFamily::linuxConsole) s += "\x1b=";
-  if (info.mouse) s += "\x1b[?1000h\x1b[?1006h";
+  // Presses and drags (1002), not every motion, so that the terminal's own
+  // selection with Shift behaves as usual; SGR coordinates (1006).
+  if (info.mouse) s += "\x1b[?1002h\x1b[?1006h";
   return s;
 }
 
 std::string Terminal::RestoreBytes(const TerminalInfo& info) {
   std::string s = "\x1b[0m\x1b[H\x1b[2J";
-  if (info.mouse) s += "\x1b[?1006l\x1b[?1000l";
+  if (info.mouse) s += "\x1b[?1006l\x1b[?1002l";
   if (info.caps.family != TerminalFamily::linuxConsole)
     s += "\x1b>\x1b[0 q";
   else
@@ -281,7 +303,7 @@ std::string Terminal::RestoreBytes(const TerminalInfo& info) {
 }
 
 bool Terminal::Open(const TerminalInfo& info, const char* path) {
-  if (g.active || fd_ >= 0) {
+  if (signalState.active || fd_ >= 0) {
     errno = EBUSY;
     return false;
   }
@@ -306,29 +328,29 @@ bool Terminal::Open(const TerminalInfo& info, const char* path) {
 
   std::string setup = SetupBytes(info);
   std::string restore = RestoreBytes(info);
-  if (setup.size() > sizeof g.setup || restore.size() > sizeof g.restore) {
+  if (setup.size() > sizeof signalState.setup || restore.size() > sizeof signalState.restore) {
     ::close(fd);
     errno = EINVAL;
     return false;
   }
-  std::memcpy(g.setup, setup.data(), setup.size());
-  g.setupLength = setup.size();
-  std::memcpy(g.restore, restore.data(), restore.size());
-  g.restoreLength = restore.size();
-  g.saved = saved;
-  g.raw = raw;
-  g.fd = fd;
-  g.resized = 0;
-  g.continued = 0;
-  g.stopped = 0;
-  g.termSignal = 0;
+  std::memcpy(signalState.setup, setup.data(), setup.size());
+  signalState.setupLength = setup.size();
+  std::memcpy(signalState.restore, restore.data(), restore.size());
+  signalState.restoreLength = restore.size();
+  signalState.saved = saved;
+  signalState.raw = raw;
+  signalState.fd = fd;
+  signalState.resized = 0;
+  signalState.continued = 0;
+  signalState.stopped = 0;
+  signalState.termSignal = 0;
   DrainPipe();
   InstallHandlers();
 
   fd_ = fd;
   info_ = info;
   HoldStderr();
-  g.active = 1;
+  signalState.active = 1;
   SetTerminalUp();
   return true;
 }
@@ -340,12 +362,12 @@ TerminalSize Terminal::Size() {
 }
 
 void Terminal::Write(std::string_view bytes) {
-  if (fd_ < 0 || !g.active) return;
+  if (fd_ < 0 || !signalState.active) return;
   WriteAll(fd_, bytes.data(), bytes.size());
 }
 
 int Terminal::TerminationSignal() const {
-  return g.termSignal;
+  return signalState.termSignal;
 }
 
 WaitResult Terminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
@@ -353,14 +375,14 @@ WaitResult Terminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
   TimeSource& clock = SystemClock();
   const std::int64_t deadline = timeoutMs >= 0 ? clock.NowMs() + timeoutMs : -1;
   for (;;) {
-    if (g.termSignal != 0) return WaitResult::terminate;
-    if (g.continued) {
-      g.continued = 0;
-      g.resized = 0;
+    if (signalState.termSignal != 0) return WaitResult::terminate;
+    if (signalState.continued) {
+      signalState.continued = 0;
+      signalState.resized = 0;
       return WaitResult::repaint;
     }
-    if (g.resized) {
-      g.resized = 0;
+    if (signalState.resized) {
+      signalState.resized = 0;
       return WaitResult::resized;
     }
     int wait = -1;
@@ -368,7 +390,7 @@ WaitResult Terminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
       std::int64_t left = deadline - clock.NowMs();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {g.pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {signalState.pipe[0], POLLIN, 0}};
     int n = ::poll(fds, 2, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -398,13 +420,13 @@ void Terminal::Restore() {
   RestoreTerminalSignalSafe();
   ::close(fd_);
   fd_ = -1;
-  g.fd = -1;
+  signalState.fd = -1;
 }
 
 void RestoreTerminalSignalSafe() {
-  if (g.active) {
-    if (!g.stopped) PutTerminalBack();
-    g.active = 0; // SIGCONT no longer sets it up again
+  if (signalState.active) {
+    if (!signalState.stopped) PutTerminalBack();
+    signalState.active = 0; // SIGCONT no longer sets it up again
   }
   ReleaseStderr();
 }
@@ -416,11 +438,11 @@ void EmergencyExit(int signo) {
 }
 
 int PendingTerminationSignal() {
-  return g.termSignal;
+  return signalState.termSignal;
 }
 
 void NotifyTerminationSignalSafe(int signo) {
-  if (g.termSignal == 0) g.termSignal = signo;
+  if (signalState.termSignal == 0) signalState.termSignal = signo;
   WakeMainLoop();
 }
 

@@ -14,7 +14,8 @@
 // grace period, or a second termination signal arrives, the handler itself
 // deletes the temporary files, restores the terminal and ends the process
 // with 128 + the signal number. A crash signal (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) restores the terminal and is raised again. std::exit()
+// SIGILL, SIGABRT) deletes the temporary files, restores the terminal and is
+// raised again. std::exit()
 // restores it as well.
 //
 // Only one terminal is open at a time in a process.

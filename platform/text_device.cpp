@@ -1,5 +1,6 @@
 #include "platform/text_device.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -23,11 +24,90 @@ Frame TextDevice::CurrentFrame() const {
   return f;
 }
 
+bool TerminalBigEnough(TerminalSize size) {
+  return size.rows >= TextDevice::kFewestRows && size.cols >= kScreenCols;
+}
+
+namespace {
+
+bool RowIsEmpty(const CellBuffer& cells, int row) {
+  const int background = cells.Attr(row, 1) & 0xF0;
+  for (int col = 1; col <= kScreenCols; ++col) {
+    const std::uint8_t ch = cells.Char(row, col);
+    if ((ch != ' ' && ch != 0 && ch != 255) || (cells.Attr(row, col) & 0xF0) != background) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int RowToLeaveOut(const Frame& frame) {
+  const bool cursorShown = frame.cursor != CursorStyle::hidden;
+  for (int row = kScreenRows; row >= 1; --row) {
+    if (cursorShown && row == frame.cursorRow) continue;
+    if (RowIsEmpty(frame.cells, row)) return row;
+  }
+  return cursorShown && frame.cursorRow == 1 ? kScreenRows : 1;
+}
+
+Frame FrameWithoutRow(const Frame& frame, int row) {
+  Frame out = frame;
+  if (row < 1 || row > kScreenRows) return out;
+  auto bytes = out.cells.Bytes();
+  const auto from = frame.cells.Bytes();
+  constexpr int rowBytes = kScreenCols * 2;
+  for (int r = row; r < kScreenRows; ++r)
+    std::copy_n(from.begin() + r * rowBytes, rowBytes, bytes.begin() + (r - 1) * rowBytes);
+  for (int col = 1; col <= kScreenCols; ++col)
+    out.cells.Set(kScreenRows, col, ' ', kNormalAttr);
+  if (out.cursorRow > row) --out.cursorRow;
+  return out;
+}
+
+std::vector<std::string> EnlargeRequestLines(TerminalSize size) {
+  const std::string text = "Please enlarge the terminal to at least " + std::to_string(kScreenCols) + " x " +
+                           std::to_string(TextDevice::kFewestRows) + " (columns x rows); it is " +
+                           std::to_string(size.cols) + " x " + std::to_string(size.rows) +
+                           ". To leave Folioframe, press Esc or X.";
+  const std::size_t width = size.cols > 0 ? static_cast<std::size_t>(size.cols) : text.size();
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    // A word wider than the terminal is broken where the line ends.
+    while (word.size() > width) {
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.clear();
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 void TextDevice::Flush() {
   if (closed_) return;
-  TerminalSize size = port_.Size();
-  if ((size.rows < kScreenRows || size.cols < kScreenCols) && !WaitUntilBigEnough()) return;
-  std::string bytes = RenderFrame(fullRepaint_ ? nullptr : &shown_, CurrentFrame(), Info().caps, shown_);
+  if (!TerminalBigEnough(port_.Size()) && !WaitUntilBigEnough()) return;
+  Frame frame = CurrentFrame();
+  rowsShown_ = port_.Size().rows < kScreenRows ? kFewestRows : kScreenRows;
+  rowLeftOut_ = 0;
+  if (rowsShown_ < kScreenRows) {
+    rowLeftOut_ = RowToLeaveOut(frame);
+    frame = FrameWithoutRow(frame, rowLeftOut_);
+  }
+  std::string bytes = RenderFrame(fullRepaint_ ? nullptr : &shown_, frame, Info().caps, shown_, rowsShown_);
   fullRepaint_ = false;
   bytes += pendingBell_;
   pendingBell_.clear();
@@ -37,37 +117,60 @@ void TextDevice::Flush() {
   port_.Write(bytes);
 }
 
+void TextDevice::ShowEnlargeRequest(TerminalSize size) {
+  std::string bytes = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  const std::vector<std::string> lines = EnlargeRequestLines(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (size.rows > 0 && i >= static_cast<std::size_t>(size.rows)) break;
+    if (i > 0) bytes += "\r\n";
+    bytes += lines[i];
+  }
+  bytesSent_ += bytes.size();
+  port_.Write(bytes);
+}
+
 // Shows the request to enlarge the terminal and waits for resizes until it
-// is big enough. Input typed meanwhile is kept. False if the device closed.
+// is big enough. Keys typed meanwhile do nothing, save Esc and X, which
+// leave. False if the device closed.
 bool TextDevice::WaitUntilBigEnough() {
+  TerminalSize shownFor{0, 0};
   for (;;) {
     TerminalSize size = port_.Size();
-    if (size.rows >= kScreenRows && size.cols >= kScreenCols) break;
-    std::string note = "Please enlarge the terminal to 80 x 25 (it is " + std::to_string(size.cols) + " x " +
-                       std::to_string(size.rows) + ").";
-    if (size.cols > 0 && note.size() > static_cast<std::size_t>(size.cols))
-      note.resize(static_cast<std::size_t>(size.cols));
-    std::string bytes = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + note;
-    bytesSent_ += bytes.size();
-    port_.Write(bytes);
-    for (;;) {
-      input_.clear();
-      WaitResult r = port_.Wait(-1, input_);
-      if (r == WaitResult::input) {
-        decoder_.Push(input_, Clock().NowMs());
-        Deliver();
-      } else if (r == WaitResult::terminate) {
-        Terminate(port_.TerminationSignal());
-      } else if (r == WaitResult::hangup) {
-        Terminate(SIGHUP);
-      } else if (r == WaitResult::resized || r == WaitResult::repaint) {
-        break;
-      }
-      if (closed_) return false;
+    if (TerminalBigEnough(size)) break;
+    if (size != shownFor) ShowEnlargeRequest(size);
+    shownFor = size;
+    input_.clear();
+    const std::int64_t deadline = decoder_.Deadline();
+    std::int64_t wait = -1;
+    if (deadline >= 0) wait = deadline > Clock().NowMs() ? deadline - Clock().NowMs() : 0;
+    WaitResult r = port_.Wait(wait, input_);
+    if (r == WaitResult::input) {
+      decoder_.Push(input_, Clock().NowMs());
+    } else if (r == WaitResult::timeout) {
+      decoder_.Tick(Clock().NowMs());
+    } else if (r == WaitResult::terminate) {
+      Terminate(port_.TerminationSignal());
+    } else if (r == WaitResult::hangup) {
+      Terminate(SIGHUP);
+    } else {
+      shownFor = {0, 0}; // resized, or back from suspension: shown afresh
     }
+    InputEvent e;
+    while (decoder_.Next(e)) {
+      if (e.kind != InputEvent::Kind::key) continue;
+      if (e.key.ch == 27 || e.key.ch == 'x' || e.key.ch == 'X') Leave();
+    }
+    if (closed_) return false;
   }
   fullRepaint_ = true;
   return !closed_;
+}
+
+void TextDevice::Leave() {
+  if (leaveHandler_) leaveHandler_();
+  Close();
+  UnlinkTempFilesSignalSafe();
+  std::_Exit(0);
 }
 
 void TextDevice::Bell() {
@@ -82,10 +185,12 @@ bool TextDevice::Deliver() {
     if (e.kind == InputEvent::Kind::key) {
       if (keys_.size() < KeyDecoder::kMaxQueued) keys_.push_back(e.key);
       arrived = true;
-    } else if (mouseHandler_ && e.row <= kScreenRows && e.col <= kScreenCols) {
+    } else if (mouseHandler_ && e.row <= rowsShown_ && e.col <= kScreenCols) {
       // The driver's handler, as the interrupt would call it; presses beyond
-      // the 80 x 25 screen of a larger terminal are not on the screen.
-      mouseHandler_(e.button == MouseButton::left ? 4 : 16, e.row, e.col);
+      // the 80 x 25 screen of a larger terminal are not on the screen. On a
+      // terminal of 24 rows, the rows below the one left out show one lower.
+      const int row = rowLeftOut_ != 0 && e.row >= rowLeftOut_ ? e.row + 1 : e.row;
+      mouseHandler_(e.button == MouseButton::left ? 4 : 16, row, e.col);
       arrived = true;
     }
   }

@@ -6,8 +6,16 @@
 // mouse driver's event handler. Whatever is drawn reaches the terminal only
 // through Flush(), which every wait here calls first: the renderer sends the
 // cells that changed since the last frame shown, and the whole screen after a
-// resize or a return from suspension. A terminal smaller than 80 x 25 shows a
-// one-line request to enlarge it until it is big enough.
+// resize or a return from suspension.
+//
+// A terminal of 24 rows shows the 80 x 25 screen less one row: the lowest row
+// that shows nothing (all blanks on one background, not the row of a visible
+// cursor), or, where every row shows something, the top row (the frame line of
+// the viewer). The rows below it move up by one, and a mouse press is taken
+// at the screen cell it points at. A terminal smaller than 80 x 24 shows a
+// request to enlarge it, wrapped to its width, until it is big enough; then
+// the screen comes back as it was. Meanwhile no key acts, except Esc and X,
+// which leave the program (the leave handler).
 //
 // A termination signal or a hangup seen while waiting calls the termination
 // handler (the program's exit chain); it must not return. Without one, or if
@@ -19,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/cell_buffer.h"
 #include "platform/key_decoder.h"
@@ -33,12 +42,15 @@ public:
   // right) and the text row and column of the press, counted from 1.
   using MouseHandler = std::function<void(int mask, int row, int col)>;
   using TerminationHandler = std::function<void(int signo)>;
+  using LeaveHandler = std::function<void()>;
 
   static constexpr std::uint16_t kHiddenCursor = 0x2000;
   static constexpr std::uint16_t kUnderlineCursor = 0x0607;
   // At most this often does KeyWaiting() bring the screen up to date, so
   // that progress shown during a long output reaches the terminal.
   static constexpr int kPollFlushMs = 40;
+  // The smallest terminal the screen is shown on.
+  static constexpr int kFewestRows = kScreenRows - 1;
 
   explicit TextDevice(TerminalPort& port);
 
@@ -76,6 +88,13 @@ public:
 
   void SetMouseHandler(MouseHandler handler) { mouseHandler_ = std::move(handler); }
   void SetTerminationHandler(TerminationHandler handler) { terminationHandler_ = std::move(handler); }
+  // Called when the user leaves from the request to enlarge the terminal; it
+  // must not return. Without one, or if it returns, the terminal is restored,
+  // the temporary files are deleted and the process ends with status 0.
+  void SetLeaveHandler(LeaveHandler handler) { leaveHandler_ = std::move(handler); }
+
+  // The screen row the terminal does not show (24 rows), 0 when all show.
+  int RowLeftOut() const { return rowLeftOut_; }
 
   // Another view drew on the terminal directly (the live prompter): the next
   // Flush() draws the whole screen again.
@@ -98,6 +117,8 @@ private:
   bool Deliver();
   void Poll(); // takes in what has arrived, without waiting
   bool WaitUntilBigEnough();
+  void ShowEnlargeRequest(TerminalSize size);
+  [[noreturn]] void Leave();
   Frame CurrentFrame() const;
 
   TerminalPort& port_;
@@ -114,8 +135,25 @@ private:
   std::string input_;
   MouseHandler mouseHandler_;
   TerminationHandler terminationHandler_;
+  LeaveHandler leaveHandler_;
+  int rowLeftOut_ = 0;
+  int rowsShown_ = kScreenRows;
   bool closed_ = false;
   std::uint64_t bytesSent_ = 0;
 };
+
+// Whether a terminal of this size shows the screen (80 x 24 or more).
+bool TerminalBigEnough(TerminalSize size);
+
+// The row of `frame` a terminal of 24 rows leaves out (see above).
+int RowToLeaveOut(const Frame& frame);
+
+// `frame` without row `row`: the rows below it one higher, the last row blank,
+// the cursor moved with its row.
+Frame FrameWithoutRow(const Frame& frame, int row);
+
+// The request shown on a terminal too small for the screen, broken into
+// lines of at most `size.cols` characters.
+std::vector<std::string> EnlargeRequestLines(TerminalSize size);
 
 } // namespace platform

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/text_width.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -21,23 +23,24 @@ bool IsLineEnd(int b) {
   return b == '\r' || b == '\n';
 }
 
-// The offset of the first CR, LF or Ctrl-Z in [data, data + size), or size.
+// The offset of the first CR, LF, Ctrl-Z or tab in [data, data + size), or size.
 std::size_t FindLineStop(const char* data, std::size_t size) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eof = _mm_set1_epi8(kCtrlZ);
+  const __m128i tab = _mm_set1_epi8('\t');
   for (; i + 16 <= size; i += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
-                               _mm_cmpeq_epi8(chunk, eof));
+                               _mm_or_si128(_mm_cmpeq_epi8(chunk, eof), _mm_cmpeq_epi8(chunk, tab)));
     if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 #endif
   for (; i < size; ++i) {
     char c = data[i];
-    if (c == '\r' || c == '\n' || c == kCtrlZ) return i;
+    if (c == '\r' || c == '\n' || c == kCtrlZ || c == '\t') return i;
   }
   return size;
 }
@@ -65,11 +68,15 @@ bool TextReader::Open(const std::string& path) {
   pos_ = end_ = 0;
   backStart_ = 0;
   backEnd_ = 0;
+  held_.clear();
+  ResetLine();
   return true;
 }
 
 void TextReader::Close() {
   if (fd_ >= 0) ::close(fd_);
+  held_.clear();
+  ResetLine();
   fd_ = -1;
   pos_ = end_ = 0;
   bufferStart_ = 0;
@@ -103,11 +110,12 @@ bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
     return false;
   }
   {
-    // The common case: the line and its line end lie in the buffer.
+    // The common case: the line and its line end lie in the buffer, and it
+    // holds no tab.
     const char* start = buffer_.get() + pos_;
     const std::size_t avail = end_ - pos_;
     const std::size_t i = FindLineStop(start, avail);
-    if (i < avail && !(start[i] == '\r' && i + 1 == avail)) {
+    if (i < avail && start[i] != '\t' && !(start[i] == '\r' && i + 1 == avail)) {
       line.assign(start, std::min(i, maxLength));
       const char c = start[i];
       pos_ += i;
@@ -118,21 +126,138 @@ bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
     }
   }
   line.clear();
+  if (!AppendLine(line, maxLength)) {
+    midLine_ = true;
+    SkipRestOfLine();
+  } else {
+    ResetLine();
+  }
+  return true;
+}
+
+bool TextReader::ReadPiece(std::string& piece, std::size_t limit, PieceEnd end) {
+  if (!midLine_ && AtEnd()) {
+    piece.clear();
+    return false;
+  }
+  piece.swap(held_);
+  held_.clear();
+  // AppendLine stops short of the limit only at the line end; with the held
+  // bytes alone at the limit the line may end right after them.
+  if (AppendLine(piece, limit)) {
+    ResetLine();
+    return true;
+  }
+  midLine_ = true;
+  auto blank = [](char c) { return c == ' ' || c == 8 || c == 12; };
+  std::size_t cut = piece.size();
+  if (end == PieceEnd::beforeBlank) {
+    std::size_t i = piece.size();
+    while (i > 1 && !(blank(piece[i - 1]) && !blank(piece[i - 2])))
+      --i;
+    if (i > 1) {
+      cut = i - 1;
+    } else {
+      // No blank to end at: at least never inside a UTF-8 sequence.
+      std::size_t lead = piece.size();
+      while (lead > 0 && piece.size() - lead < 4 &&
+             (static_cast<unsigned char>(piece[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+      if (lead > 0) {
+        const auto b = static_cast<unsigned char>(piece[lead - 1]);
+        const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (piece.size() - (lead - 1) < need) {
+          if (lead > 1) {
+            cut = lead - 1;
+          } else if (AppendLine(piece, need)) {
+            // A piece too short for its one sequence takes the whole of it.
+            ResetLine();
+            return true;
+          } else {
+            cut = piece.size();
+          }
+        }
+      }
+    }
+  }
+  held_.assign(piece, cut, std::string::npos);
+  piece.resize(cut);
+  return true;
+}
+
+void TextReader::SkipRestOfLine() {
+  held_.clear();
+  if (!midLine_) return;
+  for (;;) {
+    if (pos_ == end_ && !Fill()) break;
+    const char* start = buffer_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    std::size_t i = FindLineStop(start, avail);
+    while (i < avail && start[i] == '\t')
+      i = i + 1 + FindLineStop(start + i + 1, avail - i - 1);
+    pos_ += i;
+    if (i < avail) {
+      ConsumeLineEnd();
+      break;
+    }
+  }
+  ResetLine();
+}
+
+void TextReader::ResetLine() {
+  midLine_ = false;
+  column_ = 0;
+}
+
+void TextReader::ConsumeLineEnd() {
+  const char c = buffer_[pos_];
+  if (c == kCtrlZ) return; // the text ends here; AtEnd() now holds
+  ++pos_;
+  if (c == '\r') {
+    if (pos_ == end_ && !Fill()) return;
+    if (buffer_[pos_] == '\n') ++pos_;
+  }
+}
+
+void TextReader::CountColumns(std::string_view text) {
+  column_ += cellColumns_ ? Utf8Cells(text) : text.size();
+}
+
+bool TextReader::AppendLine(std::string& out, std::size_t limit) {
   for (;;) {
     if (pos_ == end_ && !Fill()) return true; // physical end ends the line
     const char* start = buffer_.get() + pos_;
-    std::size_t avail = end_ - pos_;
-    std::size_t i = FindLineStop(start, avail);
-    if (line.size() < maxLength) line.append(start, std::min(i, maxLength - line.size()));
-    pos_ += i;
-    if (i == avail) continue;
-    char c = buffer_[pos_];
-    if (c == kCtrlZ) return true; // the text ends here; AtEnd() now holds
-    ++pos_;
-    if (c == '\r') {
-      if (pos_ == end_ && !Fill()) return true;
-      if (buffer_[pos_] == '\n') ++pos_;
+    const std::size_t avail = end_ - pos_;
+    if (out.size() >= limit) {
+      const char c = *start;
+      if (c == '\r' || c == '\n' || c == kCtrlZ) {
+        ConsumeLineEnd();
+        return true;
+      }
+      return false;
     }
+    const std::size_t room = std::min(avail, limit - out.size());
+    std::size_t i = FindLineStop(start, room);
+    // A tab is only a stop when tabs are expanded.
+    while (!expandTabs_ && i < room && start[i] == '\t')
+      i = i + 1 + FindLineStop(start + i + 1, room - i - 1);
+    const std::size_t before = out.size();
+    out.append(start, i);
+    pos_ += i;
+    if (i == room) {
+      if (expandTabs_) CountColumns(std::string_view(out).substr(before));
+      continue;
+    }
+    const char c = buffer_[pos_];
+    if (c == '\t') {
+      CountColumns(std::string_view(out).substr(before));
+      const std::uint64_t blanks = 8 - column_ % 8;
+      out.append(static_cast<std::size_t>(blanks), ' ');
+      column_ += blanks;
+      ++pos_;
+      continue;
+    }
+    ConsumeLineEnd();
     return true;
   }
 }
@@ -142,6 +267,8 @@ void TextReader::Rewind() {
 }
 
 void TextReader::SeekTo(std::uint64_t offset) {
+  held_.clear();
+  ResetLine();
   if (offset >= bufferStart_ && offset <= bufferStart_ + end_) {
     pos_ = static_cast<std::size_t>(offset - bufferStart_);
     return;
@@ -218,12 +345,32 @@ bool TextWriter::Create(const std::string& path) {
 
 void TextWriter::Attach(int fd, const std::string& path, bool owns) {
   if (fd_ >= 0 && owns_) ::close(fd_);
-  memory_ = nullptr;
+  sink_ = nullptr;
   fd_ = fd;
   owns_ = owns;
   path_ = path;
   used_ = 0;
   flushed_ = 0;
+}
+
+void TextWriter::AttachSink(ByteSink& sink, const std::string& path) {
+  if (fd_ >= 0 && owns_) ::close(fd_);
+  fd_ = -1;
+  sink_ = &sink;
+  owns_ = false;
+  path_ = path;
+  used_ = 0;
+  flushed_ = 0;
+}
+
+void TextWriter::WriteCodes(std::string_view codes) {
+  if (sink_ == nullptr) {
+    Write(codes);
+    return;
+  }
+  Flush();
+  sink_->TakeCodes(codes);
+  flushed_ += codes.size();
 }
 
 void TextWriter::Fail(int err) {
@@ -252,18 +399,12 @@ void TextWriter::WriteBlanks(std::size_t count) {
   }
 }
 
-void TextWriter::CollectInto(std::string& target) {
-  Discard();
-  memory_ = &target;
-  path_.clear();
-  flushed_ = 0;
-}
-
 void TextWriter::Flush() {
-  if (memory_ != nullptr) {
-    memory_->append(buffer_.get(), used_);
-    flushed_ += used_;
-    used_ = 0;
+  if (sink_ != nullptr) {
+    std::string_view bytes(buffer_.get(), used_);
+    used_ = 0; // taken even if the sink fails, so closing cannot fail again
+    flushed_ += bytes.size();
+    sink_->Take(bytes);
     return;
   }
   if (fd_ < 0) {
@@ -285,15 +426,16 @@ void TextWriter::Flush() {
 
 void TextWriter::Discard() {
   used_ = 0;
-  memory_ = nullptr;
+  sink_ = nullptr;
   if (fd_ >= 0 && owns_) ::close(fd_);
   fd_ = -1;
 }
 
 void TextWriter::Close() {
-  if (memory_ != nullptr) {
+  if (sink_ != nullptr) {
     Flush();
-    memory_ = nullptr;
+    sink_ = nullptr;
+    return;
   }
   if (fd_ < 0) return;
   Flush();

@@ -1,9 +1,11 @@
 // Text files as the program reads and writes them.
 //
 // Reading: lines end in CR LF, LF or CR; a byte 26 (Ctrl-Z) ends the text, as
-// on DOS. A line longer than the caller's limit is cut and the rest of it is
-// skipped. Writing: every line ends with CR LF and no end-of-file byte is
-// added. Both sides buffer their I/O; failures raise platform::FatalError.
+// on DOS. A line can be read whole, cut at a limit (the rest of it skipped),
+// or in pieces of bounded size, so that a line of any length is read in
+// bounded memory. With tab expansion on, every tab becomes the blanks up to
+// the next multiple of 8 columns, counted from the start of its line. Writing: every line ends with CR LF and
+// no end-of-file byte is added. Both sides buffer their I/O; failures raise platform::FatalError.
 #pragma once
 
 #include <cstddef>
@@ -31,13 +33,41 @@ public:
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
 
+  // Tabs become blanks from here on (off after construction). With
+  // `cellColumns` each character counts the terminal cells it takes (a
+  // UTF-8 text); otherwise each byte is a column.
+  void ExpandTabs(bool on, bool cellColumns = false) {
+    expandTabs_ = on;
+    cellColumns_ = cellColumns;
+  }
+
   // True when no further line can be read: the physical end of the file, or a
-  // byte 26 is next.
-  bool AtEnd() { return pos_ < end_ ? buffer_[pos_] == 26 : AtEndSlow(); }
+  // byte 26 is next. The rest of a line read only in part is skipped first.
+  bool AtEnd() {
+    if (midLine_) SkipRestOfLine();
+    return pos_ < end_ ? buffer_[pos_] == 26 : AtEndSlow();
+  }
 
   // Reads the next line without its line end, keeping at most `maxLength`
   // bytes. Returns false, with `line` empty, at the end of the text.
-  bool ReadLine(std::string& line, std::size_t maxLength = 255);
+  bool ReadLine(std::string& line, std::size_t maxLength = std::string::npos);
+
+  // How a piece of a long line ends.
+  enum class PieceEnd {
+    anywhere,    // after exactly `limit` bytes
+    beforeBlank, // before a blank that follows a non-blank where there is one,
+                 // never inside a UTF-8 sequence
+  };
+  // Reads the next piece of the current line, or the first piece of the next
+  // line: at most about `limit` bytes (a tab's blanks may go up to 7 over).
+  // LineContinues() then says whether more of the same line follows. Returns
+  // false, with `piece` empty, at the end of the text.
+  bool ReadPiece(std::string& piece, std::size_t limit, PieceEnd end);
+  bool LineContinues() const { return midLine_; }
+  // The piece size the readers of scripts and printed files use: long
+  // enough for every line a writer types, short enough to keep memory flat.
+  static constexpr std::size_t kPieceSize = 1 << 16;
+  void SkipRestOfLine();
 
   // Back to the first line.
   void Rewind();
@@ -52,6 +82,12 @@ public:
 
 private:
   bool AtEndSlow();
+  // Appends bytes of the current line to `out` until its line end (consumed;
+  // returns true) or until `out` holds `limit` bytes (returns false).
+  bool AppendLine(std::string& out, std::size_t limit);
+  void ConsumeLineEnd();
+  void CountColumns(std::string_view text);
+  void ResetLine();
   bool Fill();                      // refills the buffer at the read position; false at physical end
   int ByteAt(std::uint64_t offset); // -1 before the start or past the end
   void SeekTo(std::uint64_t offset);
@@ -65,6 +101,21 @@ private:
   std::unique_ptr<char[]> back_; // block cache for backward scans
   std::uint64_t backStart_ = 0;
   std::size_t backEnd_ = 0;
+  bool expandTabs_ = false;
+  bool cellColumns_ = false;
+  bool midLine_ = false;     // a line has been read in part
+  std::string held_;         // read from the line, not yet handed out
+  std::uint64_t column_ = 0; // columns of the current line read so far
+};
+
+// Where a TextWriter hands its bytes when it writes no file: a program that
+// draws what a printer would receive. Printer control codes come separately
+// through TakeCodes, so that the sink can tell them from text.
+class ByteSink {
+public:
+  virtual ~ByteSink() = default;
+  virtual void Take(std::string_view bytes) = 0;
+  virtual void TakeCodes(std::string_view codes) = 0;
 };
 
 class TextWriter {
@@ -78,14 +129,14 @@ public:
   bool Create(const std::string& path);
   // Takes over an open descriptor. With `owns` false it is never closed.
   void Attach(int fd, const std::string& path, bool owns);
-  // Collects what is written in `target` instead of a file: each Flush()
-  // appends the buffered bytes to it.
-  void CollectInto(std::string& target);
+  // Hands every byte to `sink` (which the caller owns and finishes) instead
+  // of a file.
+  void AttachSink(ByteSink& sink, const std::string& path);
   // A printer port: every failure is the printer failure (code 160).
   void SetPrinter(bool printer) { printer_ = printer; }
   void SetPlace(ErrorPlace place) { place_ = place; }
 
-  bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0 || sink_ != nullptr; }
   const std::string& Path() const { return path_; }
 
   void Put(char c) {
@@ -102,6 +153,9 @@ public:
     }
   }
   void WriteBlanks(std::size_t count);
+  // Printer control codes: written as they are to a file, handed apart from
+  // the text to a sink.
+  void WriteCodes(std::string_view codes);
   void EndLine() { Write("\r\n"); }
   void Flush();
   void Close();
@@ -116,11 +170,11 @@ private:
   void WriteLong(std::string_view text);
 
   int fd_ = -1;
+  ByteSink* sink_ = nullptr;
   bool owns_ = true;
   bool printer_ = false;
   std::string path_;
   ErrorPlace place_{};
-  std::string* memory_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;

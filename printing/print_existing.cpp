@@ -37,11 +37,19 @@ private:
     Send(header + std::to_string(page) + "\r\n\r\n");
   }
 
+  // A printed file is read in pieces: a line of any length is printed whole.
+  static void ReadPiece(platform::TextReader& in, std::string& piece) {
+    in.ReadPiece(piece, kPieceSize, platform::TextReader::PieceEnd::anywhere);
+  }
+  // A multiple of the 80 characters of a row of an ASCII copy.
+  static constexpr std::size_t kPieceSize = 80 * 512;
+
   platform::TextWriter& out_;
   formatter::RunEvents& events_;
   const PrintExistingSettings& settings_;
   std::uint64_t& progress_;
   bool abandoned_ = false;
+  std::string next_;
 };
 
 void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& fullName) {
@@ -54,9 +62,17 @@ void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& ful
   std::size_t from = 0;
   while (!abandoned_ && (waiting || !in.AtEnd())) {
     if (!waiting) {
-      in.ReadLine(line, 255);
+      ReadPiece(in, line);
       from = 0;
       waiting = true;
+    }
+    // A tab's blanks can make a piece longer than its multiple of 80: a row
+    // is then made up with the next piece.
+    while (line.size() - from < 80 && in.LineContinues()) {
+      line.erase(0, from);
+      from = 0;
+      ReadPiece(in, next_);
+      line += next_;
     }
     if (!pageOpen) {
       AsciiHeader(fullName, page);
@@ -67,7 +83,7 @@ void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& ful
     const std::size_t piece = std::min<std::size_t>(80, line.size() - from);
     Send(std::string_view(line).substr(from, piece));
     from += piece;
-    waiting = from < line.size();
+    waiting = from < line.size() || in.LineContinues();
     ++count;
     if (count != 60) Send("\r\n");
     if (count == 60) {
@@ -88,10 +104,14 @@ void ExistingPrinter::FormattedCopy(platform::TextReader& in) {
   std::string line;
   bool readAhead = false;
   while (!abandoned_ && (readAhead || !in.AtEnd())) {
-    if (!readAhead) in.ReadLine(line, 255);
+    if (!readAhead) ReadPiece(in, line);
     readAhead = false;
     CountLine();
     Send(line);
+    while (in.LineContinues() && !abandoned_) {
+      ReadPiece(in, line);
+      Send(line);
+    }
     ++count;
     if (count != 60) Send("\r\n");
     if (count == 60 && !in.AtEnd()) {
@@ -101,7 +121,7 @@ void ExistingPrinter::FormattedCopy(platform::TextReader& in) {
       // The empty lines that fill the file's own page are dropped; the next
       // sheet starts with the next page's first line.
       while (!in.AtEnd()) {
-        in.ReadLine(line, 255);
+        ReadPiece(in, line);
         if (!line.empty()) {
           readAhead = true;
           break;
@@ -118,6 +138,7 @@ PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const st
                               const PrintExistingSettings& settings, platform::TextWriter& out,
                               formatter::RunEvents& events, std::uint64_t& progressCount) {
   ExistingPrinter printer(out, events, settings, progressCount);
+  in.ExpandTabs(true);
   const int copies = std::max(settings.copies, 1);
   for (int copy = 1; copy <= copies; ++copy) {
     // Every copy counts its lines from 0.

@@ -36,7 +36,7 @@ LiveScript::LiveScript(const LiveSource& source, int width)
   geometry.numberedMargin = true;
   context_ = std::make_unique<PrompterContext>(PrompterContext{
       script_, options_, header_, formatter::Destination::screen, "", formatter::SilentEvents()});
-  out_.CollectInto(bytes_);
+  out_.AttachSink(collected_, source.path);
   pass_ = std::make_unique<PrompterPass>(*context_, geometry, source.path, out_);
   TakeOutput();
 }
@@ -45,14 +45,15 @@ LiveScript::~LiveScript() = default;
 
 void LiveScript::TakeOutput() {
   out_.Flush();
+  std::string& bytes = collected_.bytes;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = bytes_.find("\r\n", start);
+    const std::size_t end = bytes.find("\r\n", start);
     if (end == std::string::npos) break;
-    AddLine(std::string_view(bytes_).substr(start, end - start));
+    AddLine(std::string_view(bytes).substr(start, end - start));
     start = end + 2;
   }
-  bytes_.erase(0, start);
+  bytes.erase(0, start);
 }
 
 void LiveScript::AddLine(std::string_view raw) {

@@ -102,8 +102,15 @@ private:
   formatter::ScriptSettings script_;
   PrompterSettings options_;
   PrompterHeader header_;
+  // The output as the pass writes it, not yet cut into lines.
+  struct Collected final : platform::ByteSink {
+    std::string bytes;
+    void Take(std::string_view more) override { bytes += more; }
+    void TakeCodes(std::string_view) override {}
+  };
+
   std::unique_ptr<PrompterContext> context_;
-  std::string bytes_; // output not yet cut into lines
+  Collected collected_;
   platform::TextWriter out_;
   std::unique_ptr<PrompterPass> pass_;
   std::vector<LiveLine> lines_;

@@ -60,17 +60,19 @@ void PrompterLayout::CountLine() {
   events_.ShowProgress(lines_);
 }
 
-void PrompterLayout::Wrap(std::string_view text) {
-  const std::string_view rest =
-      formatter::WrapView(text, static_cast<std::size_t>(geometry_.columnWidth), [&](std::string_view piece) {
+void PrompterLayout::Wrap(std::string_view text, bool more) {
+  const std::string_view rest = formatter::WrapView(
+      text, static_cast<std::size_t>(geometry_.columnWidth),
+      [&](std::string_view piece) {
         if (!abandoned_) TextLine(piece);
         if (geometry_.spacingLines > 0) Spacing();
-      });
+      },
+      more);
   // `rest` may view pendingText itself: it is copied before that changes.
   carry_.assign(rest);
   // Unlike a column of the two-column script, no second blank follows a
   // full stop: the reader's eye needs none in a narrow column.
-  if (!carry_.empty() && !formatter::IsBlank(carry_.back()) && carry_.back() != '-') carry_ += ' ';
+  if (!more && !carry_.empty() && !formatter::IsBlank(carry_.back()) && carry_.back() != '-') carry_ += ' ';
   pendingText.swap(carry_);
 }
 

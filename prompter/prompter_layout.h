@@ -63,7 +63,8 @@ public:
   void StartCopy(int firstSceneOffset, bool printing);
 
   // Writes every full line of `text` and leaves the rest in pendingText.
-  void Wrap(std::string_view text);
+  // With `more` the text goes on in a further piece of the same line.
+  void Wrap(std::string_view text, bool more = false);
   // Writes pendingText as a line of its own and empties it.
   void Flush();
   // The empty line of a bare ".A" line.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formatter/dot_commands.h"
 #include "formatter/output_layer.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
@@ -15,53 +16,25 @@ namespace prompter {
 
 namespace {
 
-using formatter::Columns;
+using formatter::DotCommand;
 using formatter::NoticeKind;
-using formatter::ParseValue;
 using formatter::TrimBlanks;
 using formatter::TrimLeading;
 using formatter::TrimTrailing;
 
 void OpenSource(platform::TextReader& source, const std::string& path) {
   if (!source.Open(path)) platform::RaiseIoError(errno, false, {8, 1}, path);
+  source.ExpandTabs(true);
+}
+
+void ReadSourcePiece(platform::TextReader& source, std::string& piece) {
+  source.ReadPiece(piece, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
 }
 
 void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step) {
   events.Notice(step.result == formatter::ChainResult::refused ? NoticeKind::chainRefused
                                                                : NoticeKind::chainMissing,
                 step.message);
-}
-
-// How the output pass reads a dot command. Switches and full-width commands
-// are known by their first letter and scene markers by the "#" in column 3,
-// exactly as the column split knows them, so that both count the same scenes.
-enum class Command { none, columnSwitch, chain, newPage, other };
-
-Command Classify(std::string_view line, char& first) {
-  // Columns 2 and 3, trailing blanks removed, upper-cased; read in place, as
-  // every dot line of the script passes here.
-  char command[2] = {0, 0};
-  std::size_t length = std::min<std::size_t>(line.empty() ? 0 : line.size() - 1, 2);
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = line[1 + i];
-    command[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  while (length > 0 && formatter::IsBlank(command[length - 1]))
-    --length;
-  if (length == 0) return Command::none;
-  first = command[0];
-  if (first == 'A' || first == 'V') return Command::columnSwitch;
-  if (first == 'W') return Command::other;
-  if (length < 2) return Command::none;
-  const char second = command[1];
-  auto is = [&](char a, char b) { return first == a && second == b; };
-  if (is('C', 'H')) return Command::chain;
-  if (is('N', 'P')) return Command::newPage;
-  if (is('R', 'H') || is('L', 'H') || is('H', 'D') || is('S', 'N') || is('S', 'L') || is('P', 'R') ||
-      is('P', 'N') || is('P', 'L') || is('N', 'L') || is('C', 'O') || is('C', 'W') || is('S', 'D') ||
-      is('D', 'S') || is('T', 'L') || is('H', 'E'))
-    return Command::other;
-  return Command::none;
 }
 
 class OutputPass {
@@ -93,6 +66,7 @@ private:
   bool blockStart_ = true;
   bool skipping_ = false;
   std::string joined_;
+  std::string piece_;
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
@@ -122,7 +96,7 @@ std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePa
 
 std::optional<OutputPass::CopyEnd> OutputPass::Step() {
   if (!source_.AtEnd()) {
-    source_.ReadLine(raw_, 255);
+    ReadSourcePiece(source_, raw_);
     const Flow flow = HandleLine(raw_, *chain_);
     if (flow == Flow::abandoned) return CopyEnd::abandoned;
     if (flow == Flow::stopScene) {
@@ -147,48 +121,46 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   bool switchLine = false;
   std::string_view line = TrimBlanks(raw);
   if (line.empty()) blockStart_ = true;
-  char first = ' ';
-  if (!line.empty() && line[0] == '.') {
-    switch (Classify(line, first)) {
-    case Command::none:
-      break; // ordinary text of the current column, dot included
-    case Command::chain: {
-      currentColumn_ = ' ';
-      // The header pass has followed the same chains already: a chain that
-      // fails now is a file gone in between.
-      formatter::ChainStep step = chain.Follow(line, source_);
-      if (step.result != formatter::ChainResult::followed)
-        platform::RaiseIoError(ENOENT, false, {8, 2}, step.name);
-      return Flow::next;
+  // Switches and full-width commands are known by their first letter and
+  // scene markers by the "#" in column 3, exactly as the column split knows
+  // them, so that both count the same scenes.
+  const formatter::DotLine dot = formatter::ReadDotLine(line);
+  switch (dot.command) {
+  case DotCommand::none:
+    break; // ordinary text of the current column, dot included
+  case DotCommand::chain: {
+    currentColumn_ = ' ';
+    // The header pass has followed the same chains already: a chain that
+    // fails now is a file gone in between.
+    formatter::ChainStep step = chain.Follow(line, source_);
+    if (step.result != formatter::ChainResult::followed)
+      platform::RaiseIoError(ENOENT, false, {8, 2}, step.name);
+    return Flow::next;
+  }
+  case DotCommand::newPage:
+    blockStart_ = true;
+    return Flow::next;
+  case DotCommand::columnSwitch: {
+    currentColumn_ = dot.letter;
+    switchLine = true;
+    if (previousColumn_ == 'C' || previousColumn_ == 'W') blockStart_ = true;
+    if (!layout_.pendingText.empty()) {
+      layout_.Flush();
+      if (layout_.Abandoned()) return Flow::abandoned;
     }
-    case Command::newPage:
-      blockStart_ = true;
-      return Flow::next;
-    case Command::other:
-      // Lines after the command belong to no printed column until the next
-      // switch. The command itself leaves blockStart as it was, as in the
-      // column split.
-      currentColumn_ = first;
-      return Flow::next;
-    case Command::columnSwitch:
-      currentColumn_ = first;
-      switchLine = true;
-      if (previousColumn_ == 'C' || previousColumn_ == 'W') blockStart_ = true;
-      if (!layout_.pendingText.empty()) {
-        layout_.Flush();
-        if (layout_.Abandoned()) return Flow::abandoned;
-      }
-      if (line.size() >= 3 && line[2] == '#') {
-        line.remove_prefix(std::min<std::size_t>(4, line.size()));
-        if (blockStart_) {
-          const Flow flow = OpenScene();
-          if (flow != Flow::next) return flow;
-        }
-      } else {
-        line.remove_prefix(std::min<std::size_t>(3, line.size()));
-      }
-      break;
+    line = dot.SwitchText();
+    if (dot.SceneMarker() && blockStart_) {
+      const Flow flow = OpenScene();
+      if (flow != Flow::next) return flow;
     }
+    break;
+  }
+  default:
+    // Lines after the command belong to no printed column until the next
+    // switch. The command itself leaves blockStart as it was, as in the
+    // column split.
+    currentColumn_ = dot.letter;
+    return Flow::next;
   }
   if (!switchLine) line = TrimLeading(line);
   if (!line.empty()) {
@@ -197,12 +169,20 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     if (currentColumn_ != 'A') return Flow::next;
     layout_.topOfPage = false;
     if (switchLine) {
-      layout_.Wrap(line);
+      layout_.Wrap(line, source_.LineContinues());
     } else {
       joined_ = layout_.pendingText;
       if (line[0] == '-' && !joined_.empty() && formatter::IsBlank(joined_.back())) joined_.pop_back();
       joined_ += line;
-      layout_.Wrap(joined_);
+      layout_.Wrap(joined_, source_.LineContinues());
+    }
+    // The rest of a long line, piece by piece.
+    while (source_.LineContinues() && !layout_.Abandoned()) {
+      ReadSourcePiece(source_, piece_);
+      const bool more = source_.LineContinues();
+      joined_ = layout_.pendingText;
+      joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
+      layout_.Wrap(joined_, more);
     }
   } else if (!layout_.scenePending && currentColumn_ == 'A' && switchLine) {
     layout_.BareAudioLine();
@@ -219,7 +199,7 @@ OutputPass::Flow OutputPass::OpenScene() {
     if (layout_.sceneNumber == o_.startScene) {
       StartPrinting();
       if (layout_.Abandoned()) return Flow::abandoned;
-    } else if (layout_.sceneNumber < o_.startScene && c_.destination != formatter::Destination::screen) {
+    } else if (layout_.sceneNumber < o_.startScene && c_.options.printTo != formatter::Destination::screen) {
       c_.events.SkippingAt(layout_.sceneNumber);
     }
   }
@@ -249,47 +229,51 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
   std::uint64_t lines = 0;
   std::string raw;
   while (!source.AtEnd()) {
-    source.ReadLine(raw, 255);
+    ReadSourcePiece(source, raw);
     events.ShowProgress(++lines);
     const std::string_view line = TrimBlanks(raw);
     if (line.empty() || line[0] != '.') continue;
-    const std::string command = formatter::UpperCase(Columns(line, 2, 2));
-    auto value = [&] { return ParseValue(TrimTrailing(Columns(line, 5, 4))); };
-    if (command == "PR") {
-      const std::string_view which = Columns(line, 4, 1);
-      if (which == "1") s.printerStartCodes = std::string(Columns(line, 6, 80));
-      if (which == "2") s.printerEndCodes = std::string(Columns(line, 6, 80));
-    } else if (command == "CH") {
+    // The prompter's own limits, meant to differ from the column split's: a
+    // page may be as short as 12 lines (14 in the split), and the heading and
+    // title texts are cut by raw characters with underscores counted (68 for
+    // .HE, 44 for .HD, 77 for .TL, where the split keeps 65, 44 and 75
+    // visible ones): the prompter realigns them on its own.
+    const formatter::DotLine dot = formatter::ReadDotLine(line);
+    switch (dot.command) {
+    case DotCommand::printerCodes:
+      formatter::SetPrinterCodes(dot, s);
+      break;
+    case DotCommand::chain: {
       formatter::ChainStep step = chain.Follow(line, source);
       if (step.result != formatter::ChainResult::followed) {
         ChainNotice(events, step);
         return HeaderPassResult::chainError;
       }
       events.Chaining(step.name);
-    } else if (command == "HE") {
-      s.heading = std::string(Columns(line, 5, 68));
-    } else if (command == "HD") {
-      const std::string_view format = Columns(line, 4, 1);
-      if (format.size() == 1 && format[0] >= '1' && format[0] <= '7') {
-        std::string heading(TrimTrailing(Columns(line, 6, 44)));
-        if (line.size() > 4) heading += " - ";
-        heading += formatter::DateText(format[0], platform::OutputDate());
-        s.heading = heading.substr(0, 100);
-      }
-    } else if (command == "TL") {
-      const std::string_view which = Columns(line, 4, 1);
-      if (which == "1" || which == "2" || which == "3")
-        s.titleLines[which[0] - '1'] = std::string(TrimTrailing(Columns(line, 6, 77)));
-    } else if (command == "PL") {
-      auto length = value();
-      s.pageLength = (!length || *length < 12) ? 66 : *length;
-      if (s.pageLength != 66 && s.linesPerPage == 58) s.linesPerPage = s.pageLength - 8;
-    } else if (command == "NL") {
-      auto textLines = value();
-      s.linesPerPage = (!textLines || *textLines < 6) ? 58 : *textLines;
-    } else if (command == "SN") {
-      auto number = value();
-      header.firstSceneOffset = (!number || *number < 1) ? 0 : *number - 1;
+      break;
+    }
+    case DotCommand::heading:
+      s.heading = std::string(dot.Argument(5, 68));
+      break;
+    case DotCommand::datedHeading:
+      if (auto heading = formatter::DatedHeading(dot, TrimTrailing(dot.Argument(6, 44))))
+        s.heading = *heading;
+      break;
+    case DotCommand::titleLine:
+      if (auto index = formatter::TitleIndex(dot))
+        s.titleLines[*index] = std::string(TrimTrailing(dot.Argument(6, 77)));
+      break;
+    case DotCommand::pageLength:
+      formatter::SetPageLength(dot, s, 12);
+      break;
+    case DotCommand::linesPerPage:
+      formatter::SetLinesPerPage(dot, s);
+      break;
+    case DotCommand::sceneNumber:
+      header.firstSceneOffset = formatter::SceneNumberBefore(dot);
+      break;
+    default:
+      break; // the output pass and the layout need nothing else
     }
   }
   header.savedHeading = s.heading;
@@ -319,11 +303,11 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
                     "You're set to STOP printing before your first scene number!");
     return PrompterResult::stopBeforeFirstScene;
   }
-  const bool printer = c.destination == formatter::Destination::printer;
-  if (c.destination == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
+  const bool printer = c.options.printTo == formatter::Destination::printer;
+  if (c.options.printTo == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
   const PrompterPageText text = AlignPageText(s.heading, s.titleLines, o);
   const PrompterPage page{s.pageLength, s.linesPerPage, o.acrossPerfs, o.pauseBetweenPages};
-  PrompterLayout layout(out, c.events, c.destination, GeometryOf(o), text, page);
+  PrompterLayout layout(out, c.events, c.options.printTo, GeometryOf(o), text, page);
   if (printer && !s.printerStartCodes.empty()) formatter::SendPrinterCodes(s.printerStartCodes, out);
 
   PrompterResult result = PrompterResult::done;

@@ -47,10 +47,9 @@ enum class PrompterResult {
 
 struct PrompterContext {
   formatter::ScriptSettings& script; // as the main loop reset it; filled by the header pass
-  PrompterSettings& options;
-  PrompterHeader& header; // kept from run to run of the same source
-  formatter::Destination destination;
-  std::string outputName; // name and extension of a disk output
+  PrompterSettings& options;         // options.printTo is where the output goes
+  PrompterHeader& header;            // kept from run to run of the same source
+  std::string outputName;            // name and extension of a disk output
   formatter::RunEvents& events;
 };
 

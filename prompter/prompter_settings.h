@@ -11,10 +11,12 @@
 #include <array>
 #include <string>
 
+#include "formatter/script_settings.h"
+
 namespace prompter {
 
 struct PrompterSettings {
-  std::string printTo = "Printer";         // "Printer", "Screen" or "Disk"
+  formatter::Destination printTo = formatter::Destination::printer;
   int startScene = 1;                      // 1 is shown as "First"
   int stopScene = 9999;                    // 9999 is shown as "Last": no stop
   std::string columnPosition = "Centered"; // "Centered", "Left" or "Right"

@@ -107,7 +107,7 @@ PrepareResult PrepareSceneSort(PrepareContext& c, platform::TextReader& source, 
   // The composed text involves no printer and no screen: one copy, no pause,
   // no abandon question, whatever the listing's destination.
   formatter::OutputSettings composing = c.output;
-  composing.toPrinter = composing.toScreen = false;
+  composing.printTo = formatter::Destination::disk;
   composing.copies = 1;
   composing.skipping = false;
   composing.abandonRequested = false;

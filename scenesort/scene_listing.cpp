@@ -100,8 +100,8 @@ ListingResult SortedListing::Run() {
     return ListingResult::stopBeforeStart;
   }
   if (!data_.prepared) return ListingResult::notPrepared;
-  printer_ = o_.toPrinter;
-  screen_ = o_.toScreen && !o_.toPrinter;
+  printer_ = o_.printTo == formatter::Destination::printer;
+  screen_ = o_.printTo == formatter::Destination::screen;
   text_.printer = printer_;
   text_.marks = printer_;
   linesPerScene_ = std::max(o_.linesPerScene, 1);

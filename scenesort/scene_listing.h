@@ -4,8 +4,8 @@
 // script's heading, page numbers and column headings, "(CONTINUED)" at the
 // foot of a page that breaks a scene and "CONTINUED: " under the next header.
 //
-// The caller owns the destination: it sets the output's toPrinter / toScreen
-// flags, opens the output, calls RunSceneSortOutput for each listing the user
+// The caller owns the destination: it sets the output's printTo, opens the
+// output, calls RunSceneSortOutput for each listing the user
 // asks for, and closes or discards the output according to the result. The
 // first call indexes and sorts the scenes; later ones reuse the record file.
 #pragma once

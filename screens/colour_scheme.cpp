@@ -1,5 +1,7 @@
 #include "screens/colour_scheme.h"
 
+#include <array>
+
 namespace screens {
 
 ColourScheme ColourScheme::ColourValues() {
@@ -25,23 +27,27 @@ ColourScheme ColourScheme::MonoValues() {
 
 void ColourScheme::CopyIntoPalette(toolkit::ToolkitState& tk) const {
   auto& p = tk.Palette;
-  p[2] = AlertFrameColor;
-  p[3] = AlertTextColor;
+  p[toolkit::palTimedNoteFrame] = AlertFrameColor;
+  p[toolkit::palTimedNoteText] = AlertTextColor;
   // Notices, then the two kinds of question.
-  for (int base : {5, 10}) {
-    p[base] = AlertFrameColor;
-    p[base + 1] = AlertTextColor;
-    p[base + 2] = AlertTextColor;
-    p[base + 3] = BlinkPromptColor;
+  for (auto [frame, text, title, highlight] :
+       {std::array{toolkit::palNoticeFrame, toolkit::palNoticeText, toolkit::palNoticeTitle,
+                   toolkit::palNoticeHighlight},
+        std::array{toolkit::palVerifyFrame, toolkit::palVerifyText, toolkit::palVerifyTitle,
+                   toolkit::palVerifyHighlight}}) {
+    p[frame] = AlertFrameColor;
+    p[text] = AlertTextColor;
+    p[title] = AlertTextColor;
+    p[highlight] = BlinkPromptColor;
   }
   // The field editor, then the file picker.
-  p[20] = FrameColor;
-  p[21] = NormalTextColor;
-  p[22] = HighlightColor;
-  p[33] = FrameColor;
-  p[34] = NormalTextColor;
-  p[35] = HighlightColor;
-  p[36] = ReverseColor;
+  p[toolkit::palFieldFrame] = FrameColor;
+  p[toolkit::palFieldText] = NormalTextColor;
+  p[toolkit::palFieldTitle] = HighlightColor;
+  p[toolkit::palPickerFrame] = FrameColor;
+  p[toolkit::palPickerText] = NormalTextColor;
+  p[toolkit::palPickerTitle] = HighlightColor;
+  p[toolkit::palPickerBar] = ReverseColor;
 }
 
 } // namespace screens

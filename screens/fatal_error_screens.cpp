@@ -1,6 +1,10 @@
 #include "screens/fatal_error_screens.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/printer_port.h"
 
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
@@ -12,11 +16,18 @@ namespace {
 // A line that holds a single blank.
 const std::string kEmpty = " ";
 
+// The widest line a window of the screen holds.
+constexpr std::size_t kWidestLine = 76;
+
+// The window of a screen; the file or device concerned, when known, goes on
+// its last line, which the texts leave empty.
 void ShowWindow(toolkit::ToolkitState& tk, const ColourScheme& scheme, std::vector<std::string> lines,
-                std::size_t records, std::string_view topTitle, std::string_view bottomTitle) {
+                std::size_t records, std::string_view topTitle, std::string_view bottomTitle,
+                std::string_view concerned) {
   toolkit::Window(tk, 1, 1, 80, 25);
   toolkit::ClrScr(tk);
   lines.resize(records);
+  if (!concerned.empty()) lines.back() = concerned;
   toolkit::BoxSpec box;
   box.lines = lines;
   box.style = toolkit::frameDouble;
@@ -38,6 +49,35 @@ std::string RightAligned(long value, int width) {
 
 } // namespace
 
+std::string ConcernedLine(const platform::FatalError& error) {
+  if (error.path.empty()) return {};
+  std::string line;
+  if (error.code == platform::dosPrinterFailure) {
+    // The port whose variable or standard device names this path.
+    for (int n = 1; n <= 3 && line.empty(); ++n) {
+      const std::string port = "LPT" + std::to_string(n);
+      if (platform::PrinterPortPath(port) != error.path) continue;
+      const std::string variable = "FOLIOFRAME_" + port;
+      const char* set = std::getenv(variable.c_str());
+      line = set != nullptr && *set != '\0'
+                 ? "Printer: " + port + ", " + variable + "=" + error.path
+                 : "Printer: " + port + ", " + error.path + " (" + variable + " not set)";
+    }
+    if (line.empty()) line = "Printer: " + error.path;
+  } else {
+    // A work file is named from the current directory: the full path tells where.
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(error.path, failed);
+    line = "File: " + (failed ? error.path : full.lexically_normal().string());
+  }
+  if (line.size() > kWidestLine) {
+    // The end of a long path tells the most.
+    const std::size_t label = line.find(' ') + 1;
+    line = line.substr(0, label) + "..." + line.substr(line.size() - (kWidestLine - label - 3));
+  }
+  return line;
+}
+
 std::string ErrorCodeText(int code) {
   return RightAligned(code, 3);
 }
@@ -46,7 +86,7 @@ std::string ErrorAddressText(const platform::ErrorPlace& place) {
   return (RightAligned(place.segment, 4) + ":" + RightAligned(place.offset, 4)).substr(0, 9);
 }
 
-void ShowDiskFullScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
+void ShowDiskFullScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme, std::string_view concerned) {
   ShowWindow(tk, scheme,
              {"Folioframe reports Runtime Error 101,  which means that you are out of disk",
               "space.  The program has stopped execution.", kEmpty,
@@ -63,10 +103,11 @@ void ShowDiskFullScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
               "For more information, read \"Disk Space\" and \"If the Program Crashes\" in the",
               "program documentation."},
              21, "To print this screen, turn printer on and press Shift-PrtSc",
-             "Press any key twice to return to your system.");
+             "Press any key twice to return to your system.", concerned);
 }
 
-void ShowWriteProtectScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
+void ShowWriteProtectScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
+                            std::string_view concerned) {
   ShowWindow(tk, scheme,
              {"Folioframe reports Runtime Error 150, which means you are",
               "running the program from a disk with a write protect tab.", kEmpty,
@@ -79,10 +120,11 @@ void ShowWriteProtectScreen(toolkit::ToolkitState& tk, const ColourScheme& schem
               "prompt, from which you can restart the program.", kEmpty,
               "IF YOU HAVE NOT YET MADE A WORK DISK COPY OF THE FOLIOFRAME",
               "DISK, DO SO NOW; THEN STORE THE ORIGINAL DISK IN A COOL, ", "DRY PLACE."},
-             19, "", "To print this screen, turn printer on, press Shift-PrtSc");
+             19, "", "To print this screen, turn printer on, press Shift-PrtSc", concerned);
 }
 
-void ShowPrinterFailScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
+void ShowPrinterFailScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
+                           std::string_view concerned) {
   ShowWindow(tk, scheme,
              {"Folioframe reports Runtime Error 160, which means it is ", "trying to print but cannot.",
               kEmpty, " YOUR ORIGINAL ASCII FILE HAS NOT BEEN DAMAGED IN ANY WAY.", kEmpty,
@@ -95,7 +137,7 @@ void ShowPrinterFailScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme
               "a 9600 Baud Serial Printer, in the registered users", "manual.", kEmpty,
               "Press any key twice to return to your system prompt, from",
               "which you can restart the program."},
-             20, "", "To print this screen, turn printer on, press Shift-PrtSc");
+             20, "", "To print this screen, turn printer on, press Shift-PrtSc", concerned);
 }
 
 void ShowGeneralErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
@@ -113,20 +155,21 @@ void ShowGeneralErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& schem
               "figure out what went wrong and tell you.  If there's a bug in Folioframe,",
               "I'll fix it and send you a corrected copy of the program."},
              17, "To print this screen, turn printer on and press Shift-PrtSc",
-             "Press any key twice to return to your system.");
+             "Press any key twice to return to your system.", ConcernedLine(error));
 }
 
 void ShowFatalErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
                           const platform::FatalError& error) {
+  const std::string concerned = ConcernedLine(error);
   switch (error.code) {
   case platform::dosDiskFull:
-    ShowDiskFullScreen(tk, scheme);
+    ShowDiskFullScreen(tk, scheme, concerned);
     break;
   case platform::dosWriteProtected:
-    ShowWriteProtectScreen(tk, scheme);
+    ShowWriteProtectScreen(tk, scheme, concerned);
     break;
   case platform::dosPrinterFailure:
-    ShowPrinterFailScreen(tk, scheme);
+    ShowPrinterFailScreen(tk, scheme, concerned);
     break;
   default:
     ShowGeneralErrorScreen(tk, scheme, error);

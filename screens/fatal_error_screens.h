@@ -1,10 +1,12 @@
 // The screens that explain why the program stopped: a full disk, a
 // write-protected disk, a printer that cannot print, and any other error with
-// its code and place. Each clears the screen and shows one framed window;
+// its code and place. Each clears the screen and shows one framed window,
+// with the file or device concerned on its last line when one is given;
 // none reads a key.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fatal_error.h"
@@ -13,15 +15,23 @@
 
 namespace screens {
 
-void ShowDiskFullScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
-void ShowWriteProtectScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
-void ShowPrinterFailScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme);
+void ShowDiskFullScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
+                        std::string_view concerned = {});
+void ShowWriteProtectScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
+                            std::string_view concerned = {});
+void ShowPrinterFailScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
+                           std::string_view concerned = {});
 void ShowGeneralErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
                             const platform::FatalError& error);
 
 // The screen for an error's code.
 void ShowFatalErrorScreen(toolkit::ToolkitState& tk, const ColourScheme& scheme,
                           const platform::FatalError& error);
+
+// The line naming the file or device of an error ("File: /home/ann/OUT.TWO",
+// "Printer: LPT1, FOLIOFRAME_LPT1=/dev/usb/lp0"), at most 76 characters (a
+// long path keeps its end); empty when the error names none.
+std::string ConcernedLine(const platform::FatalError& error);
 
 // The two lines of the general screen that name the error: "CODE    = " with
 // the code right-aligned in three columns, "ADDRESS = " with segment and

@@ -321,10 +321,10 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
   const int boxWidth = std::max(static_cast<int>(prompt.size()), width) + 4;
   RowSave rows;
   int saveOffset = 0;
-  ShowMessageBox(tk, "", frameSingle, tk.Palette[20], tk.Palette[21], prompt, tk.Palette[22], false, boxWidth,
-                 row, col, rows, saveOffset);
+  ShowMessageBox(tk, "", frameSingle, tk.Palette[palFieldFrame], tk.Palette[palFieldText], prompt,
+                 tk.Palette[palFieldTitle], false, boxWidth, row, col, rows, saveOffset);
   const int fieldRow = row + 1, fieldCol = col + 2;
-  tk.TextAttr = tk.Palette[21];
+  tk.TextAttr = tk.Palette[palFieldText];
 
   FieldDescriptor field;
   field.allowed = NumericCharacters();
@@ -390,7 +390,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   tk.ArrowMode = 2;
   tk.StatusLineOn = false;
   ui.editor.upperCase = false;
-  tk.TextAttr = tk.Palette[21];
+  tk.TextAttr = tk.Palette[palFieldText];
   if (maxLength + 4 > 80) maxLength = 76;
   maxLength = std::max(maxLength, 1);
 
@@ -411,8 +411,9 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     boxWidth = size > 76 ? 80 : std::max(boxWidth, size + 4);
     if (boxCol + boxWidth - 1 > 80) boxCol = 81 - boxWidth;
     int r = row, c = boxCol;
-    ShowMessageBox(tk, "", frameSingle, tk.Palette[20], tk.Palette[21], prompt, tk.Palette[22], false,
-                   boxWidth, r, c, firstDraw ? under : scratch, firstDraw ? saveOffset : scratchOffset);
+    ShowMessageBox(tk, "", frameSingle, tk.Palette[palFieldFrame], tk.Palette[palFieldText], prompt,
+                   tk.Palette[palFieldTitle], false, boxWidth, r, c, firstDraw ? under : scratch,
+                   firstDraw ? saveOffset : scratchOffset);
     firstDraw = false;
     const int visible = std::min(boxWidth - 4, maxLength);
     DrawText(tk, row + 1, boxCol + 2, field.text, visible);

@@ -12,6 +12,7 @@
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
 #include "screens/field_editor.h"
+#include "screens/title_menu.h"
 #include "toolkit/dos_errors.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
@@ -190,214 +191,262 @@ std::string ShortenPath(const std::string& path, int maximum) {
   return "..." + tail;
 }
 
-void PickFile(ScreenContext& ui, bool singleChoice, bool restore, std::string& mask, std::string& chosen,
-              bool& failed, std::string* chosenDiskPath) {
+namespace {
+
+// Where the picker is: the mask as shown and the directory it lists on disk.
+struct PickerPlace {
+  std::string mask;      // absolute, in capitals, ending in a name mask
+  std::string directory; // on disk, without a trailing "/" unless it is "/"
+};
+
+std::string JoinDisk(const std::string& directory, const std::string& name) {
+  return (directory == "/" ? "" : directory) + "/" + name;
+}
+
+// The place a typed mask names: made absolute against `cwd`; a mask ending
+// in a separator lists every name, one ending in "*" or "?" without a dot
+// every extension.
+PickerPlace StartingPlace(const std::string& typed, const std::string& cwd) {
+  PickerPlace place;
+  const std::string absolute = Absolute(typed, cwd);
+  place.directory = platform::ResolveDosPath(DirectoryPart(absolute));
+  if (place.directory.empty()) place.directory = "/";
+  if (place.directory.size() > 1 && place.directory.back() == '/') place.directory.pop_back();
+  place.mask = platform::DosUpper(absolute);
+  if (!place.mask.empty() && place.mask.back() == '/') {
+    place.mask += "*.*";
+  } else {
+    const std::string name = NamePart(place.mask);
+    if (name.find('.') == std::string::npos && !name.empty() && (name.back() == '*' || name.back() == '?'))
+      place.mask += ".*";
+  }
+  return place;
+}
+
+// The mask cut back to its directory, ending in "/".
+void CutToDirectory(PickerPlace& place) {
+  place.mask = DirectoryPart(place.mask);
+}
+
+// Into the directory `name` (as on disk) of the place cut back to its
+// directory, or up one level for "..": the mask then lists every name.
+void EnterDirectory(PickerPlace& place, const std::string& name) {
+  if (name == "..") {
+    // Up one level: the separator and the directory name before it go.
+    if (place.mask.size() > 1) {
+      place.mask.pop_back();
+      place.mask = DirectoryPart(place.mask);
+      if (place.mask.empty()) place.mask = "/";
+    }
+    const std::size_t cut = place.directory.find_last_of('/');
+    place.directory = cut == std::string::npos || cut == 0 ? "/" : place.directory.substr(0, cut);
+  } else {
+    place.mask += platform::DosUpper(name) + "/";
+    place.directory = JoinDisk(place.directory, name);
+  }
+  place.mask += "*.*";
+}
+
+// The entries of a place, sorted as listed.
+struct Listing {
+  std::vector<Entry> entries;
+  int code = 0;         // the DOS code of a failed search
+  bool tooMany = false; // more entries than the list holds
+};
+
+Listing ListDirectory(const PickerPlace& place) {
+  std::vector<platform::DirEntry> found;
+  Listing listing;
+  listing.code = platform::FindDosEntries(place.directory, NamePart(place.mask), found);
+  for (const platform::DirEntry& e : found) {
+    Entry entry;
+    entry.name = e.name;
+    entry.directory = e.directory;
+    entry.key = platform::DosUpper(e.name) + (e.directory ? "\\" : "");
+    entry.shown = ShownName(e.name, e.directory);
+    listing.entries.push_back(std::move(entry));
+  }
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  if (listing.entries.size() > kMaxEntries) {
+    listing.entries.resize(kMaxEntries);
+    listing.tooMany = true;
+  }
+  return listing;
+}
+
+// A mask that matched a single directory (not "..") names it: the picker
+// lists it rather than showing the one entry.
+bool NamesOneDirectory(const Listing& listing, const PickerPlace& place) {
+  return listing.entries.size() == 1 && listing.entries[0].directory && listing.entries[0].name != ".." &&
+         !place.mask.empty() && place.mask.back() != '.';
+}
+
+// Shows the list of a place and lets the user choose. Returns the entry
+// under the bar when Command is cmdEnter.
+const Entry* ChooseEntry(ScreenContext& ui, const PickerPlace& place, const Listing& listing) {
+  ToolkitState& tk = ui.tk;
+  std::vector<std::string> shown;
+  for (const Entry& e : listing.entries)
+    shown.push_back(e.shown);
+  if (shown.empty()) shown.push_back("No Files");
+
+  PickListSpec spec;
+  spec.items = shown;
+  spec.count = static_cast<int>(shown.size());
+  spec.rows = 9;
+  spec.cols = 4;
+  spec.minCellWidth = kShownNameLength;
+  spec.hotMode = hotJump;
+  spec.centred = true;
+  spec.frameStyle = frameSingle;
+  spec.frameAttr = tk.Palette[palPickerFrame];
+  spec.textAttr = tk.Palette[palPickerText];
+  spec.barAttr = tk.Palette[palPickerBar];
+  const std::string top = ShortenPath(place.mask, 50);
+  spec.topTitle = top;
+  spec.bottomTitle = listing.tooMany ? "Too Many Files" : "To highlight file, press first letter of name.";
+  spec.topTitleAttr = spec.bottomTitleAttr = tk.Palette[palPickerTitle];
+  int boxRow = 0, boxCol = 0, pageTop = 0, sel = 1;
+  PickList(tk, spec, boxRow, boxCol, pageTop, sel);
+  if (listing.entries.empty() && tk.Command == cmdEnter) tk.Command = cmdExit;
+  if (tk.Command != cmdEnter) return nullptr;
+  return &listing.entries[static_cast<std::size_t>(sel - 1)];
+}
+
+} // namespace
+
+PickedFile PickFile(ScreenContext& ui, const std::string& mask, PickOptions options) {
   ToolkitState& tk = ui.tk;
   SavedScreen saved;
   SaveScreen(tk, saved, false);
   const std::uint16_t shape = tk.CursorShape;
   SetCursorShape(tk, 0x2000);
-  chosen.clear();
-  failed = false;
+  PickedFile picked;
   auto finish = [&] {
     SetCursorShape(tk, shape);
-    if (restore) RestoreScreen(tk, saved, true);
+    if (options.restore) RestoreScreen(tk, saved, true);
+    return picked;
   };
 
   const std::string cwd = CurrentDirectory();
   if (cwd.empty()) {
     ShowDosError(tk, platform::DosCodeForErrno(errno, false));
-    failed = true;
-    finish();
-    return;
+    picked.failed = true;
+    return finish();
   }
-  // The mask as shown, in capitals, and the directory it lists on disk.
-  std::string m = Absolute(mask, cwd);
-  std::string realDir = platform::ResolveDosPath(DirectoryPart(m));
-  if (realDir.empty()) realDir = "/";
-  m = platform::DosUpper(m);
-  if (!m.empty() && m.back() == '/') {
-    m += "*.*";
-  } else {
-    const std::string name = NamePart(m);
-    if (name.find('.') == std::string::npos && !name.empty() && (name.back() == '*' || name.back() == '?'))
-      m += ".*";
-  }
-
-  std::string chosenDisk;
-  for (bool scan = true; scan;) {
-    scan = false;
-    std::vector<platform::DirEntry> found;
-    const int code = platform::FindDosEntries(realDir, NamePart(m), found);
-    std::vector<Entry> entries;
-    for (const platform::DirEntry& e : found) {
-      Entry entry;
-      entry.name = e.name;
-      entry.directory = e.directory;
-      entry.key = platform::DosUpper(e.name) + (e.directory ? "\\" : "");
-      entry.shown = ShownName(e.name, e.directory);
-      entries.push_back(std::move(entry));
+  PickerPlace place = StartingPlace(mask, cwd);
+  for (;;) {
+    const Listing listing = ListDirectory(place);
+    if (!listing.tooMany && listing.code != 0) {
+      ShowDosError(tk, listing.code);
+      picked.failed = true;
+      return finish();
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    std::string bottom = "To highlight file, press first letter of name.";
-    if (entries.size() > kMaxEntries) {
-      entries.resize(kMaxEntries);
-      bottom = "Too Many Files";
-    } else if (code != 0) {
-      ShowDosError(tk, code);
-      failed = true;
-      finish();
-      return;
-    }
-    if (entries.size() == 1 && entries[0].directory && entries[0].name != ".." && !m.empty() &&
-        m.back() != '.') {
-      // The mask named a directory: list it.
-      realDir = (realDir == "/" ? "" : realDir) + "/" + entries[0].name;
-      m += "/*.*";
-      scan = true;
+    if (NamesOneDirectory(listing, place)) {
+      place.directory = JoinDisk(place.directory, listing.entries[0].name);
+      place.mask += "/*.*";
       continue;
     }
-    std::vector<std::string> shown;
-    for (const Entry& e : entries)
-      shown.push_back(e.shown);
-    if (shown.empty()) shown.push_back("No Files");
-
-    PickListSpec spec;
-    spec.items = shown;
-    spec.count = static_cast<int>(shown.size());
-    spec.rows = 9;
-    spec.cols = 4;
-    spec.minCellWidth = 13;
-    spec.hotMode = 5;
-    spec.centred = true;
-    spec.frameStyle = frameSingle;
-    spec.frameAttr = tk.Palette[33];
-    spec.textAttr = tk.Palette[34];
-    spec.barAttr = tk.Palette[36];
-    const std::string top = ShortenPath(m, 50);
-    spec.topTitle = top;
-    spec.bottomTitle = bottom;
-    spec.topTitleAttr = spec.bottomTitleAttr = tk.Palette[35];
-    int boxRow = 0, boxCol = 0, pageTop = 0, sel = 1;
-    PickList(tk, spec, boxRow, boxCol, pageTop, sel);
-    if (entries.empty() && tk.Command == cmdEnter) tk.Command = cmdExit;
-    if (tk.Command != cmdEnter) break;
-
-    const Entry& pick = entries[static_cast<std::size_t>(sel - 1)];
-    if (pick.directory || singleChoice) {
-      m = DirectoryPart(m);
-      if (pick.directory && pick.name == "..") {
-        // Up one level: the separator and the directory name before it go.
-        if (m.size() > 1) {
-          m.pop_back();
-          m = DirectoryPart(m);
-          if (m.empty()) m = "/";
-        }
-        const std::size_t cut = realDir.find_last_of('/');
-        realDir = cut == std::string::npos || cut == 0 ? "/" : realDir.substr(0, cut);
-      }
-    }
-    if (pick.directory) {
-      if (pick.name != "..") {
-        m += platform::DosUpper(pick.name) + "/";
-        realDir = (realDir == "/" ? "" : realDir) + "/" + pick.name;
-      }
-      m += "*.*";
-      scan = true;
+    const Entry* pick = ChooseEntry(ui, place, listing);
+    if (pick == nullptr) break;
+    if (pick->directory || options.singleChoice) CutToDirectory(place);
+    if (pick->directory) {
+      EnterDirectory(place, pick->name);
       continue;
     }
-    chosen = platform::DosUpper(pick.name);
-    chosenDisk = (realDir == "/" ? "" : realDir) + "/" + pick.name;
+    picked.name = platform::DosUpper(pick->name);
+    picked.mask = place.mask;
+    picked.diskPath = JoinDisk(place.directory, pick->name);
+    break;
   }
-  if (!chosen.empty()) {
-    mask = m;
-    if (chosenDiskPath) *chosenDiskPath = chosenDisk;
-  }
-  finish();
+  return finish();
 }
 
-void SelectFile(ScreenContext& ui, int width, int row, int col, const std::string& title,
-                const std::string& extension, bool restore, bool check, bool mustExist, bool& exists,
-                std::string& name, std::string* diskPath) {
+namespace {
+
+// Looks for the file a checked name stands for, and whether it could be
+// created. Shows why a name is refused.
+enum class NameCheck { found, missing, refused };
+
+NameCheck CheckName(ToolkitState& tk, const std::string& disk) {
+  const int code = OpenCode(disk);
+  if (code == 0) return NameCheck::found;
+  if (code != platform::dosFileNotFound) {
+    ShowDosError(tk, code);
+    return NameCheck::refused;
+  }
+  const int created = CreateTestCode(disk);
+  if (created == platform::dosFileNotFound) {
+    tk.MessageText = "Illegal filename!";
+    ShowMessage(tk, msgNotice);
+    return NameCheck::refused;
+  }
+  if (created != 0) {
+    ShowDosError(tk, created);
+    return NameCheck::refused;
+  }
+  return NameCheck::missing;
+}
+
+// A name the picker must list: empty, a directory, a mask, a drive or a
+// path ending in a separator.
+bool NeedsPicker(const std::string& working, const std::string& disk) {
+  const char last = working.empty() ? '\0' : working.back();
+  return working.empty() || IsDirectory(disk) || working.find_first_of("?*") != std::string::npos ||
+         last == ':' || IsSeparator(last);
+}
+
+} // namespace
+
+FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDialog& dialog) {
   ToolkitState& tk = ui.tk;
   SavedScreen saved;
   SaveScreen(tk, saved, false);
   const int cursorRow = tk.device->CursorRow(), cursorCol = tk.device->CursorCol();
-  exists = false;
+  FileChoice choice{.name = name};
   std::string working = UpperCaseString(name);
   for (;;) {
     tk.device->SetCursorPosition(cursorRow, cursorCol);
     if (saved) MoveVideo(tk, *saved, tk.ScreenTarget, kScreenBytes);
-    ReadText(ui, 76, width, row, col, title, false, 1, working);
+    ReadText(ui, 76, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, working);
     if (tk.Command != cmdEnter) break;
 
     std::string disk = DiskPathFor(working);
-    bool accepted = false, done = false;
-    const char last = working.empty() ? '\0' : working.back();
-    if (working.empty() || IsDirectory(disk) || working.find_first_of("?*") != std::string::npos ||
-        last == ':' || IsSeparator(last)) {
-      std::string mask = working, chosen, pickedDisk;
-      bool failed = false;
-      PickFile(ui, true, true, mask, chosen, failed, &pickedDisk);
-      if (failed || tk.Command == cmdExit || chosen.empty()) continue;
-      working = mask + chosen;
-      disk = pickedDisk;
-      if (tk.Command == cmdEnter)
-        accepted = true;
-      else
-        done = true;
-    } else {
-      if (NamePart(working).find('.') == std::string::npos && !extension.empty()) {
-        working += "." + extension;
-        disk = DiskPathFor(working);
-      }
-      accepted = true;
+    if (NeedsPicker(working, disk)) {
+      const PickedFile picked = PickFile(ui, working);
+      if (picked.failed || tk.Command == cmdExit || picked.name.empty()) continue;
+      working = picked.mask + picked.name;
+      disk = picked.diskPath;
+    } else if (NamePart(working).find('.') == std::string::npos && !dialog.extension.empty()) {
+      working += "." + dialog.extension;
+      disk = DiskPathFor(working);
     }
     working = UpperCaseString(working);
 
-    if (accepted && check) {
-      const int code = OpenCode(disk);
-      if (code == 0) {
-        exists = true;
-      } else if (code == platform::dosFileNotFound) {
-        const int created = CreateTestCode(disk);
-        if (created == platform::dosFileNotFound) {
-          tk.MessageText = "Illegal filename!";
-          ShowMessage(tk, msgNotice);
-          accepted = false;
-        } else if (created != 0) {
-          ShowDosError(tk, created);
-          accepted = false;
-        }
-      } else {
-        ShowDosError(tk, code);
-        accepted = false;
+    bool exists = false;
+    if (dialog.check) {
+      const NameCheck found = CheckName(tk, disk);
+      if (found == NameCheck::refused) continue;
+      exists = found == NameCheck::found;
+      if (!exists && dialog.mustExist) {
+        ShowDosError(tk, platform::dosFileNotFound);
+        continue;
       }
-      if (accepted) {
-        if (!exists && mustExist) {
-          ShowDosError(tk, platform::dosFileNotFound);
-          continue;
-        }
-        done = true;
-      }
-    } else if (accepted) {
-      done = true;
     }
-    if (done) {
-      name = working;
-      if (diskPath) *diskPath = disk;
-      tk.Command = cmdEnter;
-      break;
-    }
+    choice = {.exists = exists, .name = working, .diskPath = disk};
+    tk.Command = cmdEnter;
+    break;
   }
-  if (restore) RestoreScreen(tk, saved, false);
+  if (dialog.restore) RestoreScreen(tk, saved, false);
+  return choice;
 }
 
 void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextReader& source, int mainChoice,
                       const std::string& extension, const std::string& prompt) {
   ToolkitState& tk = ui.tk;
   ShowStatusLine(tk, 1, prompt);
-  const bool manual = mainChoice == 9;
+  const bool manual = mainChoice == choicePrintManual;
   const std::string title = manual ? "FOLIOFRM.DOC LOCATION" : "Filename or Directory Mask";
   std::string name = manual ? "FOLIOFRM.DOC" : "*." + extension;
   ShowDialogHelp(ui, 38,
@@ -409,14 +458,12 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
     const std::string copy = ExpandPath(files.manualCopy);
     if (copy.size() <= 76) name = copy;
   }
-  bool exists = false;
-  std::string disk;
-  SelectFile(ui, 40, 3, 3, title, extension, true, true, true, exists, name, &disk);
+  const FileChoice choice = SelectFile(ui, name, {.title = title, .extension = extension});
   if (tk.Command != cmdEnter) return;
-  if (!source.Open(disk)) platform::RaiseIoError(errno, false, {6, 1}, disk);
-  files.sourcePath = files.lastSourcePath = name;
-  files.sourceDiskPath = disk;
-  files.sourceName = platform::DosUpper(platform::DosBaseName(name));
+  if (!source.Open(choice.diskPath)) platform::RaiseIoError(errno, false, {6, 1}, choice.diskPath);
+  files.sourcePath = files.lastSourcePath = choice.name;
+  files.sourceDiskPath = choice.diskPath;
+  files.sourceName = platform::DosUpper(platform::DosBaseName(choice.name));
 }
 
 void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string& extension,
@@ -430,10 +477,11 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
   for (;;) {
     ShowStatusLine(tk, 1, prompt);
     ShowDialogHelp(ui, 37, "Press <ENTER> to select, <ESC> to exit.");
-    bool exists = false;
-    SelectFile(ui, 40, 3, 3, "Filename or Directory Mask", extension, false, false, false, exists, name,
-               &disk);
+    const FileChoice choice =
+        SelectFile(ui, name, {.extension = extension, .restore = false, .check = false, .mustExist = false});
     if (tk.Command != cmdEnter) return;
+    name = choice.name;
+    disk = choice.diskPath;
     if (name == files.sourcePath || SameFile(disk, files.sourceDiskPath)) {
       NoticeAt(tk, 27, 4, "You can't overwrite your source file!");
       continue;

@@ -50,21 +50,46 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
 void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string& extension,
                       const std::string& prompt);
 
-// The dialog itself: the name box of `width` at (row, col) titled `title`,
-// and the picker for masks and directories. A name without an extension gets
-// "." + extension. With `check`, the file is looked for (`exists`); with
-// `mustExist` a missing file is refused. On cmdEnter, `name` holds the chosen
-// name and `diskPath` (when given) the file on disk.
-void SelectFile(ScreenContext& ui, int width, int row, int col, const std::string& title,
-                const std::string& extension, bool restore, bool check, bool mustExist, bool& exists,
-                std::string& name, std::string* diskPath = nullptr);
+// How the dialog is shown and what it checks. A name without an extension
+// gets "." + extension.
+struct FileDialog {
+  int width = 40; // the name box at least this wide
+  int row = 3, col = 3;
+  std::string title = "Filename or Directory Mask";
+  std::string extension{};
+  bool restore = true;   // put back the screen the dialog covered
+  bool check = true;     // look for the file (FileChoice::exists)
+  bool mustExist = true; // with check: a missing file is refused
+};
+
+// What the dialog ended with. Unless Command is cmdEnter, `name` is the name
+// the dialog started with and nothing else is set.
+struct FileChoice {
+  bool exists = false;
+  std::string name{};     // the chosen name, as the dialog holds it
+  std::string diskPath{}; // the same file on disk
+};
+
+// The dialog itself: the name box, starting on `name`, and the picker for
+// masks and directories.
+FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDialog& dialog);
+
+struct PickOptions {
+  bool singleChoice = true; // end at the first file chosen, the mask cut back to its directory
+  bool restore = true;      // put back the screen the picker covered
+};
+
+// What the picker ended with. `name` is empty when no file was chosen.
+struct PickedFile {
+  bool failed = false;  // a directory could not be listed (the error was shown)
+  std::string name;     // the chosen file's name
+  std::string mask;     // with single choice, the chosen file's directory, ending in "/"
+  std::string diskPath; // the chosen file on disk
+};
 
 // The picker on `mask` (a name with "*" and "?", a directory, or empty for
-// the current directory). On a file chosen, Command is cmdEnter, `chosen`
-// its name, `mask` its directory (ending in "/") and `chosenDiskPath` the
-// file on disk. `failed` reports a directory that could not be listed.
-void PickFile(ScreenContext& ui, bool singleChoice, bool restore, std::string& mask, std::string& chosen,
-              bool& failed, std::string* chosenDiskPath = nullptr);
+// the current directory). Command is cmdEnter when a file was chosen.
+PickedFile PickFile(ScreenContext& ui, const std::string& mask, PickOptions options = {});
 
 // The path itself if it has at most `maximum` characters, else "..." and its
 // tail, starting at a directory separator where one is left.

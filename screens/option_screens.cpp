@@ -1,6 +1,7 @@
 #include "screens/option_screens.h"
 
 #include <functional>
+#include <iterator>
 
 #include "screens/field_editor.h"
 #include "toolkit/menu.h"
@@ -20,8 +21,9 @@ struct Item {
   const char* label;
   Kind kind;
   std::string* word = nullptr; // cycles
-  bool* flag = nullptr;        // yes/no
-  int* number = nullptr;       // numbers
+  formatter::Destination* destination = nullptr;
+  bool* flag = nullptr;  // yes/no
+  int* number = nullptr; // numbers
   const char* prompt = "";
   int width = 3;
   int lower = 1, upper = 999;
@@ -32,6 +34,12 @@ struct Item {
 Item Choice(const char* label, Kind kind, std::string& word) {
   Item item{label, kind};
   item.word = &word;
+  return item;
+}
+
+Item PrintTo(const char* label, formatter::Destination& destination) {
+  Item item{label, Kind::destination};
+  item.destination = &destination;
   return item;
 }
 
@@ -64,20 +72,41 @@ struct ScreenLayout {
   bool refreshShowsNo = false; // the yes/no items show "No " in the refresh pass
 };
 
+// The destinations in the order Enter steps through them, with their words.
+struct DestinationWord {
+  formatter::Destination destination;
+  const char* word;
+};
+constexpr DestinationWord kDestinations[] = {
+    {formatter::Destination::printer, "Printer"},
+    {formatter::Destination::screen, "Screen"},
+    {formatter::Destination::disk, "Disk"},
+};
+
+formatter::Destination NextDestination(formatter::Destination destination) {
+  constexpr std::size_t count = std::size(kDestinations);
+  for (std::size_t i = 0; i < count; ++i)
+    if (kDestinations[i].destination == destination) return kDestinations[(i + 1) % count].destination;
+  return kDestinations[0].destination;
+}
+
+std::string DestinationText(formatter::Destination destination) {
+  for (const DestinationWord& d : kDestinations)
+    if (d.destination == destination) return d.word;
+  return kDestinations[0].word;
+}
+
 const std::vector<std::string>& Cycle(Kind kind) {
-  static const std::vector<std::string> destination = {"Printer", "Screen", "Disk"};
   static const std::vector<std::string> port = {"LPT1", "LPT2", "LPT3"};
   static const std::vector<std::string> position = {"Centered", "Left", "Right"};
   static const std::vector<std::string> spacing = {"Single", "Double", "Triple"};
   switch (kind) {
-  case Kind::port:
-    return port;
   case Kind::position:
     return position;
   case Kind::spacing:
     return spacing;
   default:
-    return destination;
+    return port;
   }
 }
 
@@ -109,10 +138,10 @@ std::string Number(int n) {
   return std::to_string(n);
 }
 
-void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leaveToMenu,
+bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leaveToMenu,
                const ScreenLayout& layout, std::vector<Item>& items,
-               const std::function<ItemSet()>& disabledItems, bool& optionsChosen, int row, int col,
-               bool refresh) {
+               const std::function<ItemSet()>& disabledItems, const OptionScreenCall& call) {
+  const bool refresh = call.pass == OptionPass::refresh;
   ToolkitState& tk = ui.tk;
   const int n = static_cast<int>(items.size());
   if (static_cast<int>(screen.items.size()) != n) {
@@ -125,7 +154,7 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
   tk.window.WindowHiliteAttr = ui.scheme.ActiveFieldColor;
   const std::vector<std::uint8_t> background(tk.ScreenTarget.begin(), tk.ScreenTarget.end());
 
-  optionsChosen = false;
+  bool optionsChosen = false;
   if (refresh) {
     screen.optionCursor = n + 1;
     tk.Command = cmdNone;
@@ -142,8 +171,8 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
       spec.barAttr = ui.scheme.ReverseColor;
       spec.hotAttr = ui.scheme.HighlightColor;
       spec.disabledAttr = 0;
-      spec.topRow = row;
-      spec.leftCol = col;
+      spec.topRow = call.row;
+      spec.leftCol = call.col;
       spec.exitCommands[cmdHelp] = true;
       spec.topTitle = "To begin printing, press <F1>";
       spec.bottomTitle = layout.bottomTitle;
@@ -159,6 +188,9 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
     bool leave = false;
     switch (item.kind) {
     case Kind::destination:
+      if (!refresh) *item.destination = NextDestination(*item.destination);
+      value = DestinationText(*item.destination);
+      break;
     case Kind::port:
     case Kind::position:
     case Kind::spacing:
@@ -184,6 +216,7 @@ void RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
   }
   if (tk.Command == cmdExit) leaveToMenu = true;
   tk.window = savedWindow;
+  return optionsChosen;
 }
 
 // "First" for 1, the number otherwise, after an empty field or a value below
@@ -222,10 +255,10 @@ void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow
                      "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
 }
 
-void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
-                         int firstPageNumber, bool& optionsChosen, int row, int col, bool refresh) {
+bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         int firstPageNumber, const OptionScreenCall& call) {
   std::vector<Item> items = {
-      Choice("A. Print to", Kind::destination, output.printTo),
+      PrintTo("A. Print to", output.printTo),
       Numeric("B. Start printing at page", output.startPage, "Start at page", 3, firstPageNumber, 999,
               StartText(firstPageNumber)),
       Numeric("C. Stop printing after page", output.stopPage, "Stop after page", 3, firstPageNumber, 999,
@@ -238,18 +271,17 @@ void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
   const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (output.printTo != "Printer") set[4] = set[5] = set[6] = true;
+    if (output.printTo != formatter::Destination::printer) set[4] = set[5] = set[6] = true;
     return set;
   };
-  RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
-            refresh);
+  return RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, call);
 }
 
-void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
-                        int firstSceneOffset, bool& optionsChosen, int row, int col, bool refresh) {
+bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
+                        int firstSceneOffset, const OptionScreenCall& call) {
   const int first = firstSceneOffset + 1;
   std::vector<Item> items = {
-      Choice("A. Print to", Kind::destination, options.printTo),
+      PrintTo("A. Print to", options.printTo),
       Numeric("B. Start printing at scene", options.startScene, "Start at scene", 4, first, 9999,
               StartText(first)),
       Numeric("C. Stop printing after scene", options.stopScene, "Stop after scene", 4, first, 9999,
@@ -267,19 +299,19 @@ void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
   const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (options.printTo != "Printer")
+    if (options.printTo != formatter::Destination::printer)
       set[8] = set[9] = set[10] = true;
     else if (options.acrossPerfs)
       set[9] = true;
     return set;
   };
-  RunScreen(ui, state.prompter, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col, refresh);
+  return RunScreen(ui, state.prompter, state.leaveToMenu, layout, items, disabled, call);
 }
 
-void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
-                         bool& optionsChosen, int row, int col, bool refresh) {
+bool RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         const OptionScreenCall& call) {
   std::vector<Item> items = {
-      Choice("A. Print to", Kind::destination, output.sortPrintTo),
+      PrintTo("A. Print to", output.printTo),
       Numeric("B. Print n lines of each scene: n =", output.linesPerScene, "Lines", 4, 1, 9999,
               [](int& v) {
                 if (v == kNullNumber) v = 5;
@@ -298,16 +330,14 @@ void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter:
   const ScreenLayout layout{49, 42, "Options: Folioframe Scene Sort Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (output.sortPrintTo != "Printer") set[6] = set[7] = set[8] = true;
+    if (output.printTo != formatter::Destination::printer) set[6] = set[7] = set[8] = true;
     return set;
   };
-  RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
-            refresh);
+  return RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, call);
 }
 
-void RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const std::string& title,
-                             formatter::OutputSettings& output, bool& optionsChosen, int row, int col,
-                             bool refresh) {
+bool RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const std::string& title,
+                             formatter::OutputSettings& output, const OptionScreenCall& call) {
   std::vector<Item> items = {
       Numeric("Number of copies", output.copies, "Number of copies", 3, 1, 999, PlainText(1)),
       YesNo("Print pause between pages", output.pauseBetweenPages),
@@ -316,8 +346,7 @@ void RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const 
   };
   const ScreenLayout layout{38, 30, title.c_str(), true};
   auto disabled = [] { return ItemSet{}; };
-  RunScreen(ui, state.printExisting, state.leaveToMenu, layout, items, disabled, optionsChosen, row, col,
-            refresh);
+  return RunScreen(ui, state.printExisting, state.leaveToMenu, layout, items, disabled, call);
 }
 
 } // namespace screens

@@ -5,11 +5,11 @@
 // goes back to the main menu.
 //
 // Calling protocol, the same for all four screens: the caller sets the
-// settings' starting values, calls ShowOptionHelp, calls the screen once with
-// `refresh` true (which fills in every value and shows nothing) and once with
-// `refresh` false (the user's turn). Then, if state.leaveToMenu, nothing is
-// printed; otherwise the output is made with the settings. `optionsChosen`
-// tells whether the user acted on any item.
+// settings' starting values, calls ShowOptionHelp, calls the screen once for
+// the refresh pass (which fills in every value and shows nothing) and once
+// for the user's pass. Then, if state.leaveToMenu, nothing is printed;
+// otherwise the output is made with the settings. Each screen returns
+// whether the user acted on any item.
 #pragma once
 
 #include <string>
@@ -32,21 +32,29 @@ struct OptionScreenState {
   bool leaveToMenu = false;
 };
 
+enum class OptionPass { refresh, user };
+
+// Where a screen's box stands (its top left corner) and which pass it is.
+struct OptionScreenCall {
+  int row = 3;
+  int col = 1;
+  OptionPass pass = OptionPass::user;
+};
+
 // The source path on status row 1, and the help line on row boxRow + 3.
 void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow);
 
 // `firstPageNumber` is the script's (the lower bound of the page range).
-void RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
-                         int firstPageNumber, bool& optionsChosen, int row, int col, bool refresh);
+bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         int firstPageNumber, const OptionScreenCall& call);
 // `firstSceneOffset` is the first scene number less one.
-void RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
-                        int firstSceneOffset, bool& optionsChosen, int row, int col, bool refresh);
-void RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
-                         bool& optionsChosen, int row, int col, bool refresh);
+bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::PrompterSettings& options,
+                        int firstSceneOffset, const OptionScreenCall& call);
+bool RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
+                         const OptionScreenCall& call);
 // Copies, pause and port for printing a file as it is; `title` is the
 // screen's bottom title ("Print existing ASCII file" and so on).
-void RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const std::string& title,
-                             formatter::OutputSettings& output, bool& optionsChosen, int row, int col,
-                             bool refresh);
+bool RunPrintExistingOptions(ScreenContext& ui, OptionScreenState& state, const std::string& title,
+                             formatter::OutputSettings& output, const OptionScreenCall& call);
 
 } // namespace screens

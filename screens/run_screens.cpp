@@ -92,7 +92,7 @@ void ScreenRunEvents::CopyStarted(bool printingOn, const std::string& unit, int 
   if (!printingOn && !Screen()) ShowStartBox(ui_, BoxRow() + 4, 37, unit, start, current);
   if (!Screen() && !o_.sceneSortMode) ShowLinesBox(ui_, o_);
   if (printingOn) {
-    if (o_.toPrinter)
+    if (Printer())
       ShowPrintingNotice(ui_, o_, true);
     else if (!Screen() && !o_.sceneSortMode)
       ShowProgressBox(ui_, BoxRow() + 7, 14, "Printing");
@@ -109,7 +109,7 @@ void ScreenRunEvents::SkippingAt(int current) {
 void ScreenRunEvents::PrintingReached() {
   printingOn_ = true;
   ClearArea(ui_.tk, BoxRow() + 4, BoxRow() + 7, 28, 80);
-  if (o_.toPrinter)
+  if (Printer())
     ShowPrintingNotice(ui_, o_, true);
   else if (!Screen())
     ShowProgressBox(ui_, BoxRow() + 7, 14, "Printing");

@@ -41,7 +41,8 @@ public:
   bool PrintingOn() const { return printingOn_; }
 
 private:
-  bool Screen() const { return o_.toScreen && !o_.toPrinter; }
+  bool Screen() const { return o_.printTo == formatter::Destination::screen; }
+  bool Printer() const { return o_.printTo == formatter::Destination::printer; }
   int BoxRow() const { return o_.boxRow; }
 
   ScreenContext& ui_;

@@ -16,6 +16,7 @@
 #include "printing/print_existing.h"
 #include "prompter/prompter_run.h"
 #include "scenesort/scene_listing.h"
+#include "shell/batch_options.h"
 #include "shell/batch_output.h"
 
 namespace shell {
@@ -45,215 +46,25 @@ extern "C" void OnTerminationSignal(int signal) {
   ::_exit(128 + signal);
 }
 
+// A crash removes the work files too, then ends as the signal would have
+// ended the program (the handler is reset before it runs).
+extern "C" void OnCrashSignal(int signal) {
+  platform::UnlinkTempFilesSignalSafe();
+  ::raise(signal);
+}
+
 void InstallSignalCleanup() {
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     ::sigaction(signal, &action, nullptr);
-}
-
-std::optional<long> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return value;
-}
-
-// A usage problem, in words, or empty.
-using UsageError = std::string;
-
-std::optional<long> NumberArgument(const std::string& option, const std::string& text, long low, long high,
-                                   UsageError& error) {
-  auto value = ParseNumber(text);
-  if (!value || *value < low || *value > high) {
-    error = "invalid value for " + option + ": '" + text + "' (a number from " + std::to_string(low) +
-            " to " + std::to_string(high) + ")";
-    return std::nullopt;
-  }
-  return value;
-}
-
-enum class Mode { none, twoColumn, prompter, sceneSort, printFile };
-
-struct BatchOptions {
-  Mode mode = Mode::none;
-  std::string modeOption; // as typed, for messages
-  std::string source;
-  std::string output;
-  bool outputGiven = false;
-  bool printer = false;
-  bool formatted = false; // print-file: a file that has its pages
-  int copies = 1;
-  // Two-column and scene sort.
-  int startPage = 1;
-  int stopPage = 999;
-  // Prompter.
-  int startScene = 1;
-  int stopScene = prompter::kLastScene;
-  std::string position = "Centered";
-  int width = 24;
-  std::string spacing = "Double";
-  bool acrossPerfs = true;
-  // Scene sort.
-  int linesPerScene = 5;
-  bool groupPages = false;
-};
-
-// The options that take a value, and the kinds of output each applies to.
-struct OptionSpec {
-  const char* name;
-  bool twoColumn, prompter, sceneSort, printFile;
-};
-constexpr OptionSpec kValueOptions[] = {
-    {"--copies", true, true, true, true},          {"--start-page", true, false, true, false},
-    {"--stop-page", true, false, true, false},     {"--start-scene", false, true, false, false},
-    {"--stop-scene", false, true, false, false},   {"--position", false, true, false, false},
-    {"--width", false, true, false, false},        {"--spacing", false, true, false, false},
-    {"--across-perfs", false, true, false, false}, {"--lines", false, false, true, false},
-    {"--group-pages", false, false, true, false},
-};
-
-const OptionSpec* FindValueOption(const std::string& name) {
-  for (const OptionSpec& spec : kValueOptions)
-    if (name == spec.name) return &spec;
-  return nullptr;
-}
-
-bool Applies(const OptionSpec& spec, Mode mode) {
-  return (mode == Mode::twoColumn && spec.twoColumn) || (mode == Mode::prompter && spec.prompter) ||
-         (mode == Mode::sceneSort && spec.sceneSort) || (mode == Mode::printFile && spec.printFile);
-}
-
-// One of `words` (compared without regard to case), given back as spelt in
-// `words`; empty if none matches.
-std::string Word(const std::string& text, std::initializer_list<const char*> words) {
-  for (const char* word : words)
-    if (platform::SameDosName(text, word)) return word;
-  return {};
-}
-
-// Gives the value of one option to `options`; returns the usage problem.
-UsageError ApplyValue(const std::string& option, const std::string& text, BatchOptions& options) {
-  UsageError error;
-  auto number = [&](long low, long high) { return NumberArgument(option, text, low, high, error); };
-  auto choice = [&](std::initializer_list<const char*> words, const char* expected) {
-    std::string word = Word(text, words);
-    if (word.empty()) error = "invalid value for " + option + ": '" + text + "' (" + expected + ")";
-    return word;
-  };
-  if (option == "--copies") {
-    if (auto n = number(1, 999)) options.copies = static_cast<int>(*n);
-  } else if (option == "--start-page") {
-    if (options.mode == Mode::sceneSort) {
-      if (auto n = number(1, 999)) options.startPage = static_cast<int>(*n);
-    } else if (auto n = number(-32768, 999)) {
-      // A start below the first page number becomes the first page number.
-      options.startPage = static_cast<int>(std::max(*n, 1L));
-    }
-  } else if (option == "--stop-page") {
-    // 999 and more is the last page.
-    if (auto n = number(-32768, 32767)) options.stopPage = static_cast<int>(std::min(*n, 999L));
-  } else if (option == "--start-scene") {
-    // A start below the first scene number starts at the first scene.
-    if (auto n = number(-32768, prompter::kLastScene))
-      options.startScene = static_cast<int>(std::max(*n, 1L));
-  } else if (option == "--stop-scene") {
-    // 9999 and more is the last scene.
-    if (auto n = number(-32768, 32767))
-      options.stopScene = static_cast<int>(std::min<long>(*n, prompter::kLastScene));
-  } else if (option == "--position") {
-    std::string word = choice({"Centered", "Left", "Right"}, "centered, left or right");
-    if (!word.empty()) options.position = word;
-  } else if (option == "--width") {
-    if (auto n = number(15, 60)) options.width = static_cast<int>(*n);
-  } else if (option == "--spacing") {
-    std::string word = choice({"Single", "Double", "Triple"}, "single, double or triple");
-    if (!word.empty()) options.spacing = word;
-  } else if (option == "--across-perfs" || option == "--group-pages") {
-    std::string word = choice({"Yes", "No"}, "yes or no");
-    if (!word.empty())
-      (option == "--across-perfs" ? options.acrossPerfs : options.groupPages) = word == "Yes";
-  } else if (option == "--lines") {
-    if (!Word(text, {"all"}).empty()) {
-      options.linesPerScene = 9999;
-    } else if (auto n = NumberArgument(option, text, 1, 9999, error)) {
-      options.linesPerScene = static_cast<int>(*n);
-    } else {
-      error += ", or all";
-    }
-  }
-  return error;
-}
-
-// Fills `options` from the arguments; returns the usage problem, if any.
-UsageError ParseArguments(const std::vector<std::string>& args, BatchOptions& options) {
-  UsageError error;
-  std::vector<std::pair<std::string, std::string>> values; // read once the kind of output is known
-  for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool hasValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      if (std::size_t eq = arg.find('='); eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        hasValue = true;
-      }
-    }
-    auto takeValue = [&](std::string& into) {
-      if (hasValue) {
-        into = value;
-      } else if (i + 1 < args.size()) {
-        into = args[++i];
-      } else {
-        error = "option " + arg + " needs a value";
-        return false;
-      }
-      return true;
-    };
-    const Mode mode = arg == "--two-column"   ? Mode::twoColumn
-                      : arg == "--prompter"   ? Mode::prompter
-                      : arg == "--scene-sort" ? Mode::sceneSort
-                      : arg == "--print-file" ? Mode::printFile
-                                              : Mode::none;
-    if (mode != Mode::none) {
-      if (options.mode != Mode::none) error = "choose one kind of output";
-      options.mode = mode;
-      options.modeOption = arg;
-      if (hasValue) options.source = value;
-    } else if (arg == "-o" || arg == "--output") {
-      options.outputGiven = takeValue(options.output);
-    } else if (arg == "--printer") {
-      options.printer = true;
-    } else if (arg == "--formatted") {
-      options.formatted = true;
-    } else if (FindValueOption(arg) != nullptr) {
-      std::string text;
-      if (takeValue(text)) values.emplace_back(arg, text);
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      error = "unknown option " + arg;
-    } else if (options.source.empty()) {
-      options.source = arg;
-    } else {
-      error = "more than one source file: " + arg;
-    }
-  }
-  if (error.empty() && options.mode == Mode::none)
-    error = "choose a kind of output: --two-column, --prompter, --scene-sort or --print-file";
-  if (error.empty() && options.formatted && options.mode != Mode::printFile)
-    error = "option --formatted does not apply to " + options.modeOption;
-  for (const auto& [option, text] : values) {
-    if (!error.empty()) break;
-    if (!Applies(*FindValueOption(option), options.mode))
-      error = "option " + option + " does not apply to " + options.modeOption;
-    else
-      error = ApplyValue(option, text, options);
-  }
-  if (error.empty() && options.source.empty()) error = "no source file given";
-  return error;
+  struct sigaction crash {};
+  crash.sa_handler = OnCrashSignal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+    ::sigaction(signal, &crash, nullptr);
 }
 
 std::string DefaultOutputName(const std::string& source, const std::string& extension) {
@@ -262,12 +73,45 @@ std::string DefaultOutputName(const std::string& source, const std::string& exte
   return platform::DosUpper(base) + "." + extension;
 }
 
+// How a batch output ended.
+enum class BatchEnd {
+  complete,
+  endedBeforeStart, // the text ended before the start page or scene: nothing was printed
+  failed,           // a notice or a warning said why
+};
+
+// Keeps a complete output in place of the file it is for, and discards any
+// other; `endedBeforeStart` tells what ended before the start. Returns the
+// exit status.
+int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart) {
+  if (end == BatchEnd::endedBeforeStart) Say(std::string(endedBeforeStart) + ": nothing was printed.");
+  if (end != BatchEnd::complete) {
+    target.Discard();
+    return 1;
+  }
+  target.Commit();
+  return 0;
+}
+
+template <typename Result> BatchEnd EndOf(Result result, Result endedBeforeStart) {
+  if (result == Result::done) return BatchEnd::complete;
+  return result == endedBeforeStart ? BatchEnd::endedBeforeStart : BatchEnd::failed;
+}
+
+// A batch run writes the bytes of a disk output, or with --printer those of
+// the printer port.
+formatter::Destination BatchDestination(const BatchOptions& options) {
+  return options.printer ? formatter::Destination::printer : formatter::Destination::disk;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool OpenTarget(BatchOutput& target, const std::string& outputPath);
 
 int RunTwoColumn(const BatchOptions& options) {
   formatter::ScriptSettings settings;
@@ -295,8 +139,7 @@ int RunTwoColumn(const BatchOptions& options) {
   split.sourceName = platform::DosUpper(platform::DosBaseName(options.source));
   split.blockStart = true;
   split.headingMarkerWritten = false;
-  output.printTo = options.printer ? "Printer" : "Disk";
-  output.toPrinter = options.printer;
+  output.printTo = BatchDestination(options);
   output.copies = options.copies;
   output.startPage = options.startPage;
   output.stopPage = options.stopPage;
@@ -311,22 +154,11 @@ int RunTwoColumn(const BatchOptions& options) {
   if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
 
   BatchOutput target;
-  if (!target.Open(outputPath)) {
-    Say("can't create " + outputPath + ": " + std::strerror(errno));
-    return 1;
-  }
-  target.Writer().SetPrinter(false);
-  target.Writer().SetPlace({1, 20});
+  if (!OpenTarget(target, outputPath)) return 1;
   output.outputName = target.Name();
   const formatter::ComposeResult result = job.Compose(target.Writer());
-  if (result == formatter::ComposeResult::endedBeforeStartPage)
-    Say("The script ends before the start page: nothing was printed.");
-  if (result != formatter::ComposeResult::done) {
-    target.Discard();
-    return 1;
-  }
-  target.Commit();
-  return 0;
+  return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
+                      "The script ends before the start page");
 }
 
 // Where a batch run reads and writes. Returns 0, or the exit status when the
@@ -348,6 +180,7 @@ int ResolvePaths(const BatchOptions& options, const std::string& extension, std:
   return 0;
 }
 
+// Opens the output of a batch run; false after the message why it cannot be.
 bool OpenTarget(BatchOutput& target, const std::string& outputPath) {
   if (!target.Open(outputPath)) {
     Say("can't create " + outputPath + ": " + std::strerror(errno));
@@ -365,7 +198,7 @@ int RunPrompter(const BatchOptions& options) {
   prompter::PrompterSettings settings;
   prompter::PrompterHeader header;
   BatchEvents events;
-  settings.printTo = options.printer ? "Printer" : "Disk";
+  settings.printTo = BatchDestination(options);
   settings.copies = options.copies;
   settings.startScene = options.startScene;
   settings.stopScene = options.stopScene;
@@ -376,19 +209,10 @@ int RunPrompter(const BatchOptions& options) {
 
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
-  prompter::PrompterContext context{
-      script,        settings,
-      header,        options.printer ? formatter::Destination::printer : formatter::Destination::disk,
-      target.Name(), events};
+  prompter::PrompterContext context{script, settings, header, target.Name(), events};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, sourcePath, target.Writer());
-  if (result == prompter::PrompterResult::startSceneNotReached)
-    Say("The script ends before the start scene: nothing was printed.");
-  if (result != prompter::PrompterResult::done) {
-    target.Discard();
-    return 1;
-  }
-  target.Commit();
-  return 0;
+  return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
+                      "The script ends before the start scene");
 }
 
 int RunSceneSort(const BatchOptions& options) {
@@ -398,8 +222,7 @@ int RunSceneSort(const BatchOptions& options) {
   formatter::SplitState split;
   formatter::OutputSettings output;
   BatchEvents events;
-  output.sortPrintTo = options.printer ? "Printer" : "Disk";
-  output.toPrinter = options.printer;
+  output.printTo = BatchDestination(options);
   output.sortCopies = options.copies;
   output.linesPerScene = options.linesPerScene;
   output.separateGroupPages = options.groupPages;
@@ -426,14 +249,8 @@ int RunSceneSort(const BatchOptions& options) {
   output.outputName = target.Name();
   scenesort::ListingContext listing{settings, output, events};
   const scenesort::ListingResult result = scenesort::RunSceneSortOutput(listing, data, target.Writer());
-  if (result == scenesort::ListingResult::endedBeforeStartPage)
-    Say("The sort list ends before the start page: nothing was printed.");
-  if (result != scenesort::ListingResult::done) {
-    target.Discard();
-    return 1;
-  }
-  target.Commit();
-  return 0;
+  return FinishOutput(target, EndOf(result, scenesort::ListingResult::endedBeforeStartPage),
+                      "The sort list ends before the start page");
 }
 
 // The bytes the printer port receives when the interactive program prints an
@@ -476,8 +293,11 @@ void PrintHelp() {
                "                  [--lines N|all] [--group-pages yes|no] [--start-page N] [--stop-page N]\n"
                "       folioframe --print-file FILE [--formatted] [--copies N] [-o OUTPUT]\n"
                "\n"
-               "Without options, folioframe starts the interactive program; C or M chooses\n"
-               "the colour or monochrome display and skips the display test.\n"
+               "Without arguments, folioframe starts the interactive program; the single\n"
+               "argument C or M chooses the colour or monochrome display and skips the\n"
+               "display test. Any other command line is the batch mode, where options and\n"
+               "SOURCE may stand in any order and an option's value may also be given as\n"
+               "--option=VALUE (--two-column=SOURCE names the source).\n"
                "\n"
                "Batch mode formats SOURCE and writes the bytes a disk output would get:\n"
                "  --two-column SOURCE  a two-column AV script (default OUTPUT: NAME.TWO)\n"
@@ -517,35 +337,33 @@ void PrintHelp() {
 } // namespace
 
 bool IsBatchCommand(int argc, char** argv) {
-  return argc > 1 && argv[1][0] == '-';
+  return IsBatchCommand(std::vector<std::string>(argv + 1, argv + argc));
 }
 
 int RunBatch(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (arg == "--version") {
-      std::cout << "folioframe " << FOLIOFRAME_VERSION << '\n';
-      return 0;
-    }
+  const BatchCommand command = ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.action) {
+  case BatchAction::help:
+    PrintHelp();
+    return 0;
+  case BatchAction::version:
+    std::cout << "folioframe " << FOLIOFRAME_VERSION << '\n';
+    return 0;
+  case BatchAction::usageError:
+    Say(command.error + " (try 'folioframe --help')");
+    return 2;
+  case BatchAction::run:
+    break;
   }
   InstallSignalCleanup();
-  BatchOptions options;
-  if (UsageError error = ParseArguments(args, options); !error.empty()) {
-    Say(error);
-    std::cerr << "Try 'folioframe --help' for more information.\n";
-    return 2;
-  }
+  const BatchOptions& options = command.options;
   try {
     switch (options.mode) {
-    case Mode::prompter:
+    case BatchMode::prompter:
       return RunPrompter(options);
-    case Mode::sceneSort:
+    case BatchMode::sceneSort:
       return RunSceneSort(options);
-    case Mode::printFile:
+    case BatchMode::printFile:
       return RunPrintFile(options);
     default:
       return RunTwoColumn(options);

@@ -3,8 +3,8 @@
 
 namespace shell {
 
-// A first parameter beginning with "-" asks for the batch mode; anything else
-// (nothing, or C or M) keeps its meaning for the interactive program.
+// Every command line but none at all and the single argument C or M (either
+// case), which start the interactive program, asks for the batch mode.
 bool IsBatchCommand(int argc, char** argv);
 
 // Runs the batch mode and returns the exit status: 0 output written, 1 the

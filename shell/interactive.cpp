@@ -5,10 +5,10 @@
 #include <cstring>
 #include <iostream>
 
+#include "formatter/output_layer.h"
 #include "platform/exit_chain.h"
 #include "platform/temp_files.h"
 #include "platform/terminal.h"
-#include "formatter/output_layer.h"
 #include "screens/fatal_error_screens.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"
@@ -182,7 +182,8 @@ void InteractiveProgram::ExitHandler() {
     printerFailed = error.code == platform::dosPrinterFailure;
     // The printer is not left in the middle of a page, unless it is the
     // printer that failed.
-    if (!printerFailed && state_.output.toPrinter && state_.printer.IsOpen()) {
+    if (!printerFailed && state_.output.printTo == formatter::Destination::printer &&
+        state_.printer.IsOpen()) {
       try {
         if (!state_.settings.printerEndCodes.empty())
           formatter::SendPrinterCodes(state_.settings.printerEndCodes, state_.printer);
@@ -218,7 +219,23 @@ void InteractiveProgram::ExitHandler() {
   ClrScr(tk);
 }
 
+namespace {
+
+// TERM names of terminals that cannot move the cursor (or name none).
+bool TerminalAddressesCursor(const char* term) {
+  const std::string_view name = term ? term : "";
+  return !(name.empty() || name == "dumb" || name.starts_with("dumb-") || name == "unknown");
+}
+
+} // namespace
+
 int RunInteractive(int argc, char** argv) {
+  if (const char* name = std::getenv("TERM"); !TerminalAddressesCursor(name)) {
+    std::cerr << "folioframe: the terminal (TERM=" << (name ? name : "")
+              << ") cannot place the cursor, and the interactive program needs one that can; "
+                 "try 'folioframe --help' for the batch mode.\n";
+    return 1;
+  }
   platform::Terminal term;
   if (!term.Open(platform::TerminalInfoFromEnvironment())) {
     std::cerr << "folioframe: cannot use the terminal (" << std::strerror(errno)
@@ -231,11 +248,16 @@ int RunInteractive(int argc, char** argv) {
   InitToolkit(tk, &chain);
   InteractiveProgram program(tk);
   chain.Install([&] { program.ExitHandler(); });
-  device.SetTerminationHandler([&](int signo) {
+  // A fatal error is a failure: the program ends with status 1 after its
+  // screen, whichever way the user then leaves.
+  int status = 0;
+  auto end = [&](int code) {
     chain.Run();
     platform::UnlinkTempFilesSignalSafe();
-    std::_Exit(128 + signo);
-  });
+    std::_Exit(code);
+  };
+  device.SetTerminationHandler([&](int signo) { end(128 + signo); });
+  device.SetLeaveHandler([&] { end(status); });
   std::vector<std::string> args;
   if (argc > 1) args.emplace_back(std::string(argv[1]).substr(0, 79));
   try {
@@ -244,9 +266,10 @@ int RunInteractive(int argc, char** argv) {
     // The exit handler explains it on a screen of its own; the program then
     // ends as on every other end.
     program.State().fatalError = error;
+    status = 1;
   }
   chain.Run();
-  return 0;
+  return status;
 }
 
 } // namespace shell

@@ -4,6 +4,7 @@
 
 #include "formatter/work_files.h"
 #include "platform/printer_port.h"
+#include "screens/option_screens.h"
 #include "screens/progress_boxes.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
@@ -43,45 +44,78 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
   return true;
 }
 
-bool OpenDestination(ProgramState& state, const std::string& printTo, const std::string& port,
-                     const std::string& extension, const std::string& prompt, bool createScreenFile,
-                     bool& showAgain) {
+Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
   formatter::OutputSettings& o = state.output;
-  showAgain = false;
-  if (printTo == "Printer") {
-    o.toPrinter = true;
-    return PrinterReady(state, port);
+  o.printTo = request.printTo;
+  switch (request.printTo) {
+  case formatter::Destination::printer:
+    return PrinterReady(state, request.port) ? Opened::opened : Opened::refused;
+  case formatter::Destination::screen:
+    if (o.anotherRun && o.screenFileReady) return Opened::showAgain;
+    if (request.createScreenFile) CreateScreenFile(state);
+    return Opened::opened;
+  case formatter::Destination::disk:
+    break;
   }
-  if (printTo == "Screen") {
-    o.toScreen = true;
-    showAgain = o.anotherRun && o.screenFileReady;
-    if (!showAgain && createScreenFile) CreateScreenFile(state);
-    return true;
-  }
-  return OpenDiskFile(state, extension, prompt);
+  return OpenDiskFile(state, request.extension, request.prompt) ? Opened::opened : Opened::refused;
 }
 
+platform::TextWriter& OutputWriter(ProgramState& state) {
+  switch (state.output.printTo) {
+  case formatter::Destination::printer:
+    return state.printer;
+  case formatter::Destination::screen:
+    return state.screenOut;
+  case formatter::Destination::disk:
+    break;
+  }
+  return state.disk.Writer();
+}
+
+void DropOutput(ProgramState& state) {
+  state.printer.Close();
+  if (state.output.printTo == formatter::Destination::screen) {
+    state.output.screenFileReady = false;
+    state.DiscardScreenFile();
+  }
+  state.disk.Discard();
+}
+
+namespace {
+
+// The screen file in the viewer; afterwards the saved screen is put back.
 void ViewScreenFile(ProgramState& state) {
   ToolkitState& tk = state.ui.tk;
   ShowScreenFile(tk, state.ui.scheme, state.output, state.viewer, state.screenFile.Path());
   RestoreScreen(tk, state.destinationScreen, true);
 }
 
-void CloseOutput(ProgramState& state, bool screen, bool nothingWritten) {
+// Ends an output that was made: the printer port and the screen file are
+// closed; a disk file takes the place of the chosen one, or is dropped when
+// nothing was written. Then a screen file is shown, or dropped when nothing
+// was written.
+void CloseOutput(ProgramState& state, Made made) {
   state.ui.tk.TextAttr = 7;
-  if (state.output.toPrinter) {
+  switch (state.output.printTo) {
+  case formatter::Destination::printer:
     state.printer.Close();
-  } else if (screen) {
+    break;
+  case formatter::Destination::screen:
     state.screenOut.Close();
-  } else if (nothingWritten) {
-    state.disk.Discard();
-  } else {
-    state.disk.Commit();
+    break;
+  case formatter::Destination::disk:
+    if (made == Made::nothingWritten)
+      state.disk.Discard();
+    else
+      state.disk.Commit();
+    break;
   }
 }
 
-void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten) {
-  if (nothingWritten) {
+// After a Screen output: the viewer, or, when nothing was written, the
+// empty screen file deleted and marked not ready.
+void ShowOrDropScreenFile(ProgramState& state, Made made) {
+  if (made == Made::nothingWritten) {
     state.output.screenFileReady = false;
     state.DiscardScreenFile();
   } else {
@@ -89,6 +123,7 @@ void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten) {
   }
 }
 
+// "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
 bool AskAnother(ProgramState& state, const std::string& what) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.output.boxRow;
@@ -99,6 +134,60 @@ bool AskAnother(ProgramState& state, const std::string& what) {
   tk.MessageText = "Do another " + what + " output from " + state.files.sourceName + "?";
   ShowMessage(tk, msgVerifyEsc);
   return tk.MessageAnswer == 'Y';
+}
+
+enum class Pass { again, done };
+
+// One options pass: the option screen, the destination, the output, and
+// the question whether to do another.
+Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std::string& what) {
+  ToolkitState& tk = state.ui.tk;
+  formatter::OutputSettings& o = state.output;
+  o.abandonRequested = false;
+  o.boxRow = boxRow;
+  ClearScreen(tk);
+  ShowOptionHelp(state.ui, state.files.sourcePath, boxRow);
+  if (driver.RunOptions()) {
+    // Another output with other options: the screen file shown last is
+    // not this one.
+    o.screenFileReady = false;
+    state.DiscardScreenFile();
+  }
+  if (state.options.leaveToMenu) return Pass::done;
+  ClearArea(tk, boxRow + 3, boxRow + 3, 1, 80);
+  if (!driver.AcceptOptions()) return Pass::again;
+  SaveScreen(tk, state.destinationScreen, false);
+
+  const Opened opened = OpenDestination(state, driver.Destination());
+  if (opened == Opened::refused) return Pass::again;
+  Made made = Made::written;
+  if (opened == Opened::opened) {
+    made = driver.Make(OutputWriter(state));
+    if (made == Made::backToOptions || made == Made::endRun) {
+      DropOutput(state);
+      return made == Made::backToOptions ? Pass::again : Pass::done;
+    }
+    CloseOutput(state, made);
+  }
+  if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, made);
+  if (!AskAnother(state, what)) return Pass::done;
+  o.anotherRun = true;
+  return Pass::again;
+}
+
+} // namespace
+
+void RunOutputs(ProgramState& state, OutputDriver& driver) {
+  state.output.anotherRun = false;
+  state.output.screenFileReady = false;
+  while (OutputPass(state, driver, driver.boxRow_, driver.what_) == Pass::again) {
+  }
+  ClearScreen(state.ui.tk);
+  state.source.Close();
+  state.printer.Close();
+  state.disk.Discard();
+  driver.Cleanup();
+  state.DiscardScreenFile();
 }
 
 void ShowStatusBox(ProgramState& state, const std::string& text) {

@@ -1,11 +1,12 @@
 // The steps that every output driver of the interactive program takes in the
 // same way: the printer question, the screen file, the disk file chosen in
 // the output dialog, the viewer, and the question whether to make another
-// output of the same source.
+// output of the same source; and the output run that puts them together for
+// the two-column output, the prompter and the scene sort (RunOutputs).
 //
-// The drivers save the screen into state.destinationScreen before these
-// steps; the questions and the viewer put it back. Boxes are placed relative
-// to state.output.boxRow.
+// The screen is saved into state.destinationScreen before these steps; the
+// questions and the viewer put it back. Boxes are placed relative to
+// state.output.boxRow.
 #pragma once
 
 #include <string>
@@ -28,35 +29,80 @@ void CreateScreenFile(ProgramState& state);
 // file of that name only when committed) and true is returned.
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt);
 
-// Prepares the destination `printTo` ("Printer", "Screen" or "Disk") and
-// sets toPrinter or toScreen: the printer question and the port, or the
-// output dialog for `extension` with `prompt`. For Screen, `showAgain` tells
-// that the screen file of the previous output is still valid; otherwise a
-// new one is made when `createScreenFile` is set. Returns false when the
-// user did not confirm the destination.
-bool OpenDestination(ProgramState& state, const std::string& printTo, const std::string& port,
-                     const std::string& extension, const std::string& prompt, bool createScreenFile,
-                     bool& showAgain);
+// The destination an output asks for.
+struct DestinationRequest {
+  formatter::Destination printTo = formatter::Destination::printer;
+  std::string port;      // "LPT1" to "LPT3"
+  std::string extension; // of the disk file, "TWO"
+  std::string prompt;    // of the output dialog
+  // A new screen file is made with the destination; otherwise the driver
+  // makes it when it is ready to write.
+  bool createScreenFile = true;
+};
 
-// The screen file in the viewer; afterwards the saved screen is put back.
-void ViewScreenFile(ProgramState& state);
+enum class Opened {
+  refused,   // the user did not confirm the destination
+  opened,    // ready to be written
+  showAgain, // Screen: the screen file of the previous output is still valid
+};
 
-// Ends an output that was made: the printer port and the screen file are
-// closed; a disk file takes the place of the chosen one, or is dropped when
-// nothing was written.
-void CloseOutput(ProgramState& state, bool screen, bool nothingWritten);
+// Prepares the destination of `request` and makes it the output's: the
+// printer question and the port, the screen file, or the output dialog.
+Opened OpenDestination(ProgramState& state, const DestinationRequest& request);
 
-// After a Screen output: the viewer, or, when nothing was written, the
-// empty screen file deleted and marked not ready.
-void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten);
+// The writer of the output's destination.
+platform::TextWriter& OutputWriter(ProgramState& state);
 
-// "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
-bool AskAnother(ProgramState& state, const std::string& what);
+// An output that is not to be kept: nothing of it remains, and no screen
+// file is ready to be shown again.
+void DropOutput(ProgramState& state);
 
 // A progress box at row boxRow, starting at column 23 or as far left as a
 // long text needs to fit on the screen.
 void ShowStatusBox(ProgramState& state, const std::string& text);
 
 extern const char* const kPreparingScreenFile;
+
+// How an output that a driver made ended.
+enum class Made {
+  written,        // complete: closed and kept (the screen file shown)
+  nothingWritten, // the text ended before the start: a screen or disk file is dropped
+  backToOptions,  // dropped; the option screen again
+  endRun,         // dropped; the run ends
+};
+
+// A driver of RunOutputs: what is its own in each pass of the output run.
+class OutputDriver {
+public:
+  virtual ~OutputDriver() = default;
+
+  // The option screen, its refresh pass and then the user's. Returns whether
+  // the user acted on any option.
+  virtual bool RunOptions() = 0;
+  // The options the user started printing with. False after the notice that
+  // sends the user back to them; otherwise the screen under the destination
+  // questions is made ready.
+  virtual bool AcceptOptions() = 0;
+  virtual DestinationRequest Destination() = 0;
+  // Writes the output into `out` (the destination is state.output.printTo).
+  virtual Made Make(platform::TextWriter& out) = 0;
+  // Removes what the driver kept from one output to the next (work files).
+  virtual void Cleanup() {}
+
+protected:
+  OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}
+
+private:
+  friend void RunOutputs(ProgramState& state, OutputDriver& driver);
+  int boxRow_;       // where the boxes of the run stand
+  const char* what_; // "two-column", as in "Do another two-column output"
+};
+
+// The output run: options pass after options pass, each opening the
+// destination the user chose, making the output, closing it, showing a
+// screen file and asking whether to do another output of the same source,
+// until the user leaves or answers no. Then everything of the run is closed
+// and removed. The driver has set its start values.
+void RunOutputs(ProgramState& state, OutputDriver& driver);
 
 } // namespace shell

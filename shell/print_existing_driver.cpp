@@ -22,18 +22,17 @@ void PrintExisting(ProgramState& p, printing::PrintKind kind, const std::string&
   o.pauseBetweenPages = false;
   o.printerPort = "LPT1";
   o.boxRow = 7;
+  o.printTo = formatter::Destination::printer; // the only destination here
   ScreenRunEvents events(p.ui, o);
   for (;;) {
-    o.toPrinter = o.toScreen = o.abandonRequested = false;
+    o.abandonRequested = false;
     ClearScreen(tk);
     ShowOptionHelp(p.ui, p.files.sourcePath, o.boxRow);
-    bool chosen = false;
-    RunPrintExistingOptions(p.ui, p.options, title, o, chosen, 3, 22, true);
-    RunPrintExistingOptions(p.ui, p.options, title, o, chosen, 3, 22, false);
+    RunPrintExistingOptions(p.ui, p.options, title, o, {.row = 3, .col = 22, .pass = OptionPass::refresh});
+    RunPrintExistingOptions(p.ui, p.options, title, o, {.row = 3, .col = 22, .pass = OptionPass::user});
     if (p.options.leaveToMenu) break;
     ClearArea(tk, o.boxRow + 3, o.boxRow + 3, 1, 80);
     SaveScreen(tk, p.destinationScreen, false);
-    o.toPrinter = true;
     if (!PrinterReady(p, o.printerPort)) continue;
     ShowStatusBox(p, status);
     // The "Lines" box, the notice how to stop and the "Printing" box: every

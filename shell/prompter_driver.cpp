@@ -5,7 +5,6 @@
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
 #include "toolkit/console.h"
-#include "toolkit/screen.h"
 
 namespace shell {
 
@@ -15,125 +14,74 @@ using prompter::PrompterResult;
 
 namespace {
 
-class PrompterRun {
+constexpr int kBoxRow = 14;
+
+class PrompterRun final : public OutputDriver {
 public:
   explicit PrompterRun(ProgramState& state)
-      : p_(state), ui_(state.ui), tk_(state.ui.tk), o_(state.output), events_(state.ui, state.output) {}
+      : OutputDriver(kBoxRow, "prompter"), state_(state), ui_(state.ui), output_(state.output),
+        events_(state.ui, state.output) {}
 
-  void Run();
+  void Run() { RunOutputs(state_, *this); }
 
 private:
-  enum class Pass { again, done };
+  bool RunOptions() override;
+  bool AcceptOptions() override;
+  DestinationRequest Destination() override;
+  Made Make(platform::TextWriter& out) override;
 
-  Pass OptionsPass();
-  bool OpenDestination(bool& showAgain);
-  platform::TextWriter& Out();
-  void DropOutput();
-  void Cleanup();
-
-  ProgramState& p_;
+  ProgramState& state_;
   ScreenContext& ui_;
-  ToolkitState& tk_;
-  formatter::OutputSettings& o_; // the run flags; the options are options_
+  formatter::OutputSettings& output_; // the run flags; the options are options_
   ScreenRunEvents events_;
   prompter::PrompterSettings options_; // the defaults, for this entry only
   prompter::PrompterHeader header_;    // the header pass is made once per entry
 };
 
-void PrompterRun::Run() {
-  o_.boxRow = 14;
-  o_.anotherRun = false;
-  o_.screenFileReady = false;
-  while (OptionsPass() == Pass::again) {
-  }
-  Cleanup();
+bool PrompterRun::RunOptions() {
+  const int offset = header_.firstSceneOffset;
+  RunPrompterOptions(ui_, state_.options, options_, offset,
+                     {.row = 3, .col = 15, .pass = OptionPass::refresh});
+  return RunPrompterOptions(ui_, state_.options, options_, offset,
+                            {.row = 3, .col = 15, .pass = OptionPass::user});
 }
 
-platform::TextWriter& PrompterRun::Out() {
-  if (o_.toPrinter) return p_.printer;
-  if (o_.toScreen) return p_.screenOut;
-  return p_.disk.Writer();
+bool PrompterRun::AcceptOptions() {
+  if (options_.stopScene >= options_.startScene) return true;
+  RingBell(ui_.tk);
+  events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+  return false;
 }
 
-void PrompterRun::DropOutput() {
-  if (o_.toPrinter) p_.printer.Close();
-  if (o_.toScreen) {
-    o_.screenFileReady = false;
-    p_.DiscardScreenFile();
-  }
-  p_.disk.Discard();
+DestinationRequest PrompterRun::Destination() {
+  return {.printTo = options_.printTo,
+          .port = options_.printerPort,
+          .extension = "PRM",
+          .prompt = "Prompter file to be created from " + state_.files.sourceName + ":"};
 }
 
-void PrompterRun::Cleanup() {
-  ClearScreen(tk_);
-  p_.source.Close();
-  p_.printer.Close();
-  p_.disk.Discard();
-  p_.DiscardScreenFile();
-}
-
-bool PrompterRun::OpenDestination(bool& showAgain) {
-  return shell::OpenDestination(p_, options_.printTo, options_.printerPort, "PRM",
-                                "Prompter file to be created from " + p_.files.sourceName + ":", true,
-                                showAgain);
-}
-
-PrompterRun::Pass PrompterRun::OptionsPass() {
-  o_.toPrinter = o_.toScreen = o_.abandonRequested = false;
-  const int boxRow = o_.boxRow;
-  ClearScreen(tk_);
-  ShowOptionHelp(ui_, p_.files.sourcePath, boxRow);
-  bool chosen = false;
-  RunPrompterOptions(ui_, p_.options, options_, header_.firstSceneOffset, chosen, 3, 15, true);
-  RunPrompterOptions(ui_, p_.options, options_, header_.firstSceneOffset, chosen, 3, 15, false);
-  if (chosen) {
-    o_.screenFileReady = false;
-    p_.DiscardScreenFile();
+Made PrompterRun::Make(platform::TextWriter& out) {
+  const bool screen = output_.printTo == formatter::Destination::screen;
+  ShowStatusBox(state_,
+                screen ? kPreparingScreenFile : "Folioframe is now processing " + state_.files.sourceName);
+  ShowLinesBox(ui_, output_);
+  prompter::PrompterContext context{state_.settings, options_, header_, output_.outputName, events_};
+  switch (prompter::RunPrompterOutput(context, state_.files.sourceDiskPath, out)) {
+  case PrompterResult::stopBeforeStart:
+  case PrompterResult::stopBeforeFirstScene:
+    // Nothing was written: back to the option screen, the header pass made.
+    output_.anotherRun = true;
+    return Made::backToOptions;
+  case PrompterResult::chainError:
+  case PrompterResult::pageLengthWarning:
+    return Made::endRun;
+  case PrompterResult::startSceneNotReached:
+    return Made::nothingWritten;
+  case PrompterResult::done:
+  case PrompterResult::abandoned:
+    break;
   }
-  if (p_.options.leaveToMenu) return Pass::done;
-  ClearArea(tk_, boxRow + 3, boxRow + 3, 1, 80);
-  if (options_.stopScene < options_.startScene) {
-    RingBell(tk_);
-    events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
-    return Pass::again;
-  }
-  SaveScreen(tk_, p_.destinationScreen, false);
-
-  bool showAgain = false;
-  if (!OpenDestination(showAgain)) return Pass::again;
-  const bool screen = o_.toScreen;
-  bool nothingWritten = false;
-  if (!showAgain) {
-    ShowStatusBox(p_, screen ? kPreparingScreenFile : "Folioframe is now processing " + p_.files.sourceName);
-    ShowLinesBox(ui_, o_);
-    prompter::PrompterContext context{p_.settings,      options_,      header_,
-                                      o_.destination(), o_.outputName, events_};
-    const PrompterResult result = prompter::RunPrompterOutput(context, p_.files.sourceDiskPath, Out());
-    switch (result) {
-    case PrompterResult::stopBeforeStart:
-    case PrompterResult::stopBeforeFirstScene:
-      // Nothing was written: back to the option screen, the header pass made.
-      DropOutput();
-      o_.anotherRun = true;
-      return Pass::again;
-    case PrompterResult::chainError:
-    case PrompterResult::pageLengthWarning:
-      DropOutput();
-      return Pass::done;
-    case PrompterResult::startSceneNotReached:
-      nothingWritten = true;
-      break;
-    default:
-      break;
-    }
-    CloseOutput(p_, screen, nothingWritten);
-  }
-  if (screen) ShowOrDropScreenFile(p_, nothingWritten);
-  if (AskAnother(p_, "prompter")) {
-    o_.anotherRun = true;
-    return Pass::again;
-  }
-  return Pass::done;
+  return Made::written;
 }
 
 } // namespace

@@ -22,40 +22,42 @@ namespace {
 class ListingEvents : public ScreenRunEvents {
 public:
   ListingEvents(ScreenContext& ui, formatter::OutputSettings& output)
-      : ScreenRunEvents(ui, output), ui_(ui), o_(output) {}
+      : ScreenRunEvents(ui, output), ui_(ui), output_(output) {}
 
   void CopyStarted(bool printingOn, const std::string& unit, int start, int current) override {
-    ShowLinesBox(ui_, o_);
+    ShowLinesBox(ui_, output_);
     ScreenRunEvents::CopyStarted(printingOn, unit, start, current);
-    if (printingOn && !o_.toPrinter && !o_.toScreen) ShowProgressBox(ui_, o_.boxRow + 7, 14, "Printing");
+    if (printingOn && output_.printTo == formatter::Destination::disk)
+      ShowProgressBox(ui_, output_.boxRow + 7, 14, "Printing");
   }
 
 private:
   ScreenContext& ui_;
-  formatter::OutputSettings& o_;
+  formatter::OutputSettings& output_;
 };
 
-class SceneSortRun {
+constexpr int kBoxRow = 12;
+
+class SceneSortRun final : public OutputDriver {
 public:
   explicit SceneSortRun(ProgramState& state)
-      : p_(state), ui_(state.ui), tk_(state.ui.tk), o_(state.output), events_(state.ui, state.output),
-        listingEvents_(state.ui, state.output) {}
+      : OutputDriver(kBoxRow, "sorted scene"), state_(state), ui_(state.ui), tk_(state.ui.tk),
+        output_(state.output), events_(state.ui, state.output), listingEvents_(state.ui, state.output) {}
 
   void Run();
 
 private:
-  enum class Pass { again, done };
-
-  Pass OptionsPass();
-  bool OpenDestination(bool& showAgain);
+  bool RunOptions() override;
+  bool AcceptOptions() override;
+  DestinationRequest Destination() override;
+  Made Make(platform::TextWriter& out) override;
+  void Cleanup() override { data_.Reset(); }
   bool Prepare();
-  platform::TextWriter& Out();
-  void DropOutput();
 
-  ProgramState& p_;
+  ProgramState& state_;
   ScreenContext& ui_;
   ToolkitState& tk_;
-  formatter::OutputSettings& o_;
+  formatter::OutputSettings& output_;
   ScreenRunEvents events_;
   ListingEvents listingEvents_;
   scenesort::SceneSortData data_; // owns the composed text and the record file
@@ -63,113 +65,75 @@ private:
 
 void SceneSortRun::Run() {
   ClearScreen(tk_);
-  o_.linesPerScene = 5;
-  o_.sortPrintTo = "Printer";
-  o_.sortCopies = 1;
-  o_.printerPort = "LPT1";
-  o_.pauseBetweenPages = false;
-  o_.separateGroupPages = false;
-  o_.startPage = 1;
-  o_.stopPage = 999;
-  o_.anotherRun = false;
-  o_.screenFileReady = false;
-  p_.split.sourcePath = p_.files.sourcePath;
-  p_.split.sourceName = p_.files.sourceName;
-  while (OptionsPass() == Pass::again) {
+  output_.linesPerScene = 5;
+  output_.printTo = formatter::Destination::printer;
+  output_.sortCopies = 1;
+  output_.printerPort = "LPT1";
+  output_.pauseBetweenPages = false;
+  output_.separateGroupPages = false;
+  output_.startPage = 1;
+  output_.stopPage = 999;
+  state_.split.sourcePath = state_.files.sourcePath;
+  state_.split.sourceName = state_.files.sourceName;
+  RunOutputs(state_, *this);
+}
+
+bool SceneSortRun::RunOptions() {
+  output_.skipping = false;
+  output_.copies = 1;
+  RunSceneSortOptions(ui_, state_.options, output_, {.row = 3, .col = 17, .pass = OptionPass::refresh});
+  return RunSceneSortOptions(ui_, state_.options, output_, {.row = 3, .col = 17, .pass = OptionPass::user});
+}
+
+bool SceneSortRun::AcceptOptions() {
+  if (output_.stopPage < output_.startPage) {
+    if (output_.anotherRun) RingBell(tk_);
+    events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+    return false;
   }
-  ClearScreen(tk_);
-  p_.printer.Close();
-  p_.disk.Discard();
-  p_.DiscardScreenFile();
-  data_.Reset();
+  ClearArea(tk_, kBoxRow, kBoxRow + 1, 24, 62);
+  return true;
 }
 
-platform::TextWriter& SceneSortRun::Out() {
-  if (o_.toPrinter) return p_.printer;
-  if (o_.toScreen) return p_.screenOut;
-  return p_.disk.Writer();
-}
-
-void SceneSortRun::DropOutput() {
-  if (o_.toPrinter) p_.printer.Close();
-  if (o_.toScreen) {
-    o_.screenFileReady = false;
-    p_.DiscardScreenFile();
-  }
-  p_.disk.Discard();
-}
-
-bool SceneSortRun::OpenDestination(bool& showAgain) {
+DestinationRequest SceneSortRun::Destination() {
   // The screen file of a listing is made only once the preparation is done.
-  return shell::OpenDestination(p_, o_.sortPrintTo, o_.printerPort, "SRT",
-                                "Sorted disk file to be created from " + p_.files.sourceName + ":", false,
-                                showAgain);
+  return {.printTo = output_.printTo,
+          .port = output_.printerPort,
+          .extension = "SRT",
+          .prompt = "Sorted disk file to be created from " + state_.files.sourceName + ":",
+          .createScreenFile = false};
 }
 
 // The script split and composed into the composed text, its scenes recorded.
 bool SceneSortRun::Prepare() {
-  p_.split.blockStart = true;
-  o_.titleDoubleSpacing = true;
-  ShowLinesBox(ui_, o_);
-  WriteAt(tk_, o_.boxRow + 6, 3, std::to_string(o_.progressCount + 1), 2);
-  scenesort::PrepareContext context{p_.settings, p_.split, o_, events_};
-  return scenesort::PrepareSceneSort(context, p_.source, data_) == scenesort::PrepareResult::completed;
+  state_.split.blockStart = true;
+  output_.titleDoubleSpacing = true;
+  ShowLinesBox(ui_, output_);
+  WriteAt(tk_, kBoxRow + 6, 3, std::to_string(output_.progressCount + 1), 2);
+  scenesort::PrepareContext context{state_.settings, state_.split, output_, events_};
+  return scenesort::PrepareSceneSort(context, state_.source, data_) == scenesort::PrepareResult::completed;
 }
 
-SceneSortRun::Pass SceneSortRun::OptionsPass() {
-  o_.skipping = o_.toScreen = o_.toPrinter = o_.abandonRequested = false;
-  o_.copies = 1;
-  o_.boxRow = 12;
-  const int boxRow = o_.boxRow;
-  ClearScreen(tk_);
-  ShowOptionHelp(ui_, p_.files.sourcePath, boxRow);
-  bool chosen = false;
-  RunSceneSortOptions(ui_, p_.options, o_, chosen, 3, 17, true);
-  RunSceneSortOptions(ui_, p_.options, o_, chosen, 3, 17, false);
-  if (chosen) {
-    o_.screenFileReady = false;
-    p_.DiscardScreenFile();
+Made SceneSortRun::Make(platform::TextWriter& out) {
+  if (output_.printTo == formatter::Destination::screen)
+    CreateScreenFile(state_);
+  else
+    ShowStatusBox(state_, "Folioframe is now sorting " + state_.files.sourceName);
+  // The notice or the warning of a failed preparation was given; nothing is
+  // left to list.
+  if (!data_.prepared && !Prepare()) return Made::endRun;
+  scenesort::ListingContext listing{state_.settings, output_, listingEvents_};
+  switch (scenesort::RunSceneSortOutput(listing, data_, out)) {
+  case ListingResult::stopBeforeStart:
+  case ListingResult::notPrepared:
+    return Made::backToOptions;
+  case ListingResult::endedBeforeStartPage:
+    return Made::nothingWritten;
+  case ListingResult::done:
+  case ListingResult::abandoned:
+    break;
   }
-  if (p_.options.leaveToMenu) return Pass::done;
-  ClearArea(tk_, boxRow + 3, boxRow + 3, 1, 80);
-  if (o_.stopPage < o_.startPage) {
-    if (o_.anotherRun) RingBell(tk_);
-    events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
-    return Pass::again;
-  }
-  ClearArea(tk_, boxRow, boxRow + 1, 24, 62);
-  SaveScreen(tk_, p_.destinationScreen, false);
-
-  bool showAgain = false;
-  if (!OpenDestination(showAgain)) return Pass::again;
-  const bool screen = o_.toScreen;
-  bool nothingWritten = false;
-  if (!showAgain) {
-    const std::string sorting = "Folioframe is now sorting " + p_.files.sourceName;
-    if (screen)
-      CreateScreenFile(p_);
-    else
-      ShowStatusBox(p_, sorting);
-    if (!data_.prepared && !Prepare()) {
-      // The notice or the warning was given; nothing is left to list.
-      DropOutput();
-      return Pass::done;
-    }
-    scenesort::ListingContext listing{p_.settings, o_, listingEvents_};
-    const ListingResult result = scenesort::RunSceneSortOutput(listing, data_, Out());
-    if (result == ListingResult::stopBeforeStart || result == ListingResult::notPrepared) {
-      DropOutput();
-      return Pass::again;
-    }
-    nothingWritten = result == ListingResult::endedBeforeStartPage;
-    CloseOutput(p_, screen, nothingWritten);
-  }
-  if (screen) ShowOrDropScreenFile(p_, nothingWritten);
-  if (AskAnother(p_, "sorted scene")) {
-    o_.anotherRun = true;
-    return Pass::again;
-  }
-  return Pass::done;
+  return Made::written;
 }
 
 } // namespace

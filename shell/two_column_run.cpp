@@ -5,7 +5,6 @@
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
 #include "toolkit/console.h"
-#include "toolkit/messages.h"
 #include "toolkit/screen.h"
 
 namespace shell {
@@ -15,150 +14,103 @@ using namespace toolkit;
 
 namespace {
 
-class TwoColumnRun {
+constexpr int kBoxRow = 10;
+
+class TwoColumnRun final : public OutputDriver {
 public:
   explicit TwoColumnRun(ProgramState& state)
-      : p_(state), ui_(state.ui), tk_(state.ui.tk), o_(state.output), events_(state.ui, state.output),
+      : OutputDriver(kBoxRow, "two-column"), state_(state), ui_(state.ui), tk_(state.ui.tk),
+        output_(state.output), events_(state.ui, state.output),
         job_(state.settings, state.split, state.output, state.scenes, events_) {}
 
   void Run();
 
 private:
-  enum class Pass { again, done };
+  bool RunOptions() override;
+  bool AcceptOptions() override;
+  DestinationRequest Destination() override;
+  Made Make(platform::TextWriter& out) override;
+  void Cleanup() override { job_.RemoveWorkFiles(); }
 
-  Pass OptionsPass();
-  // Opens the destination; false sends the user back to the option screen.
-  bool OpenDestination(bool& showAgain);
-  platform::TextWriter& Out();
-  void DropOutput();
-  void Cleanup();
-
-  ProgramState& p_;
+  ProgramState& state_;
   ScreenContext& ui_;
   ToolkitState& tk_;
-  formatter::OutputSettings& o_;
+  formatter::OutputSettings& output_;
   ScreenRunEvents events_;
   formatter::TwoColumnJob job_;
 };
 
 void TwoColumnRun::Run() {
-  o_.titleDoubleSpacing = true;
-  o_.copies = 1;
-  o_.startPage = 1;
-  o_.stopPage = 999;
-  o_.pauseBetweenPages = false;
-  o_.printTo = "Printer";
-  o_.printerPort = "LPT1";
-  o_.anotherRun = false;
-  o_.screenFileReady = false;
-  p_.split.sourcePath = p_.files.sourcePath;
-  p_.split.sourceName = p_.files.sourceName;
-  while (OptionsPass() == Pass::again) {
-  }
+  output_.titleDoubleSpacing = true;
+  output_.copies = 1;
+  output_.startPage = 1;
+  output_.stopPage = 999;
+  output_.pauseBetweenPages = false;
+  output_.printTo = formatter::Destination::printer;
+  output_.printerPort = "LPT1";
+  state_.split.sourcePath = state_.files.sourcePath;
+  state_.split.sourceName = state_.files.sourceName;
+  RunOutputs(state_, *this);
 }
 
-platform::TextWriter& TwoColumnRun::Out() {
-  if (o_.toPrinter) return p_.printer;
-  if (o_.toScreen) return p_.screenOut;
-  return p_.disk.Writer();
+bool TwoColumnRun::RunOptions() {
+  state_.split.headingMarkerWritten = false;
+  state_.split.blockStart = true;
+  output_.skipping = false;
+  const int firstPage = state_.settings.firstPageNumber;
+  RunTwoColumnOptions(ui_, state_.options, output_, firstPage,
+                      {.row = 3, .col = 21, .pass = OptionPass::refresh});
+  return RunTwoColumnOptions(ui_, state_.options, output_, firstPage,
+                             {.row = 3, .col = 21, .pass = OptionPass::user});
 }
 
-// An output that is not to be kept: nothing of it remains.
-void TwoColumnRun::DropOutput() {
-  if (o_.toPrinter) p_.printer.Close();
-  if (o_.toScreen) p_.DiscardScreenFile();
-  p_.disk.Discard();
-}
-
-void TwoColumnRun::Cleanup() {
-  ClearScreen(tk_);
-  p_.printer.Close();
-  p_.disk.Discard();
-  job_.RemoveWorkFiles();
-  p_.DiscardScreenFile();
-}
-
-bool TwoColumnRun::OpenDestination(bool& showAgain) {
-  return shell::OpenDestination(p_, o_.printTo, o_.printerPort, "TWO",
-                                "Two-column file to be created from " + p_.files.sourceName + ":", true,
-                                showAgain);
-}
-
-TwoColumnRun::Pass TwoColumnRun::OptionsPass() {
-  p_.split.headingMarkerWritten = false;
-  o_.skipping = o_.toScreen = o_.toPrinter = o_.abandonRequested = false;
-  p_.split.blockStart = true;
-  o_.boxRow = 10;
-  const int boxRow = o_.boxRow;
-  ClearScreen(tk_);
-  ShowOptionHelp(ui_, p_.files.sourcePath, boxRow);
-  bool chosen = false;
-  RunTwoColumnOptions(ui_, p_.options, o_, p_.settings.firstPageNumber, chosen, 3, 21, true);
-  RunTwoColumnOptions(ui_, p_.options, o_, p_.settings.firstPageNumber, chosen, 3, 21, false);
-  if (chosen) {
-    o_.screenFileReady = false;
-    p_.DiscardScreenFile();
-  }
-  if (p_.options.leaveToMenu) {
-    if (o_.anotherRun) Cleanup();
-    return Pass::done;
-  }
-  ClearArea(tk_, boxRow + 3, boxRow + 3, 1, 80);
-  if (o_.stopPage < o_.startPage) {
+bool TwoColumnRun::AcceptOptions() {
+  if (output_.stopPage < output_.startPage) {
     events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
-    return Pass::again;
+    return false;
   }
-  ClearArea(tk_, boxRow, boxRow + 1, 23, 60);
-  SaveScreen(tk_, p_.destinationScreen, false);
-  o_.skipping = o_.startPage != 1;
+  ClearArea(tk_, kBoxRow, kBoxRow + 1, 23, 60);
+  output_.skipping = output_.startPage != 1;
+  return true;
+}
 
-  bool showAgain = false;
-  if (!OpenDestination(showAgain)) return Pass::again;
-  const bool screen = o_.toScreen;
-  bool nothingWritten = false;
-  if (!showAgain) {
-    if (!(screen && o_.anotherRun)) {
-      ShowProgressBox(ui_, boxRow, 23,
-                      screen ? kPreparingScreenFile : "Folioframe is now processing " + p_.files.sourceName);
-      if (!o_.anotherRun) {
-        ShowLinesBox(ui_, o_);
-        o_.progressCount = 0;
-        WriteAt(tk_, boxRow + 6, 3, std::to_string(o_.progressCount + 1), 2);
-        if (job_.Split(p_.source) == formatter::SplitResult::abandoned) {
-          DropOutput();
-          Cleanup();
-          return Pass::done;
-        }
-      }
-    } else {
-      ShowLinesBox(ui_, o_);
-    }
+DestinationRequest TwoColumnRun::Destination() {
+  return {.printTo = output_.printTo,
+          .port = output_.printerPort,
+          .extension = "TWO",
+          .prompt = "Two-column file to be created from " + state_.files.sourceName + ":"};
+}
 
-    const formatter::ComposeResult result = job_.Compose(Out());
-    switch (result) {
-    case formatter::ComposeResult::stopBeforeFirstPage:
-      DropOutput();
-      return Pass::again;
-    case formatter::ComposeResult::pageLengthWarning:
-      DropOutput();
-      Cleanup();
-      return Pass::done;
-    default:
-      break;
+Made TwoColumnRun::Make(platform::TextWriter& out) {
+  const bool screen = output_.printTo == formatter::Destination::screen;
+  if (!(screen && output_.anotherRun)) {
+    ShowProgressBox(ui_, kBoxRow, 23,
+                    screen ? kPreparingScreenFile
+                           : "Folioframe is now processing " + state_.files.sourceName);
+    if (!output_.anotherRun) {
+      // The first output of the source splits it into the work files, which
+      // the outputs after it reuse.
+      ShowLinesBox(ui_, output_);
+      output_.progressCount = 0;
+      WriteAt(tk_, kBoxRow + 6, 3, std::to_string(output_.progressCount + 1), 2);
+      if (job_.Split(state_.source) == formatter::SplitResult::abandoned) return Made::endRun;
     }
-    nothingWritten = result == formatter::ComposeResult::endedBeforeStartPage;
-    CloseOutput(p_, screen, nothingWritten);
+  } else {
+    ShowLinesBox(ui_, output_);
   }
-  if (screen) {
-    if (nothingWritten) o_.startPage = 1;
-    ShowOrDropScreenFile(p_, nothingWritten);
+  switch (job_.Compose(out)) {
+  case formatter::ComposeResult::stopBeforeFirstPage:
+    return Made::backToOptions;
+  case formatter::ComposeResult::pageLengthWarning:
+    return Made::endRun;
+  case formatter::ComposeResult::endedBeforeStartPage:
+    if (screen) output_.startPage = 1;
+    return Made::nothingWritten;
+  case formatter::ComposeResult::done:
+  case formatter::ComposeResult::abandoned:
+    break;
   }
-  if (AskAnother(p_, "two-column")) {
-    o_.anotherRun = true;
-    return Pass::again;
-  }
-  Cleanup();
-  return Pass::done;
+  return Made::written;
 }
 
 } // namespace

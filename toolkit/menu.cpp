@@ -111,7 +111,7 @@ public:
       if (Disabled(item)) {
         // Hot letters of a disabled item are not marked: it is meant unseen.
         cell = Escape(s_.disabledAttr) + std::string(t) + Escape(s_.textAttr);
-      } else if (s_.hotMode == 1 && HotIndex(t) >= 0) {
+      } else if (s_.hotMode == hotChoose && HotIndex(t) >= 0) {
         int at = HotIndex(t);
         hot_[static_cast<std::size_t>(p - 1)] = static_cast<std::uint8_t>(t[static_cast<std::size_t>(at)]);
         cell = std::string(t.substr(0, static_cast<std::size_t>(at))) + Escape(s_.hotAttr) +
@@ -210,102 +210,127 @@ public:
 
   // The pick loop for the page shown; ends with Command set.
   void RunPage() {
-    const std::uint16_t shape = tk_.CursorShape;
-    const std::uint8_t arrowMode = tk_.ArrowMode;
-    const int statusRow = tk_.StatusRow;
-    const WindowRecord window = tk_.window;
-    SetCursorShape(tk_, 0x2000);
-    tk_.ArrowMode = 0;
-    tk_.StatusRow = 25;
+    const PageModes modes(tk_);
     tk_.window.Top = boxRow_;
     tk_.window.Left = boxCol_;
     tk_.window.Width = width_;
     tk_.window.Height = height_;
     tk_.window.ListRow = ListRow();
     tk_.window.Image = image_;
-
-    bar_ = bar_ % (onPage_ + 1);
-    if (bar_ <= 0) bar_ = 1;
-    for (int i = 0; i < onPage_ && Disabled(pageTop_ + bar_ - 1); ++i)
-      bar_ = bar_ % onPage_ + 1;
+    PlaceBarOnPage();
     DrawBar();
     while (!s_.drawOnly) {
       ReadCommand(tk_);
       CommandCode cmd = tk_.Command;
       if (cmd < 64 && s_.exitCommands[cmd]) break;
       if (cmd == cmdChar && tk_.KeyChar == ' ') tk_.Command = cmd = cmdDown;
-      bool done = false;
-      switch (cmd) {
-      case cmdChar:
-        if (s_.hotMode == 5) {
-          tk_.KeyChar = Upper(tk_.KeyChar);
-          done = true;
-        } else if (tk_.KeyChar != 0) {
-          auto found = std::find(hot_.begin(), hot_.end(), tk_.KeyChar);
-          if (found == hot_.end()) found = std::find(hot_.begin(), hot_.end(), Upper(tk_.KeyChar));
-          if (found != hot_.end()) {
-            bar_ = static_cast<int>(found - hot_.begin()) + 1;
-            DrawBar();
-            tk_.Command = cmdEnter;
-            done = true;
-          }
-        }
-        break;
-      case cmdClick: {
-        int p = Hit(tk_.MouseRow, tk_.MouseCol);
-        if (p != 0 && Disabled(pageTop_ + p - 1)) break;
-        if (p == 0 && Disabled(pageTop_ + bar_ - 1)) break;
-        if (p != 0) {
-          bar_ = p;
-          DrawBar();
-        }
-        tk_.Command = cmdEnter;
-        done = true;
-        break;
-      }
-      case cmdLeft:
-      case cmdRight:
-        Move(cmd);
-        DrawBar();
-        break;
-      case cmdUp:
-        if (paged_ && RowOf(bar_) == 1)
-          done = true;
-        else if (Move(cmd))
-          done = true;
-        else
-          DrawBar();
-        break;
-      case cmdDown:
-        if (paged_ && bar_ + perRow_ > onPage_)
-          done = true;
-        else if (Move(cmd))
-          done = true;
-        else
-          DrawBar();
-        break;
-      case cmdPgUp:
-      case cmdPgDn:
-        done = paged_;
-        break;
-      case cmdEnter:
-        done = !Disabled(pageTop_ + bar_ - 1);
-        break;
-      case cmdExit:
-        done = true;
-        break;
-      default:
-        break;
-      }
-      if (done) break;
+      if (Answer(cmd)) break;
     }
-    SetCursorShape(tk_, shape);
-    tk_.ArrowMode = arrowMode;
-    tk_.window = window;
-    tk_.StatusRow = statusRow;
   }
 
 private:
+  // The modes a page runs in, put back when it ends: no cursor, the arrows
+  // in list mode, the status line on the last row, the box as the window.
+  class PageModes {
+  public:
+    explicit PageModes(ToolkitState& tk)
+        : tk_(tk), shape_(tk.CursorShape), arrowMode_(tk.ArrowMode), statusRow_(tk.StatusRow),
+          window_(tk.window) {
+      SetCursorShape(tk_, 0x2000);
+      tk_.ArrowMode = 0;
+      tk_.StatusRow = 25;
+    }
+    ~PageModes() {
+      SetCursorShape(tk_, shape_);
+      tk_.ArrowMode = arrowMode_;
+      tk_.window = window_;
+      tk_.StatusRow = statusRow_;
+    }
+    PageModes(const PageModes&) = delete;
+    PageModes& operator=(const PageModes&) = delete;
+
+  private:
+    ToolkitState& tk_;
+    std::uint16_t shape_;
+    std::uint8_t arrowMode_;
+    int statusRow_;
+    WindowRecord window_;
+  };
+
+  // The bar within the page, on an item that can be chosen when there is one.
+  void PlaceBarOnPage() {
+    bar_ = bar_ % (onPage_ + 1);
+    if (bar_ <= 0) bar_ = 1;
+    for (int i = 0; i < onPage_ && Disabled(pageTop_ + bar_ - 1); ++i)
+      bar_ = bar_ % onPage_ + 1;
+  }
+
+  // A letter typed: with hotJump the caller moves the bar; with hotChoose
+  // the item with that hot letter is chosen. True when the page ends.
+  bool AnswerLetter() {
+    if (s_.hotMode == hotJump) {
+      tk_.KeyChar = Upper(tk_.KeyChar);
+      return true;
+    }
+    if (tk_.KeyChar == 0) return false;
+    auto found = std::find(hot_.begin(), hot_.end(), tk_.KeyChar);
+    if (found == hot_.end()) found = std::find(hot_.begin(), hot_.end(), Upper(tk_.KeyChar));
+    if (found == hot_.end()) return false;
+    bar_ = static_cast<int>(found - hot_.begin()) + 1;
+    DrawBar();
+    tk_.Command = cmdEnter;
+    return true;
+  }
+
+  // A click chooses the item under it, or outside the list the one under the bar.
+  bool AnswerClick() {
+    const int p = Hit(tk_.MouseRow, tk_.MouseCol);
+    if (p != 0 && Disabled(pageTop_ + p - 1)) return false;
+    if (p == 0 && Disabled(pageTop_ + bar_ - 1)) return false;
+    if (p != 0) {
+      bar_ = p;
+      DrawBar();
+    }
+    tk_.Command = cmdEnter;
+    return true;
+  }
+
+  // Up or Down: leaves the page at its edge when the list is paged.
+  bool AnswerUpDown(CommandCode cmd) {
+    const bool atEdge = cmd == cmdUp ? RowOf(bar_) == 1 : bar_ + perRow_ > onPage_;
+    if (paged_ && atEdge) return true;
+    if (Move(cmd)) return true;
+    DrawBar();
+    return false;
+  }
+
+  // One command on the page shown. True when the page ends.
+  bool Answer(CommandCode cmd) {
+    switch (cmd) {
+    case cmdChar:
+      return AnswerLetter();
+    case cmdClick:
+      return AnswerClick();
+    case cmdLeft:
+    case cmdRight:
+      Move(cmd);
+      DrawBar();
+      return false;
+    case cmdUp:
+    case cmdDown:
+      return AnswerUpDown(cmd);
+    case cmdPgUp:
+    case cmdPgDn:
+      return paged_;
+    case cmdEnter:
+      return !Disabled(pageTop_ + bar_ - 1);
+    case cmdExit:
+      return true;
+    default:
+      return false;
+    }
+  }
+
   ToolkitState& tk_;
   const PickListSpec& s_;
   int& boxRow_;
@@ -347,7 +372,7 @@ void PickList(ToolkitState& tk, const PickListSpec& spec, int& boxRow, int& boxC
     if (spec.drawOnly || cmd == cmdEnter || cmd == cmdExit || (cmd < 64 && spec.exitCommands[cmd])) return;
     const int P = p.pageSize_, c = p.perRow_;
     switch (cmd) {
-    case cmdChar: { // hotMode 5: to the next item starting with the letter
+    case cmdChar: { // hotJump: to the next item starting with the letter
       std::uint8_t letter = tk.KeyChar;
       if (sel + 1 <= count && !p.Disabled(sel + 1) && FirstLetter(p.Text(sel + 1)) == letter) {
         ++sel;
@@ -426,127 +451,145 @@ Level Collect(const MenuTreeSpec& spec, int first, int depth, int sel) {
   return level;
 }
 
-} // namespace
-
-void MenuTree(ToolkitState& tk, const MenuTreeSpec& spec, int& sel) {
-  const std::uint16_t shape = tk.CursorShape;
-  SetCursorShape(tk, 0x2000);
-  std::array<std::uint8_t, kScreenBytes> work{};
-  auto ResetWork = [&] {
-    work.fill(0);
-    std::copy_n(spec.background.begin(), std::min<std::size_t>(spec.background.size(), work.size()),
-                work.begin());
-  };
-  ResetWork();
+// sel made an item number that can be chosen: 1 for a value out of range,
+// else the first enabled item from it on.
+int FirstEnabledFrom(const MenuTreeSpec& spec, int sel) {
   const int count = static_cast<int>(spec.items.size());
-  if (count == 0) {
-    tk.Command = cmdExit;
-    SetCursorShape(tk, shape);
-    return;
-  }
   auto disabled = [&](int item) { return item >= 1 && item <= 255 && spec.disabled[item]; };
   sel = sel < 0 ? 1 : sel % (count + 1);
   if (sel == 0) sel = 1;
   for (int i = 0; i < count && disabled(sel); ++i)
     sel = sel % count + 1;
-  const int startSel = sel; // every level opened during the call places its bar by it
+  return sel;
+}
 
-  // The path from the top box down to the level that holds sel.
+// The levels from the top box down to the one that holds sel.
+std::vector<Level> PathTo(const MenuTreeSpec& spec, int sel) {
+  const int count = static_cast<int>(spec.items.size());
   std::vector<Level> levels;
   for (int first = 1, depth = 0;;) {
     Level level = Collect(spec, first, depth, sel);
     if (level.map.empty()) break;
     levels.push_back(std::move(level));
-    int item = levels.back().map[static_cast<std::size_t>(levels.back().bar - 1)];
+    const int item = levels.back().map[static_cast<std::size_t>(levels.back().bar - 1)];
     if (item == sel || depth == kMaxLevels - 1 || sel < item || item + 1 > count ||
         LevelOf(spec, item + 1) != depth + 1)
       break;
     first = item + 1;
     ++depth;
   }
-  if (levels.empty()) {
-    tk.Command = cmdExit;
-    SetCursorShape(tk, shape);
-    return;
+  return levels;
+}
+
+// One call of MenuTree: the open levels and the screen they are composed on.
+class MenuWalk {
+public:
+  MenuWalk(ToolkitState& tk, const MenuTreeSpec& spec, std::vector<Level> levels)
+      : tk_(tk), spec_(spec), levels_(std::move(levels)) {}
+
+  // Runs the menu from the deepest level open; returns the item under the
+  // bar when it ends. Every level opened on the way places its bar by
+  // `startSel`, the item the call started on.
+  int Run(int startSel) {
+    const int count = static_cast<int>(spec_.items.size());
+    Reopen();
+    for (;;) {
+      Level& active = levels_.back();
+      RunLevel(active, false);
+      const int item = active.map[static_cast<std::size_t>(active.bar - 1)];
+      const CommandCode cmd = tk_.Command;
+      if (cmd == cmdEnter) {
+        if (active.depth == kMaxLevels - 1) return item;
+        Level child = item < count ? Collect(spec_, item + 1, active.depth + 1, startSel) : Level{};
+        if (child.map.empty()) return item; // a leaf: chosen
+        AnchorChild(child);
+        levels_.push_back(std::move(child));
+        continue;
+      }
+      if (cmd == cmdExit && levels_.size() > 1) {
+        levels_.pop_back();
+        Reopen();
+        continue;
+      }
+      return item; // Esc in the top box, or an exit command
+    }
   }
 
-  auto run = [&](Level& level, bool drawOnly) {
-    PickListSpec p;
-    p.items = spec.items;
-    p.count = static_cast<int>(level.map.size());
-    p.levelled = true;
-    p.map = level.map;
-    p.disabled = level.disabled;
-    p.rows = spec.rows;
-    p.cols = spec.cols;
-    p.minCellWidth = spec.minCellWidth;
-    p.hotMode = spec.hotMode;
-    p.frameStyle = spec.frameStyle;
-    p.customChar = spec.customChar;
-    p.frameAttr = spec.frameAttr;
-    p.textAttr = spec.textAttr;
-    p.barAttr = spec.barAttr;
-    p.hotAttr = spec.hotAttr;
-    p.disabledAttr = spec.disabledAttr;
-    p.exitCommands = spec.exitCommands;
+private:
+  // The list of a level: the menu's own style, the top box's titles and
+  // place, and the PgUp/PgDn indicator in a submenu.
+  PickListSpec ListOf(const Level& level, bool drawOnly) const {
+    PickListSpec list;
+    static_cast<ListStyle&>(list) = spec_;
+    list.items = spec_.items;
+    list.count = static_cast<int>(level.map.size());
+    list.levelled = true;
+    list.map = level.map;
+    list.disabled = level.disabled;
     if (level.depth == 0) {
-      p.curRow = std::max(spec.topRow, 1) - 1;
-      p.curCol = spec.leftCol;
-      p.topTitle = spec.topTitle;
-      p.bottomTitle = spec.bottomTitle;
+      list.curRow = std::max(spec_.topRow, 1) - 1;
+      list.curCol = spec_.leftCol;
+      list.topTitle = spec_.topTitle;
+      list.bottomTitle = spec_.bottomTitle;
     } else {
-      p.curRow = level.curRow;
-      p.curCol = level.curCol;
-      if (spec.bottomTitle == kPageIndicator) p.bottomTitle = kPageIndicator;
+      list.curRow = level.curRow;
+      list.curCol = level.curCol;
+      if (spec_.bottomTitle == kPageIndicator) list.bottomTitle = kPageIndicator;
     }
-    p.topTitleAttr = spec.topTitleAttr;
-    p.bottomTitleAttr = spec.bottomTitleAttr;
-    p.drawOnly = drawOnly;
-    PickList(tk, p, level.boxRow, level.boxCol, level.pageTop, level.bar);
-  };
-  // A submenu opens on the line below the bar, 5 columns to its right.
-  auto anchorChild = [&](Level& child) {
-    child.curRow = tk.device->CursorRow();
-    int col = tk.device->CursorCol();
-    child.curCol = col + 5 < 80 ? col + 5 : col;
-  };
-  // The levels above the active one are composed off screen and shown in one
-  // move, so that the boxes being rebuilt are never seen.
-  auto reopen = [&] {
-    ResetWork();
-    const bool snow = tk.SnowCheck;
-    tk.ScreenTarget = work;
-    tk.SnowCheck = false;
-    for (std::size_t d = 0; d + 1 < levels.size(); ++d) {
-      run(levels[d], true);
-      if (levels[d + 1].boxRow == 0) anchorChild(levels[d + 1]);
-    }
-    tk.ScreenTarget = tk.device->Display().Bytes();
-    tk.SnowCheck = snow;
-    MoveVideo(tk, work, tk.ScreenTarget, kScreenBytes);
-  };
+    list.drawOnly = drawOnly;
+    return list;
+  }
 
-  reopen();
-  for (;;) {
-    Level& active = levels.back();
-    run(active, false);
-    const int item = active.map[static_cast<std::size_t>(active.bar - 1)];
-    sel = item;
-    const CommandCode cmd = tk.Command;
-    if (cmd == cmdEnter) {
-      if (active.depth == kMaxLevels - 1) break;
-      Level child = item < count ? Collect(spec, item + 1, active.depth + 1, startSel) : Level{};
-      if (child.map.empty()) break; // a leaf: chosen
-      anchorChild(child);
-      levels.push_back(std::move(child));
-      continue;
+  void RunLevel(Level& level, bool drawOnly) {
+    const PickListSpec list = ListOf(level, drawOnly);
+    PickList(tk_, list, level.boxRow, level.boxCol, level.pageTop, level.bar);
+  }
+
+  // A submenu opens on the line below the bar, 5 columns to its right.
+  void AnchorChild(Level& child) const {
+    child.curRow = tk_.device->CursorRow();
+    const int col = tk_.device->CursorCol();
+    child.curCol = col + 5 < 80 ? col + 5 : col;
+  }
+
+  // The levels above the active one are composed off screen and shown in
+  // one move, so that the boxes being rebuilt are never seen.
+  void Reopen() {
+    work_.fill(0);
+    std::copy_n(spec_.background.begin(), std::min<std::size_t>(spec_.background.size(), work_.size()),
+                work_.begin());
+    const bool snow = tk_.SnowCheck;
+    tk_.ScreenTarget = work_;
+    tk_.SnowCheck = false;
+    for (std::size_t d = 0; d + 1 < levels_.size(); ++d) {
+      RunLevel(levels_[d], true);
+      if (levels_[d + 1].boxRow == 0) AnchorChild(levels_[d + 1]);
     }
-    if (cmd == cmdExit && levels.size() > 1) {
-      levels.pop_back();
-      reopen();
-      continue;
-    }
-    break; // Esc in the top box, or an exit command
+    tk_.ScreenTarget = tk_.device->Display().Bytes();
+    tk_.SnowCheck = snow;
+    MoveVideo(tk_, work_, tk_.ScreenTarget, kScreenBytes);
+  }
+
+  ToolkitState& tk_;
+  const MenuTreeSpec& spec_;
+  std::vector<Level> levels_;
+  std::array<std::uint8_t, kScreenBytes> work_{};
+};
+
+} // namespace
+
+void MenuTree(ToolkitState& tk, const MenuTreeSpec& spec, int& sel) {
+  const std::uint16_t shape = tk.CursorShape;
+  SetCursorShape(tk, 0x2000);
+  std::vector<Level> levels;
+  if (!spec.items.empty()) {
+    sel = FirstEnabledFrom(spec, sel);
+    levels = PathTo(spec, sel);
+  }
+  if (levels.empty()) {
+    tk.Command = cmdExit;
+  } else {
+    sel = MenuWalk(tk, spec, std::move(levels)).Run(sel);
   }
   SetCursorShape(tk, shape);
 }

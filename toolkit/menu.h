@@ -24,25 +24,36 @@ namespace toolkit {
 
 inline constexpr std::string_view kPageIndicator = "PUD"; // bottom title replaced by "PgUp", "PgDn" or both
 
-struct PickListSpec {
-  std::span<const std::string> items;
-  int count = 0; // number of items in the list
-  bool levelled =
-      false; // called from MenuTree: texts start at their second byte, position p shows item map[p - 1]
-  std::span<const int> map;
-  ItemSet disabled; // list positions that cannot be chosen
-  int rows = 0;     // item rows a page; 0: up to 22
-  int cols = 1;     // items a row
+// What a typed letter does in a list.
+enum HotMode : std::uint8_t {
+  hotChoose = 1, // an item's hot letter chooses the item
+  hotJump = 5,   // a letter moves the bar to the next item starting with it
+};
+
+// How a list looks and which keys end it: the same for a PickList and for
+// every box of a MenuTree.
+struct ListStyle {
+  int rows = 0; // item rows a page; 0: up to 22
+  int cols = 1; // items a row
   int minCellWidth = 0;
-  std::uint8_t hotMode = 1; // 1: hot letters choose; 5: letters jump to the next item starting with them
-  bool centred = false;
+  HotMode hotMode = hotChoose;
   FrameStyle frameStyle = frameSingle;
   std::uint8_t customChar = ' ';
   std::uint8_t frameAttr = 0x07, textAttr = 0x07, barAttr = 0x70, hotAttr = 0x0E, disabledAttr = 0x00;
-  int curRow = 1, curCol = 1, gap = 0; // where to place the box when it is not centred
-  CommandSet exitCommands;
-  std::string_view topTitle, bottomTitle;
   std::uint8_t topTitleAttr = 0x07, bottomTitleAttr = 0x07;
+  CommandSet exitCommands;
+};
+
+struct PickListSpec : ListStyle {
+  std::span<const std::string> items;
+  int count = 0; // number of items in the list
+  // Called from MenuTree: texts start at their second byte, position p shows item map[p - 1].
+  bool levelled = false;
+  std::span<const int> map;
+  ItemSet disabled; // list positions that cannot be chosen
+  bool centred = false;
+  int curRow = 1, curCol = 1, gap = 0; // where to place the box when it is not centred
+  std::string_view topTitle, bottomTitle;
   bool drawOnly = false; // draw the box with the bar and return at once
 };
 
@@ -52,18 +63,11 @@ struct PickListSpec {
 // return what was used.
 void PickList(ToolkitState& tk, const PickListSpec& spec, int& boxRow, int& boxCol, int& pageTop, int& sel);
 
-struct MenuTreeSpec {
+struct MenuTreeSpec : ListStyle {
   std::span<const std::string> items;
   ItemSet disabled; // item numbers
-  int rows = 0, cols = 1, minCellWidth = 0;
-  std::uint8_t hotMode = 1;
-  FrameStyle frameStyle = frameSingle;
-  std::uint8_t customChar = ' ';
-  std::uint8_t frameAttr = 0x07, textAttr = 0x07, barAttr = 0x70, hotAttr = 0x0E, disabledAttr = 0x00;
   int topRow = 1, leftCol = 1;
-  CommandSet exitCommands;
   std::string_view topTitle, bottomTitle;
-  std::uint8_t topTitleAttr = 0x07, bottomTitleAttr = 0x07;
   std::span<const std::uint8_t> background; // the 4000-byte screen the menus are drawn over
 };
 

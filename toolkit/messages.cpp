@@ -28,11 +28,15 @@ constexpr std::string_view kNoticePrompt = " Press \0\0ESC\0\0"sv;
 
 const KindInfo& Kind(MessageKind kind) {
   static const KindInfo kinds[5] = {
-      {0, 77, 0, 78, frameNone, "", ""sv, "", false},
-      {2, 3, 2, 2, frameSingle, "", ""sv, "", false},
-      {10, 11, 12, 13, frameSingle, "Verify", kVerifyPrompt, "YN", false},
-      {10, 11, 12, 13, frameSingle, "Verify", kVerifyPrompt, "YN", true},
-      {5, 6, 7, 8, frameDouble, "Notice", kNoticePrompt, "", true},
+      {0, palStatusText, 0, palStatusHighlight, frameNone, "", ""sv, "", false},
+      {palTimedNoteFrame, palTimedNoteText, palTimedNoteFrame, palTimedNoteFrame, frameSingle, "", ""sv, "",
+       false},
+      {palVerifyFrame, palVerifyText, palVerifyTitle, palVerifyHighlight, frameSingle, "Verify",
+       kVerifyPrompt, "YN", false},
+      {palVerifyFrame, palVerifyText, palVerifyTitle, palVerifyHighlight, frameSingle, "Verify",
+       kVerifyPrompt, "YN", true},
+      {palNoticeFrame, palNoticeText, palNoticeTitle, palNoticeHighlight, frameDouble, "Notice",
+       kNoticePrompt, "", true},
   };
   return kinds[kind <= msgNotice ? kind : msgNotice];
 }
@@ -101,7 +105,7 @@ void ShowMessage(ToolkitState& tk, MessageKind kind) {
 
   if (kind == msgStatusLine) {
     if (tk.StatusLineOn) {
-      PrepareMessageText(tk.MessageText, tk.Palette[77], tk.Palette[78], nullptr);
+      PrepareMessageText(tk.MessageText, tk.Palette[palStatusText], tk.Palette[palStatusHighlight], nullptr);
       WriteColoured(tk, tk.ScreenTarget, platform::kScreenCols, tk.StatusRow, 1, platform::kScreenCols,
                     tk.MessageText);
     }
@@ -166,12 +170,12 @@ void ShowCentredStatus(ToolkitState& tk) {
   int visible = VisibleLength(tk.MessageText);
   if (visible < platform::kScreenCols)
     tk.MessageText.insert(0, static_cast<std::size_t>((80 - visible) / 2), ' ');
-  const std::uint8_t text = tk.Palette[77], highlight = tk.Palette[78];
-  tk.Palette[77] = tk.window.WindowTextAttr;
-  tk.Palette[78] = tk.window.WindowHiliteAttr;
+  const std::uint8_t text = tk.Palette[palStatusText], highlight = tk.Palette[palStatusHighlight];
+  tk.Palette[palStatusText] = tk.window.WindowTextAttr;
+  tk.Palette[palStatusHighlight] = tk.window.WindowHiliteAttr;
   ShowMessage(tk, msgStatusLine);
-  tk.Palette[77] = text;
-  tk.Palette[78] = highlight;
+  tk.Palette[palStatusText] = text;
+  tk.Palette[palStatusHighlight] = highlight;
 }
 
 void Beep(ToolkitState& tk) {

@@ -22,25 +22,25 @@ FrameTable BuiltInFrames() {
 
 PaletteTable BuiltInPalette() {
   PaletteTable p{};
-  p[2] = 0x20;
-  p[3] = 0x2F;
-  p[5] = 0x47;
-  p[6] = 0x4F;
-  p[7] = 0x4E;
-  p[8] = 0xCE;
-  p[10] = 0x57;
-  p[11] = 0x5F;
-  p[12] = 0x5E;
-  p[13] = 0xDE;
-  p[20] = 0x07;
-  p[21] = 0x0A;
-  p[22] = 0x0F;
-  p[33] = 0x78;
-  p[34] = 0x75;
-  p[35] = 0x7F;
-  p[36] = 0x5F;
-  p[77] = 0x0E;
-  p[78] = 0x0A;
+  p[palTimedNoteFrame] = 0x20;
+  p[palTimedNoteText] = 0x2F;
+  p[palNoticeFrame] = 0x47;
+  p[palNoticeText] = 0x4F;
+  p[palNoticeTitle] = 0x4E;
+  p[palNoticeHighlight] = 0xCE;
+  p[palVerifyFrame] = 0x57;
+  p[palVerifyText] = 0x5F;
+  p[palVerifyTitle] = 0x5E;
+  p[palVerifyHighlight] = 0xDE;
+  p[palFieldFrame] = 0x07;
+  p[palFieldText] = 0x0A;
+  p[palFieldTitle] = 0x0F;
+  p[palPickerFrame] = 0x78;
+  p[palPickerText] = 0x75;
+  p[palPickerTitle] = 0x7F;
+  p[palPickerBar] = 0x5F;
+  p[palStatusText] = 0x0E;
+  p[palStatusHighlight] = 0x0A;
   return p;
 }
 
@@ -134,8 +134,8 @@ void InitToolkit(ToolkitState& tk, platform::ExitChain* chain) {
   if (tk.TextModeUsed != tk.StartMode)
     device.Display().Fill(' ', platform::kNormalAttr); // a mode switch clears
   SetCursorShape(tk, 0x2000);
-  tk.window.WindowTextAttr = tk.Palette[77];
-  tk.window.WindowHiliteAttr = tk.Palette[78];
+  tk.window.WindowTextAttr = tk.Palette[palStatusText];
+  tk.window.WindowHiliteAttr = tk.Palette[palStatusHighlight];
   MouseInit(tk);
 }
 

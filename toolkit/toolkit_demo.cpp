@@ -74,12 +74,12 @@ void ListDirectory(ToolkitState& tk) {
   s.rows = 9;
   s.cols = 4;
   s.minCellWidth = 13;
-  s.hotMode = 5;
+  s.hotMode = hotJump;
   s.centred = true;
-  s.frameAttr = tk.Palette[33];
-  s.textAttr = tk.Palette[34];
-  s.barAttr = tk.Palette[36];
-  s.topTitleAttr = s.bottomTitleAttr = tk.Palette[35];
+  s.frameAttr = tk.Palette[palPickerFrame];
+  s.textAttr = tk.Palette[palPickerText];
+  s.barAttr = tk.Palette[palPickerBar];
+  s.topTitleAttr = s.bottomTitleAttr = tk.Palette[palPickerTitle];
   s.topTitle = "*.*";
   s.bottomTitle = "To highlight file, press first letter of name.";
   int row = 0, col = 0, pageTop = 0, sel = 1;

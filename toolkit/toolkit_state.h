@@ -96,6 +96,29 @@ FrameTable BuiltInFrames();
 
 // Palette entries 1 to 78 (index 0 unused).
 using PaletteTable = std::array<std::uint8_t, 79>;
+
+// The entries that something draws with; the rest keep their built-in values.
+enum PaletteEntry : std::uint8_t {
+  palTimedNoteFrame = 2, // frame, title and highlighted words of a timed note
+  palTimedNoteText = 3,
+  palNoticeFrame = 5,
+  palNoticeText = 6,
+  palNoticeTitle = 7,
+  palNoticeHighlight = 8,
+  palVerifyFrame = 10,
+  palVerifyText = 11,
+  palVerifyTitle = 12,
+  palVerifyHighlight = 13,
+  palFieldFrame = 20, // the field editor's boxes
+  palFieldText = 21,
+  palFieldTitle = 22,
+  palPickerFrame = 33, // the file picker
+  palPickerText = 34,
+  palPickerTitle = 35,
+  palPickerBar = 36,
+  palStatusText = 77, // the status line
+  palStatusHighlight = 78,
+};
 PaletteTable BuiltInPalette();
 
 // A saved 80 x 25 screen: a 4000-byte block owned by the caller.

@@ -52,8 +52,9 @@ inline FormatRun Format(const std::string& script, const FormatOptions& options 
   formatter::SplitState split;
   formatter::ComposerState composer;
   RecordingEvents events;
-  run.output_settings.toPrinter = options.printer;
-  run.output_settings.toScreen = options.screen;
+  run.output_settings.printTo = options.printer  ? formatter::Destination::printer
+                                : options.screen ? formatter::Destination::screen
+                                                 : formatter::Destination::disk;
   run.output_settings.sceneSortMode = options.sceneSort;
   run.output_settings.copies = options.copies;
   run.output_settings.startPage = options.startPage;

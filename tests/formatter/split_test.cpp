@@ -119,6 +119,9 @@ TEST(SplitColumns, DotCommandSettings) {
          EXPECT_EQ(s.pageLength, 66);
          EXPECT_EQ(s.linesPerPage, 58);
        }},
+      // The split's floor is 14 lines where the prompter's is 12.
+      {".PL 13", [](auto& s) { EXPECT_EQ(s.pageLength, 66); }},
+      {".PL 14", [](auto& s) { EXPECT_EQ(s.pageLength, 14); }},
       {".NL 5", [](auto& s) { EXPECT_EQ(s.linesPerPage, 58); }},
       {".PN 0",
        [](auto& s) {
@@ -137,6 +140,12 @@ TEST(SplitColumns, DotCommandSettings) {
       {".HD1 Show", [](auto& s) { EXPECT_EQ(s.heading, "Show - March 5, 1993"); }},
       {".HE Old\r\n.HD8 Show", [](auto& s) { EXPECT_EQ(s.heading, "Old"); }},
       {".TL2 Title", [](auto& s) { EXPECT_EQ(s.titleLines[1], "Title"); }},
+      // Visible characters: underscores do not count against the 75 (the
+      // prompter keeps 77 raw ones), and the trailing blanks of the cut go.
+      {".TL1 _" + std::string(80, 't'),
+       [](auto& s) { EXPECT_EQ(s.titleLines[0], "_" + std::string(75, 't')); }},
+      {".HD4 _" + std::string(43, 'd') + " x",
+       [](auto& s) { EXPECT_EQ(s.heading, "_" + std::string(43, 'd') + "  - 3/5/93"); }},
       {".TL4 x", [](auto& s) { EXPECT_TRUE(s.titleLines[0].empty() && s.titleLines[1].empty()); }},
       {".LH  Pictures", [](auto& s) { EXPECT_EQ(s.leftHeading, "Pictures"); }},
       {".RH Words", [](auto& s) { EXPECT_EQ(s.rightHeading, "Words"); }},

@@ -115,7 +115,10 @@ TEST(KeyDecoder, MousePresses) {
   ExpectDecoded({
       {"SGR left press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", "L(5,10)"},
       {"SGR right press", "\x1b[<2;80;25M", "R(25,80)"},
-      {"middle, wheel and motion ignored", "\x1b[<1;3;3M\x1b[<64;3;3M\x1b[<32;3;3M", ""},
+      {"middle, drag and motion ignored", "\x1b[<1;3;3M\x1b[<32;3;3M\x1b[<34;3;3M\x1b[<35;3;3M", ""},
+      {"the wheel as Up and Down", "\x1b[<64;3;3M\x1b[<65;9;9M\x1b[<65;9;9m\x1b[<66;1;1M",
+       "k(0,0x48)k(0,0x50)"},
+      {"X10 wheel down", "\x1b[Ma!%", "k(0,0x50)"},
       {"modifiers do not hide a press", "\x1b[<16;4;2M", "L(2,4)"},
       {"X10 left press then release", "\x1b[M !%\x1b[M#!%", "L(5,1)"},
       {"X10 right press", "\x1b[M\"*+", "R(11,10)"},

@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/temp_files.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -109,7 +111,8 @@ TEST(Terminal, SetsUpRawModeAndPutsEverythingBack) {
     std::string setup = pty.Drain();
     EXPECT_EQ(setup, Terminal::SetupBytes(info));
     EXPECT_TRUE(Contains(setup, "\x1b[?1049h"));
-    EXPECT_TRUE(Contains(setup, "\x1b[?1000h\x1b[?1006h"));
+    EXPECT_TRUE(Contains(setup, "\x1b[?1002h\x1b[?1006h"));
+    EXPECT_FALSE(Contains(setup, "\x1b[?1003h")) << "every motion is not reported";
     EXPECT_TRUE(Contains(setup, "\x1b="));
 
     EXPECT_EQ(t.Size(), (TerminalSize{25, 80}));
@@ -129,7 +132,7 @@ TEST(Terminal, SetsUpRawModeAndPutsEverythingBack) {
   std::string restore = pty.Drain();
   EXPECT_EQ(restore, Terminal::RestoreBytes(info));
   EXPECT_TRUE(Contains(restore, "\x1b[?1049l"));
-  EXPECT_TRUE(Contains(restore, "\x1b[?1006l\x1b[?1000l"));
+  EXPECT_TRUE(Contains(restore, "\x1b[?1006l\x1b[?1002l"));
   EXPECT_TRUE(Contains(restore, "\x1b>"));
   EXPECT_TRUE(Contains(restore, "\x1b[?25h"));
   termios after{};
@@ -143,7 +146,7 @@ TEST(Terminal, TheLinuxConsoleKeepsItsKeypadAndHasNoMouse) {
   TerminalInfo info;
   info.caps.family = TerminalFamily::linuxConsole;
   EXPECT_FALSE(Contains(Terminal::SetupBytes(info), "\x1b="));
-  EXPECT_FALSE(Contains(Terminal::SetupBytes(info), "\x1b[?1000h"));
+  EXPECT_FALSE(Contains(Terminal::SetupBytes(info), "\x1b[?1002h"));
   EXPECT_TRUE(Contains(Terminal::RestoreBytes(info), "\x1b[?0c"));
 }
 
@@ -260,14 +263,32 @@ TEST(Terminal, AProgramThatIgnoresTerminationIsEndedAfterTheGracePeriod) {
   EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
 }
 
-TEST(Terminal, ACrashRestoresTheTerminalAndIsRaisedAgain) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  std::string out;
-  int status = InChild(
-      pty, [](Terminal&) { ::abort(); }, &out);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+TEST(Terminal, ACrashRemovesTheWorkFilesRestoresTheTerminalAndIsRaisedAgain) {
+  const std::string work = ::testing::TempDir() + "!crash.lft";
+  for (int signo : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    std::string out;
+    ::unlink(work.c_str());
+    int status = InChild(
+        pty,
+        [&](Terminal&) {
+          TempFile file;
+          if (file.Create(work) < 0) ::_exit(96);
+          if (signo == SIGABRT) ::abort();
+          ::raise(signo);
+          ::_exit(0);
+        },
+        &out);
+    // A sanitizer's own handler may end the process its way; without one the
+    // signal is raised again.
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signo;
+    if (signo == SIGABRT) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+    }
+    EXPECT_TRUE(Contains(out, "\x1b[?1049l")) << signo;
+    EXPECT_NE(::access(work.c_str(), F_OK), 0) << "left behind after signal " << signo;
+  }
 }
 
 TEST(Terminal, ExitWithoutTheDestructorStillRestores) {

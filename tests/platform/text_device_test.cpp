@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "platform/headless_terminal.h"
@@ -123,21 +124,121 @@ TEST_F(DeviceTest, ResizeAndContinueRepaintEverything) {
   EXPECT_EQ(term.Frames()[2].bytes.substr(0, 11), "\x1b[0m\x1b[H\x1b[2J");
 }
 
-TEST(TextDevice, ASmallTerminalShowsARequestUntilItIsEnlarged) {
+// A frame whose rows all show something, save those listed.
+Frame FrameWithBlankRows(std::initializer_list<int> blank) {
+  Frame f;
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (std::find(blank.begin(), blank.end(), row) == blank.end()) f.cells.Set(row, 1, 'a', 0x07);
+  return f;
+}
+
+TEST(TextDevice, TwentyFourRowsLeaveOutTheLowestEmptyRow) {
+  Frame colouredBand = FrameWithBlankRows({10, 20});
+  colouredBand.cells.Set(20, 40, ' ', 0x17); // blanks on two backgrounds show something
+  Frame cursorOn25 = FrameWithBlankRows({12, 25});
+  cursorOn25.cursor = CursorStyle::underline;
+  cursorOn25.cursorRow = 25;
+  Frame cursorOn1 = FrameWithBlankRows({});
+  cursorOn1.cursor = CursorStyle::block;
+  cursorOn1.cursorRow = 1;
+  struct {
+    Frame frame;
+    int leftOut;
+  } cases[] = {
+      {FrameWithBlankRows({3, 24, 25}), 25},
+      {FrameWithBlankRows({3, 24}), 24},
+      {colouredBand, 10},
+      {cursorOn25, 12},
+      {FrameWithBlankRows({}), 1}, // the viewer's frame: its top line goes
+      {cursorOn1, 25},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RowToLeaveOut(c.frame), c.leftOut);
+
+  Frame f = FrameWithBlankRows({});
+  f.cells.Set(7, 2, 'x', 0x07);
+  f.cursorRow = 8;
+  Frame without = FrameWithoutRow(f, 5);
+  EXPECT_EQ(without.cells.Char(6, 2), 'x');
+  EXPECT_EQ(without.cursorRow, 7);
+  EXPECT_EQ(without.cells.Char(25, 1), ' ');
+}
+
+TEST(TextDevice, TwentyFourRowsShowAllButOneRowAndTakeClicksWhereTheyPoint) {
   HeadlessTerminal term(HeadlessTerminal::DefaultInfo(), {24, 80});
   TextDevice device(term);
-  device.Display().Set(1, 1, 'Z', 0x07);
-  term.Type("k"); // typed while the screen is too small: kept
-  term.ResizeTo(25, 79);
-  term.ResizeTo(25, 80);
-  device.Flush();
-  ASSERT_EQ(term.Frames().size(), 3u);
-  EXPECT_NE(term.Frames()[0].screen.Line(1).find("enlarge the terminal to 80 x 25 (it is 80 x 24)"),
-            std::string::npos);
-  EXPECT_NE(term.Frames()[1].screen.Line(1).find("(it is 79 x 25)"), std::string::npos);
-  EXPECT_EQ(term.Screen().Line(1)[0], 'Z');
-  EXPECT_TRUE(device.KeyWaiting());
+  device.SetCursorShape(TextDevice::kHiddenCursor);
+  auto line = [&](int row, std::string_view text) {
+    int col = 1;
+    for (char c : text)
+      device.Display().Set(row, col++, static_cast<std::uint8_t>(c), 0x07);
+  };
+  for (int row = 1; row <= kScreenRows; ++row)
+    line(row, "row " + std::to_string(row));
+  std::vector<std::pair<int, int>> presses;
+  device.SetMouseHandler([&](int, int row, int col) { presses.emplace_back(row, col); });
+  term.Click(1, 3);
+  term.Click(24, 5);
+  term.Type("\x1b[<0;5;25M"); // below the terminal's last row: nothing there
+  term.Type("k");
   EXPECT_EQ(device.ReadKey().ch, 'k');
+  EXPECT_EQ(device.RowLeftOut(), 1);
+  EXPECT_EQ(term.Screen().Line(1).substr(0, 6), "row 2 ");
+  EXPECT_EQ(term.Screen().Line(24).substr(0, 6), "row 25");
+  EXPECT_EQ(presses, (std::vector<std::pair<int, int>>{{2, 3}, {25, 5}}));
+  EXPECT_TRUE(term.Errors().empty());
+
+  // A row that empties moves the rest back into place, with a short update.
+  line(25, "      ");
+  term.Type("m");
+  device.ReadKey();
+  EXPECT_EQ(device.RowLeftOut(), 25);
+  EXPECT_EQ(term.Screen().Line(1).substr(0, 6), "row 1 ");
+  EXPECT_EQ(term.Screen().Line(24).substr(0, 6), "row 24");
+  EXPECT_EQ(term.Frames().back().bytes.find("\x1b[2J"), std::string::npos);
+}
+
+TEST(TextDevice, ASmallTerminalShowsARequestAndNoKeyActsUntilItIsEnlarged) {
+  HeadlessTerminal term(HeadlessTerminal::DefaultInfo(), {23, 80});
+  TextDevice device(term);
+  device.Display().Set(1, 1, 'Z', 0x07);
+  term.Type("k\r\x1b[B"); // typed while the screen is too small: ignored
+  term.ResizeTo(20, 30);
+  term.Click(2, 2);
+  term.ResizeTo(24, 80);
+  term.Type("n");
+  EXPECT_EQ(device.ReadKey().ch, 'n');
+  ASSERT_GE(term.Frames().size(), 3u);
+  EXPECT_NE(term.Frames()[0].screen.Line(1).find("Please enlarge the terminal to at least 80 x 24"),
+            std::string::npos);
+  // Wrapped to 30 columns, with the size it has and the way out.
+  std::string narrow;
+  for (int row = 1; row <= 20; ++row) {
+    const std::string text = term.Frames()[1].screen.Line(row);
+    EXPECT_LE(text.find_last_not_of(' ') + 1, 30u) << text;
+    narrow += text.substr(0, text.find_last_not_of(' ') + 1) + " ";
+  }
+  EXPECT_NE(narrow.find("it is 30 x 20. To leave Folioframe, press Esc or X."), std::string::npos) << narrow;
+  EXPECT_EQ(term.Screen().Line(1)[0], 'Z');
+  EXPECT_FALSE(device.KeyWaiting());
+  EXPECT_TRUE(term.Errors().empty());
+}
+
+TEST(TextDevice, EscOrXLeaveFromTheRequestToEnlarge) {
+  for (std::string_view key : {"\x1b", "x", "X"}) {
+    HeadlessTerminal term(HeadlessTerminal::DefaultInfo(), {10, 40});
+    TextDevice device(term);
+    bool left = false;
+    device.SetLeaveHandler([&] {
+      left = true;
+      throw Ended{0};
+    });
+    term.Type("a");
+    term.Type(key);
+    term.Pass(100);
+    EXPECT_THROW(device.ReadKey(), Ended);
+    EXPECT_TRUE(left) << key;
+  }
 }
 
 TEST_F(DeviceTest, TerminationAndHangupCallTheHandler) {

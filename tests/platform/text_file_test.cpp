@@ -172,3 +172,79 @@ TEST(PrinterPort, PortsMapToTheirSettingsAndRegularFilesQueueUp) {
   }
   ::unsetenv("FOLIOFRAME_LPT2");
 }
+
+namespace {
+
+// Reads a file's lines in pieces of at most `limit` bytes.
+std::vector<std::vector<std::string>> ReadPieces(TextReader& in, std::size_t limit,
+                                                 TextReader::PieceEnd end) {
+  std::vector<std::vector<std::string>> lines;
+  std::string piece;
+  while (!in.AtEnd()) {
+    lines.emplace_back();
+    do {
+      in.ReadPiece(piece, limit, end);
+      lines.back().push_back(piece);
+    } while (in.LineContinues());
+  }
+  return lines;
+}
+
+} // namespace
+
+TEST(TextReader, PiecesMakeUpTheLineAndEndBeforeABlank) {
+  ScratchDir dir;
+  // "caf\xC3\xA9" and "\xE4\xB8\xAD" are UTF-8 sequences a cut must not split.
+  const std::string line = "one two  three caf\xC3\xA9 \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD end";
+  WriteFile("in.txt", line + "\r\n" + line + "\n");
+  for (std::size_t limit : {1u, 2u, 5u, 9u, 64u}) {
+    TextReader in;
+    ASSERT_TRUE(in.Open("in.txt"));
+    const auto lines = ReadPieces(in, limit, TextReader::PieceEnd::beforeBlank);
+    ASSERT_EQ(lines.size(), 2u) << limit;
+    std::string whole;
+    for (std::size_t i = 0; i < lines[0].size(); ++i) {
+      const std::string& piece = lines[0][i];
+      whole += piece;
+      ASSERT_FALSE(piece.empty()) << limit;
+      const auto next = static_cast<unsigned char>(i + 1 < lines[0].size() ? lines[0][i + 1][0] : ' ');
+      EXPECT_NE(next & 0xC0, 0x80) << "a sequence split at " << whole.size() << ", limit " << limit;
+      // Only a piece of blanks alone ends in a blank before the line does.
+      if (i + 1 < lines[0].size() && piece.back() == ' ') {
+        EXPECT_EQ(piece.find_first_not_of(' '), std::string::npos) << limit;
+      }
+    }
+    EXPECT_EQ(whole, line) << limit;
+    EXPECT_EQ(lines[1], lines[0]) << limit;
+  }
+  // Exactly the limit: the line end is found, nothing continues.
+  TextReader in;
+  WriteFile("in.txt", "abcd\r\nef");
+  ASSERT_TRUE(in.Open("in.txt"));
+  EXPECT_EQ(ReadPieces(in, 4, TextReader::PieceEnd::anywhere),
+            (std::vector<std::vector<std::string>>{{"abcd"}, {"ef"}}));
+}
+
+TEST(TextReader, TabsExpandToTheNextMultipleOfEightColumns) {
+  ScratchDir dir;
+  WriteFile("in.txt", "\tx\r\nabcdefg\th\r\nabcdefgh\ti\r\na\t\tb\r\n\xC3\xA9\t|\r\n");
+  TextReader in;
+  ASSERT_TRUE(in.Open("in.txt"));
+  EXPECT_EQ(ReadAll(in),
+            (std::vector<std::string>{"\tx", "abcdefg\th", "abcdefgh\ti", "a\t\tb", "\xC3\xA9\t|"}));
+  in.Rewind();
+  in.ExpandTabs(true);
+  EXPECT_EQ(ReadAll(in, std::string::npos),
+            (std::vector<std::string>{"        x", "abcdefg h", "abcdefgh        i", "a               b",
+                                      "\xC3\xA9      |"}));
+  // In cells, "é" takes one column; so do the tab stops across pieces.
+  in.Rewind();
+  in.ExpandTabs(true, true);
+  EXPECT_EQ(ReadAll(in, std::string::npos).back(), "\xC3\xA9       |");
+  in.Rewind();
+  const auto pieces = ReadPieces(in, 2, TextReader::PieceEnd::anywhere);
+  std::string third;
+  for (const auto& p : pieces[2])
+    third += p;
+  EXPECT_EQ(third, "abcdefgh        i");
+}

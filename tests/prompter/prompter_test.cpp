@@ -71,7 +71,8 @@ PromptRun Prompt(const std::string& script, PrompterSettings settings = Single()
   RecordingEvents events;
   platform::TextWriter out;
   out.Create("OUT.PRM");
-  prompter::PrompterContext context{scriptSettings, settings, header, destination, "OUT.PRM", events};
+  settings.printTo = destination;
+  prompter::PrompterContext context{scriptSettings, settings, header, "OUT.PRM", events};
   run.result = prompter::RunPrompterOutput(context, "SCRIPT.ASC", out);
   out.Close();
   run.output = ReadFile("OUT.PRM");
@@ -337,12 +338,13 @@ TEST(Prompter, AnotherOutputOfTheSameSourceStartsFromTheSameText) {
   formatter::ScriptSettings script;
   prompter::PrompterHeader header;
   PrompterSettings settings = Single();
+  settings.printTo = Destination::screen;
   RecordingEvents events;
   std::string outputs[2];
   for (std::string& output : outputs) {
     platform::TextWriter out;
     out.Create("OUT.PRM");
-    prompter::PrompterContext context{script, settings, header, Destination::screen, "", events};
+    prompter::PrompterContext context{script, settings, header, "", events};
     EXPECT_EQ(prompter::RunPrompterOutput(context, "SCRIPT.ASC", out), PrompterResult::done);
     out.Close();
     output = ReadFile("OUT.PRM");

@@ -86,8 +86,9 @@ SortRun Sort(const std::string& script, const SortOptions& options = {}) {
   formatter::SplitState split;
   formatter::OutputSettings output;
   RecordingEvents events;
-  output.toPrinter = options.printer;
-  output.toScreen = options.screen;
+  output.printTo = options.printer  ? formatter::Destination::printer
+                   : options.screen ? formatter::Destination::screen
+                                    : formatter::Destination::disk;
   output.linesPerScene = options.linesPerScene;
   output.separateGroupPages = options.groupPages;
   output.startPage = options.startPage;

@@ -72,4 +72,34 @@ TEST_F(FatalScreens, EachCodeHasItsScreen) {
   }
 }
 
+TEST_F(FatalScreens, TheFileOrPrinterConcernedHasALineOfItsOwn) {
+  ::setenv("FOLIOFRAME_LPT2", "/dev/usb/lp1", 1);
+  ::unsetenv("FOLIOFRAME_LPT1");
+  const std::string longPath = "/home/ann/" + std::string(80, 'd') + "/NATURE.TWO";
+  struct {
+    int code;
+    std::string path;
+    std::string line;
+  } cases[] = {
+      {101, "/home/ann/NATURE.TWO", "File: /home/ann/NATURE.TWO"},
+      {150, "/mnt/ro/!C1A2345.lft", "File: /mnt/ro/!C1A2345.lft"},
+      {160, "/dev/usb/lp1", "Printer: LPT2, FOLIOFRAME_LPT2=/dev/usb/lp1"},
+      {160, "/dev/lp0", "Printer: LPT1, /dev/lp0 (FOLIOFRAME_LPT1 not set)"},
+      {5, longPath, "File: ..." + longPath.substr(longPath.size() - 67)},
+  };
+  for (const auto& c : cases) {
+    platform::FatalError error = Error(c.code, {1, 1});
+    error.path = c.path;
+    EXPECT_EQ(screens::ConcernedLine(error), c.line);
+    EXPECT_LE(screens::ConcernedLine(error).size(), 76u);
+    screens::ShowFatalErrorScreen(tk, scheme, error);
+    auto lines = TextLines();
+    // The last line of the window, above its bottom frame line.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], c.line) << c.code;
+  }
+  ::unsetenv("FOLIOFRAME_LPT2");
+  EXPECT_EQ(screens::ConcernedLine(Error(101, {1, 1})), "");
+}
+
 } // namespace

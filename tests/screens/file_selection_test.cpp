@@ -26,17 +26,16 @@ protected:
   // SelectFile on `name` with `keys`; returns the name it ends with.
   std::string Select(std::string name, std::string_view keys, bool check = true, bool mustExist = true) {
     Key(keys);
-    bool exists = false;
-    disk.clear();
+    FileChoice choice;
     try {
-      SelectFile(ui, 40, 3, 3, "Filename or Directory Mask", "ASC", true, check, mustExist, exists, name,
-                 &disk);
+      choice = SelectFile(ui, name, {.extension = "ASC", .check = check, .mustExist = mustExist});
     } catch (...) {
       ADD_FAILURE() << "the keys ran out:\n" << Shown().Text();
       throw;
     }
-    found = exists;
-    return name;
+    found = choice.exists;
+    disk = choice.diskPath;
+    return choice.name;
   }
   // The names the picker showed last, in order.
   std::vector<std::string> Listed() {

@@ -15,14 +15,20 @@ class OptionsTest : public ScreensTest {
 protected:
   // The refresh pass, then the user's pass with `keys`.
   void TwoColumn(std::string_view keys, int firstPage = 1) {
-    RunTwoColumnOptions(ui, state, output, firstPage, chosen, 3, 21, true);
+    chosen =
+        RunTwoColumnOptions(ui, state, output, firstPage, {.row = 3, .col = 21, .pass = OptionPass::refresh});
     Key(keys);
-    RunTwoColumnOptions(ui, state, output, firstPage, chosen, 3, 21, false);
+    chosen =
+        RunTwoColumnOptions(ui, state, output, firstPage, {.row = 3, .col = 21, .pass = OptionPass::user});
   }
   std::string Row(int row, int col = 21, int n = 43) { return Part(Shown(), row, col, n); }
 
   OptionScreenState state;
-  formatter::OutputSettings output;
+  formatter::OutputSettings output = [] {
+    formatter::OutputSettings start;
+    start.printTo = formatter::Destination::printer; // as the drivers start
+    return start;
+  }();
   bool chosen = false;
 };
 
@@ -48,7 +54,7 @@ TEST_F(OptionsTest, TwoColumnScreenAsFirstShown) {
 
 TEST_F(OptionsTest, CyclesAndDisabledItems) {
   TwoColumn("aaa" + std::string(keys::f1));
-  EXPECT_EQ(output.printTo, "Printer");
+  EXPECT_EQ(output.printTo, formatter::Destination::printer);
   EXPECT_TRUE(chosen);
   TwoColumn("fe" + std::string(keys::f1));
   EXPECT_EQ(output.printerPort, "LPT2");
@@ -56,7 +62,7 @@ TEST_F(OptionsTest, CyclesAndDisabledItems) {
   EXPECT_EQ(Row(8), "│ E. Print pause between pages   Yes      │");
   // Screen: D, E and F are out of reach of the letters and the bar.
   TwoColumn("adef" + std::string(keys::down) + std::string(keys::down) + std::string(keys::down) + "\r");
-  EXPECT_EQ(output.printTo, "Screen");
+  EXPECT_EQ(output.printTo, formatter::Destination::screen);
   EXPECT_EQ(output.printerPort, "LPT2");
   EXPECT_TRUE(state.leaveToMenu); // the bar went from C to eXit
   EXPECT_EQ(Attr(7, 23), 0);
@@ -100,22 +106,22 @@ TEST_F(OptionsTest, LeavingWithEscOrX) {
 
 TEST_F(OptionsTest, PrompterScreen) {
   prompter::PrompterSettings p;
-  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, true);
+  chosen = RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::refresh});
   Key("i" + std::string(keys::f1)); // pause is out of reach across perfs
-  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, false);
+  chosen = RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::user});
   EXPECT_FALSE(p.pauseBetweenPages);
   EXPECT_EQ(Row(4, 15, 54), "│ A. Print to                               Printer  │");
   EXPECT_EQ(Row(10, 15, 54), "│ G. Print across perfs (skip page breaks)  Yes      │");
   EXPECT_EQ(Attr(12, 17), 0);
   Key("gi" + std::string(keys::f1)); // across perfs off: pause can be had
-  RunPrompterOptions(ui, state, p, 0, chosen, 3, 15, false);
+  chosen = RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::user});
   EXPECT_FALSE(p.acrossPerfs);
   EXPECT_TRUE(p.pauseBetweenPages);
   // A script whose scenes start at 5: the start scene follows.
-  RunPrompterOptions(ui, state, p, 4, chosen, 3, 15, true);
+  chosen = RunPrompterOptions(ui, state, p, 4, {.row = 3, .col = 15, .pass = OptionPass::refresh});
   EXPECT_EQ(p.startScene, 5);
   Key("dde8\r20\r" + std::string(keys::f1));
-  RunPrompterOptions(ui, state, p, 4, chosen, 3, 15, false);
+  chosen = RunPrompterOptions(ui, state, p, 4, {.row = 3, .col = 15, .pass = OptionPass::user});
   EXPECT_EQ(p.columnPosition, "Right");
   EXPECT_EQ(p.columnWidth, 20);
   EXPECT_TRUE(Showed("Too Small -->   Lower Bound:              15"));
@@ -125,17 +131,19 @@ TEST_F(OptionsTest, PrompterScreen) {
 TEST_F(OptionsTest, SceneSortAndPrintExistingScreens) {
   output.linesPerScene = 9999;
   output.pauseBetweenPages = true;
-  RunSceneSortOptions(ui, state, output, chosen, 3, 17, true);
+  chosen = RunSceneSortOptions(ui, state, output, {.row = 3, .col = 17, .pass = OptionPass::refresh});
   Key("a" + std::string(keys::f1));
-  RunSceneSortOptions(ui, state, output, chosen, 3, 17, false);
-  EXPECT_EQ(output.sortPrintTo, "Screen");
+  chosen = RunSceneSortOptions(ui, state, output, {.row = 3, .col = 17, .pass = OptionPass::user});
+  EXPECT_EQ(output.printTo, formatter::Destination::screen);
   EXPECT_EQ(Row(5, 17, 52), "│ B. Print n lines of each scene: n =      All     │");
   EXPECT_EQ(Row(13, 17, 52), "└───── Options: Folioframe Scene Sort Output ──────┘");
   EXPECT_EQ(Attr(9, 19), 0); // copies, pause and port: printer only
 
-  RunPrintExistingOptions(ui, state, "Print existing ASCII file", output, chosen, 3, 22, true);
+  chosen = RunPrintExistingOptions(ui, state, "Print existing ASCII file", output,
+                                   {.row = 3, .col = 22, .pass = OptionPass::refresh});
   Key(keys::f1);
-  RunPrintExistingOptions(ui, state, "Print existing ASCII file", output, chosen, 3, 22, false);
+  chosen = RunPrintExistingOptions(ui, state, "Print existing ASCII file", output,
+                                   {.row = 3, .col = 22, .pass = OptionPass::user});
   EXPECT_EQ(Row(5, 22, 41), "│ Print pause between pages    No       │"); // always No at first
   EXPECT_NE(Line(8).find(" Print existing ASCII file "), std::string::npos);
 }

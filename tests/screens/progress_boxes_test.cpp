@@ -107,7 +107,7 @@ TEST_F(RunEventsTest, SkippingToTheStartPage) {
 }
 
 TEST_F(RunEventsTest, AbandonPrintingAsksOnlyWhenAKeyWaits) {
-  output.toPrinter = true;
+  output.printTo = formatter::Destination::printer;
   events.CopyStarted(true, "page", 1, 1);
   const std::string row20 = MemoryRow(20);
   EXPECT_FALSE(events.CheckAbandon()); // no key
@@ -125,7 +125,7 @@ TEST_F(RunEventsTest, AbandonPrintingAsksOnlyWhenAKeyWaits) {
 }
 
 TEST_F(RunEventsTest, PrintPauseBetweenPages) {
-  output.toPrinter = true;
+  output.printTo = formatter::Destination::printer;
   events.CopyStarted(true, "page", 1, 1);
   Key(" ");
   events.PrintPause();

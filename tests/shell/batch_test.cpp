@@ -1,7 +1,11 @@
 // The batch mode, run as users run it: the built program in a scratch
 // directory, its output files, messages and exit status.
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_dir.h"
 
@@ -121,6 +125,27 @@ TEST(Batch, UsageAndMissingFiles) {
   Result version = RunProgram("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("folioframe ", 0), 0u);
+}
+
+// Options after the source, and every command line but none and C or M, are
+// the batch mode; a usage error is one line, exit status 2 and nothing written.
+TEST(Batch, TheCommandLineInAnyOrder) {
+  ScratchDir dir;
+  WriteFile("master.asc", kScript);
+  WriteFile("b.asc", kScript);
+  Result r = RunProgram("master.asc --two-column </dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile("MASTER.TWO").find("Picture"), std::string::npos);
+  std::remove("MASTER.TWO");
+  for (const char* args : {"-o - master.asc --two-column=b.asc", "master.asc --two-column --bogus",
+                           "master.asc --two-column -o", "master.asc", "x"}) {
+    Result bad = RunProgram(std::string(args) + " </dev/null");
+    EXPECT_EQ(bad.status, 2) << args;
+    EXPECT_EQ(bad.out, "") << args;
+    EXPECT_EQ(bad.err.rfind("folioframe: ", 0), 0u) << args << ": " << bad.err;
+    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << args << ": " << bad.err;
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"b.asc", "master.asc"})) << args;
+  }
 }
 
 TEST(Batch, BadInputNeverCrashesNorLeavesFiles) {
@@ -334,6 +359,68 @@ TEST(Batch, PrintFile) {
   Result self = RunProgram("--print-file OUT.PRM -o out.prm");
   EXPECT_EQ(self.status, 2);
   EXPECT_EQ(ReadFile("OUT.PRM"), paged);
+}
+
+} // namespace
+
+namespace {
+
+// A script of about `bytes` bytes, long enough to be caught in the middle.
+std::string LongScript(std::size_t bytes) {
+  std::string script;
+  for (int scene = 1; script.size() < bytes; ++scene)
+    script += ".V# Scene " + std::to_string(scene) +
+              ": the valley at dawn.\r\n.A NARRATOR: Every river begins small.\r\n";
+  return script;
+}
+
+bool AnyWorkFile(const ScratchDir& dir) {
+  for (const std::string& name : dir.Files())
+    if (name[0] == '!') return true;
+  return false;
+}
+
+TEST(Batch, ACrashInTheMiddleOfARunLeavesNoWorkFiles) {
+  ScratchDir dir;
+  WriteFile("long.asc", LongScript(40 << 20));
+  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::execl(program.c_str(), program.c_str(), "--two-column", "long.asc", "-o", "long.out", nullptr);
+    ::_exit(127);
+  }
+  bool caught = false;
+  for (int i = 0; i < 2000 && !caught; ++i) {
+    caught = AnyWorkFile(dir);
+    if (!caught) ::usleep(5000);
+  }
+  ASSERT_TRUE(caught) << "no work file seen";
+  ::kill(pid, SIGABRT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  EXPECT_FALSE(AnyWorkFile(dir));
+  EXPECT_FALSE(std::filesystem::exists("long.out"));
+}
+
+TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
+  ScratchDir dir;
+  WriteFile("show.asc", kScript);
+  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
+  for (const char* term : {"TERM=dumb", "TERM=", "env -u TERM"}) {
+    const std::string command = std::string(term) + " " + program + " </dev/null >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << term;
+    const std::string err = ReadFile("stderr.txt");
+    EXPECT_NE(err.find("cannot place the cursor"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(ReadFile("stdout.txt"), "");
+  }
+  const int raw = std::system(("TERM=dumb " + program + " --two-column show.asc >/dev/null 2>&1").c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  EXPECT_TRUE(std::filesystem::exists("SHOW.TWO"));
 }
 
 } // namespace

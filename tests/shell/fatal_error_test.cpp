@@ -30,7 +30,7 @@ protected:
   std::string EndWith(int code) {
     shell::InteractiveProgram program(tk);
     shell::ProgramState& state = program.State();
-    state.output.toPrinter = true;
+    state.output.printTo = formatter::Destination::printer;
     state.settings.printerEndCodes = "27 70";
     platform::OpenPrinterPort("LPT1", state.printer);
     state.printer.Write("page text");
@@ -61,7 +61,8 @@ protected:
 TEST_F(ExitHandlerTest, DiskFullFinishesThePrinterPage) {
   const std::string shown = EndWith(101);
   EXPECT_NE(shown.find("Folioframe reports Runtime Error 101"), std::string::npos) << shown;
-  EXPECT_EQ(ReadFile("lpt1.out"), "page text\x1B" "F\r\f");
+  EXPECT_EQ(ReadFile("lpt1.out"), "page text\x1B"
+                                  "F\r\f");
 }
 
 TEST_F(ExitHandlerTest, APrinterFailureSendsNothingMoreToThePrinter) {
@@ -105,7 +106,8 @@ void ExpectCleanEnd(const ScratchDir& dir, const std::string& rc) {
   ASSERT_TRUE(WaitForFile("rc"));
   EXPECT_EQ(ReadFile("rc"), rc);
   EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
-  for (const std::string& name : dir.Files()) EXPECT_NE(name[0], '!') << name;
+  for (const std::string& name : dir.Files())
+    EXPECT_NE(name[0], '!') << name;
 }
 
 TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
@@ -114,7 +116,8 @@ TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
   ScratchDir dir;
   const std::filesystem::path small = dir.Path() / "small";
   std::filesystem::create_directory(small);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
   struct Unmount {
     std::filesystem::path at;
     ~Unmount() {
@@ -129,11 +132,13 @@ TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
   ASSERT_TRUE(tmux.Run(Session(small)));
   TwoColumnToDisk(tmux, "big");
   ASSERT_TRUE(tmux.WaitFor("Runtime Error 101")) << tmux.Screen();
-  EXPECT_NE(tmux.Screen().find("YOUR ORIGINAL ASCII FILE HAS NOT BEEN DAMAGED IN ANY WAY."), std::string::npos);
+  EXPECT_NE(tmux.Screen().find("YOUR ORIGINAL ASCII FILE HAS NOT BEEN DAMAGED IN ANY WAY."),
+            std::string::npos);
+  EXPECT_NE(tmux.Screen().find("File: " + (small / "!C").string()), std::string::npos) << tmux.Screen();
   tmux.Keys("x");
   tmux.Keys("x");
   ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_EQ(ReadFile("rc"), "1\n") << "a failure is not reported as success";
   EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
   for (const auto& entry : std::filesystem::directory_iterator(small))
     EXPECT_NE(entry.path().filename().string()[0], '!') << entry.path();
@@ -156,8 +161,10 @@ TEST(FatalErrors, APrinterThatCannotBeWrittenShowsThePrinterScreen) {
   ASSERT_TRUE(tmux.WaitFor("Is your printer loaded and turned on? (Y/N)?"));
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitFor("Runtime Error 160")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Printer: LPT1, FOLIOFRAME_LPT1=/dev/full"), std::string::npos)
+      << tmux.Screen();
   tmux.Keys("a b");
-  ExpectCleanEnd(dir, "0\n");
+  ExpectCleanEnd(dir, "1\n");
 }
 
 TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {

@@ -1,4 +1,5 @@
-// The built program in a real terminal emulator (tmux, 80 x 25), as a user
+// The built program in a real terminal emulator (tmux, 80 x 25 and the
+// 80 x 24 most terminals start with), as a user
 // meets it: a script chosen from the examples in the file picker, then
 // two-column outputs to a disk file, to the screen (paged through) and to the
 // printer port mapped to a file. The files must equal what the batch mode
@@ -30,6 +31,18 @@ std::string Batch(const std::string& args) {
   return bytes;
 }
 
+// Each journey runs on a terminal of 25 rows and on one of 24.
+class InteractiveTerminal : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override { SessionRows() = GetParam(); }
+  void TearDown() override { SessionRows() = 25; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, InteractiveTerminal, ::testing::Values(25, 24),
+                         [](const ::testing::TestParamInfo<int>& rows) {
+                           return std::to_string(rows.param);
+                         });
+
 // Line `n` (from 1) of a text with CR LF line ends.
 std::string LineOf(const std::string& text, int n) {
   std::size_t at = 0;
@@ -38,7 +51,7 @@ std::string LineOf(const std::string& text, int n) {
   return text.substr(at, text.find("\r\n", at) - at);
 }
 
-TEST(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
+TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
@@ -114,7 +127,7 @@ TEST(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
     EXPECT_NE(name[0], '!') << name;
 }
 
-TEST(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
+TEST_P(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
@@ -167,7 +180,7 @@ std::string Printed() {
   return bytes;
 }
 
-TEST(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
+TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
@@ -246,7 +259,7 @@ TEST(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   ExpectCleanEnd(tmux, dir);
 }
 
-TEST(InteractiveTerminal, EscAndXLeaveEveryScreen) {
+TEST_P(InteractiveTerminal, EscAndXLeaveEveryScreen) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   // The title screen ends the program with X and with Esc.
   for (const std::string key : {"x", "Escape"}) {

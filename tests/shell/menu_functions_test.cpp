@@ -5,7 +5,9 @@
 // their texts, repeated Screen output, abandon, and what is left afterwards.
 #include <filesystem>
 
+#include "formatter/work_files.h"
 #include "shell/manual_location.h"
+#include "shell/output_steps.h"
 #include "shell/program_fixture.h"
 
 using namespace program_testing;
@@ -334,6 +336,27 @@ TEST_F(MenuFunctionsTest, TheManual) {
   EXPECT_TRUE(Run());
   EXPECT_EQ(ReadFile("lpt1.out"), "local\r\n\r\f");
   EXPECT_TRUE(Showed(screens::ExpandPath("FOLIOFRM.DOC")));
+}
+
+// An output dropped before it was complete leaves nothing: no screen file,
+// none marked ready to be shown again, and the chosen disk file as it was.
+TEST_F(MenuFunctionsTest, ADroppedOutputLeavesNothing) {
+  ProgramState state(tk);
+  state.output.printTo = formatter::Destination::screen;
+  state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut);
+  const std::string screenFile = state.screenFile.Path();
+  state.output.screenFileReady = true;
+  DropOutput(state);
+  EXPECT_FALSE(state.output.screenFileReady);
+  EXPECT_FALSE(std::filesystem::exists(screenFile));
+
+  WriteFile("KEEP.TWO", "before");
+  state.output.printTo = formatter::Destination::disk;
+  state.disk.Open("KEEP.TWO");
+  state.disk.Writer().Write("half");
+  DropOutput(state);
+  EXPECT_EQ(ReadFile("KEEP.TWO"), "before");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"KEEP.TWO", "NATURE.ASC", "TRAINING.ASC"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The built program in a real terminal emulator: a tmux server of its own
-// (80 x 25) per test, keys sent to it, the screen read back as text.
+// (80 x 25, or 80 x 24 as most terminals start) per test, keys sent to it,
+// the screen read back as text.
 #pragma once
 
 #include <chrono>
@@ -68,6 +69,12 @@ inline bool WaitForFile(const std::string& path) {
   return false;
 }
 
+// The rows of the terminal of the sessions started from now on.
+inline int& SessionRows() {
+  static int rows = 25;
+  return rows;
+}
+
 // A session that runs the program in `dir` between two snapshots of the
 // terminal's modes, with its pid in "prog.pid" and its exit status in "rc".
 // `printer` is the path of LPT1 (lpt1.out in `dir` when empty); `parameter`
@@ -76,17 +83,19 @@ inline std::string Session(const std::filesystem::path& dir, std::string printer
                            const std::string& parameter = "C") {
   if (printer.empty()) printer = (dir / "lpt1.out").string();
   testing_support::WriteFile("session.sh", "cd '" + dir.string() +
-                              "'\n"
-                              "echo LEFT-OVER\n"
-                              "stty -g > modes.before\n"
-                              "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" +
-                              printer + "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
-                              " " + parameter + "'\n"
-                              "echo $? > rc.tmp\n"
-                              "stty -g > modes.after\n"
-                              "mv rc.tmp rc\n"
-                              "sleep 60\n");
-  return "new-session -d -x 80 -y 25 'sh " + (dir / "session.sh").string() + "'";
+                                               "'\n"
+                                               "echo LEFT-OVER\n"
+                                               "stty -g > modes.before\n"
+                                               "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" +
+                                               printer + "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
+                                               " " + parameter +
+                                               "'\n"
+                                               "echo $? > rc.tmp\n"
+                                               "stty -g > modes.after\n"
+                                               "mv rc.tmp rc\n"
+                                               "sleep 60\n");
+  return "new-session -d -x 80 -y " + std::to_string(SessionRows()) + " 'sh " +
+         (dir / "session.sh").string() + "'";
 }
 
 inline void CopyExamples() {

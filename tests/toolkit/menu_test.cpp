@@ -152,7 +152,7 @@ protected:
     spec.rows = 9;
     spec.cols = 4;
     spec.minCellWidth = 13;
-    spec.hotMode = 5;
+    spec.hotMode = hotJump;
     spec.centred = true;
     spec.topTitle = "C:\\SCRIPTS\\*.ASC";
     spec.bottomTitle = kPageIndicator;

@@ -1,0 +1,495 @@
+#include "pdf/pdf_writer.h"
+
+#include <algorithm>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fontconfig/fontconfig.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "platform/cp437.h"
+#include "platform/dos_path.h"
+#include "platform/fatal_error.h"
+
+namespace pdf {
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+constexpr double kMargin = kPointsPerInch / 2;
+constexpr int kGridColumns = 80;
+// The grid the pages were made for: 12-point type, 10 characters and 6 lines
+// an inch. The grid is never drawn larger.
+constexpr double kCellWidth = kPointsPerInch / 10;
+constexpr double kLineHeight = kPointsPerInch / 6;
+constexpr double kFontSize = 12.0;
+constexpr platform::ErrorPlace kPlace{12, 1};
+
+// The faces of Courier Prime all say they are the regular one, so the font
+// configuration would as soon pick the bold file: only the regular file is
+// let in. Fonts that are not installed fall back to the next family, and
+// characters a font lacks to whichever installed font has them.
+constexpr const char* kFontFamilies = "Courier Prime,DejaVu Sans Mono,monospace";
+constexpr const char* kFontRules = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <selectfont>
+    <rejectfont>
+      <glob>*/Courier Prime Bold*</glob>
+      <glob>*/Courier Prime Italic*</glob>
+    </rejectfont>
+  </selectfont>
+</fontconfig>
+)";
+
+// Cells a character takes on the grid: 0 for a combining mark, 2 for the
+// wide characters of East Asian scripts, else 1.
+int CellsOf(char32_t cp) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kCombining[] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+      {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+      {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+  };
+  static constexpr Range kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+      {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+  };
+  for (const Range& r : kCombining)
+    if (cp >= r.first && cp <= r.last) return 0;
+  for (const Range& r : kWide)
+    if (cp >= r.first && cp <= r.last) return 2;
+  return 1;
+}
+
+// The code point of one complete UTF-8 sequence (U+FFFD if it is not one).
+char32_t DecodeUtf8(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.size() == 1) return byte(0) < 0x80 ? byte(0) : 0xFFFD;
+  char32_t cp = byte(0) & (0x7Fu >> s.size());
+  for (std::size_t i = 1; i < s.size(); ++i)
+    cp = (cp << 6) | (byte(i) & 0x3Fu);
+  return cp;
+}
+
+// Length of the UTF-8 sequence that `lead` starts, 0 if it starts none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+std::string PdfDate(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_r(&when, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+} // namespace
+
+Paper DefaultPaper() {
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0) return Paper::letter;
+  locale_t locale = ::newlocale(LC_PAPER_MASK, name.c_str(), locale_t{});
+  if (locale == locale_t{}) return Paper::letter;
+  // glibc hands the paper's size in millimetres as the pointer's value.
+  const auto height = reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_PAPER_HEIGHT, locale));
+  const auto width = reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_PAPER_WIDTH, locale));
+  ::freelocale(locale);
+  return height == 297 && width == 210 ? Paper::a4 : Paper::letter;
+}
+
+bool ParsePaper(std::string_view text, Paper& paper) {
+  if (platform::SameDosName(std::string(text), "letter")) {
+    paper = Paper::letter;
+  } else if (platform::SameDosName(std::string(text), "a4")) {
+    paper = Paper::a4;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+PaperSize SizeOf(Paper paper) {
+  if (paper == Paper::a4) return {210 / 25.4 * kPointsPerInch, 297 / 25.4 * kPointsPerInch};
+  return {8.5 * kPointsPerInch, 11 * kPointsPerInch};
+}
+
+struct PdfWriter::Drawing {
+  PdfWriter* writer = nullptr;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  FcConfig* fonts = nullptr;
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  PangoFontDescription* font = nullptr;
+  double pageWidth = 0, pageHeight = 0;
+  double scale = 1;
+  double cellWidth = 0, lineHeight = 0;
+  double left = 0, top = 0;
+  double baseline = 0; // from the top of a row
+  double underlineOffset = 0, underlineThickness = 0;
+
+  ~Drawing() {
+    if (font != nullptr) pango_font_description_free(font);
+    if (context != nullptr) g_object_unref(context);
+    if (fontMap != nullptr) g_object_unref(fontMap);
+    if (fonts != nullptr) FcConfigDestroy(fonts);
+    if (cr != nullptr) cairo_destroy(cr);
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<PdfWriter*>(closure);
+    if (self->writeError_) return CAIRO_STATUS_WRITE_ERROR;
+    try {
+      self->file_.Write(std::string_view(reinterpret_cast<const char*>(data), length));
+    } catch (...) {
+      // Nothing may be thrown through cairo: the error waits for Check().
+      self->writeError_ = std::current_exception();
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+};
+
+PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
+    : settings_(settings), file_(file), drawing_(std::make_unique<Drawing>()) {
+  settings_.gridLines = std::max(settings_.gridLines, 1);
+  Drawing& d = *drawing_;
+  d.writer = this;
+  const PaperSize size = SizeOf(settings_.paper);
+  d.pageWidth = size.width;
+  d.pageHeight = size.height;
+  d.surface = cairo_pdf_surface_create_for_stream(&Drawing::Write, this, size.width, size.height);
+  d.cr = cairo_create(d.surface);
+  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, "Folioframe " FOLIOFRAME_VERSION);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end == '\0' && seconds >= 0) {
+      const std::string date = PdfDate(static_cast<std::time_t>(seconds));
+      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+    }
+  }
+
+  d.fonts = FcInitLoadConfig();
+  FcConfigParseAndLoadFromMemory(d.fonts, reinterpret_cast<const FcChar8*>(kFontRules), FcTrue);
+  FcConfigBuildFonts(d.fonts);
+  d.fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  pango_fc_font_map_set_config(reinterpret_cast<PangoFcFontMap*>(d.fontMap), d.fonts);
+  d.context = pango_font_map_create_context(d.fontMap);
+  cairo_font_options_t* options = cairo_font_options_create();
+  // Glyph positions and sizes as designed, never rounded to a device's pixels.
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(d.context, options);
+  cairo_font_options_destroy(options);
+  pango_cairo_update_context(d.cr, d.context);
+
+  const double printableWidth = size.width - 2 * kMargin;
+  const double printableHeight = size.height - 2 * kMargin;
+  d.scale = std::min({1.0, printableWidth / (kGridColumns * kCellWidth),
+                      printableHeight / (settings_.gridLines * kLineHeight)});
+  d.cellWidth = kCellWidth * d.scale;
+  d.lineHeight = kLineHeight * d.scale;
+  d.left = (size.width - kGridColumns * d.cellWidth) / 2;
+  d.top = (size.height - settings_.gridLines * d.lineHeight) / 2;
+  d.font = pango_font_description_from_string(kFontFamilies);
+  pango_font_description_set_absolute_size(d.font, kFontSize * d.scale * PANGO_SCALE);
+  pango_context_set_font_description(d.context, d.font);
+  PangoFontMetrics* metrics = pango_context_get_metrics(d.context, d.font, nullptr);
+  const double ascent = pango_font_metrics_get_ascent(metrics) / double{PANGO_SCALE};
+  const double descent = pango_font_metrics_get_descent(metrics) / double{PANGO_SCALE};
+  d.baseline = (d.lineHeight - (ascent + descent)) / 2 + ascent;
+  d.underlineOffset = -pango_font_metrics_get_underline_position(metrics) / double{PANGO_SCALE};
+  d.underlineThickness = pango_font_metrics_get_underline_thickness(metrics) / double{PANGO_SCALE};
+  if (d.underlineThickness <= 0) d.underlineThickness = 0.05 * kFontSize * d.scale;
+  pango_font_metrics_unref(metrics);
+  SetTitle(settings_.title);
+  Check();
+}
+
+PdfWriter::~PdfWriter() = default;
+
+void PdfWriter::SetTitle(const std::string& title) {
+  settings_.title = title;
+  if (title.empty()) return;
+  // The title is text of the run's encoding; PDF metadata is UTF-8.
+  std::string utf8;
+  if (settings_.encoding == TextEncoding::utf8) {
+    for (std::size_t i = 0; i < title.size();) {
+      std::size_t n = SequenceLength(static_cast<unsigned char>(title[i]));
+      if (n == 0 || i + n > title.size()) {
+        utf8 += kReplacement;
+        ++i;
+        continue;
+      }
+      utf8 += title.substr(i, n);
+      i += n;
+    }
+  } else {
+    for (char c : title)
+      utf8 += platform::Cp437Utf8(static_cast<std::uint8_t>(c));
+  }
+  cairo_pdf_surface_set_metadata(drawing_->surface, CAIRO_PDF_METADATA_TITLE, utf8.c_str());
+}
+
+void PdfWriter::Check() {
+  if (writeError_) std::rethrow_exception(writeError_);
+  if (cairo_status(drawing_->cr) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_status(drawing_->surface) != CAIRO_STATUS_SUCCESS)
+    platform::RaiseIoError(EIO, true, kPlace, file_.Path());
+}
+
+void PdfWriter::Take(std::string_view bytes) {
+  for (char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (!pendingUtf8_.empty()) {
+      if ((b & 0xC0) == 0x80) {
+        pendingUtf8_ += byte;
+        if (pendingUtf8_.size() == SequenceLength(static_cast<unsigned char>(pendingUtf8_[0]))) {
+          std::string sequence;
+          sequence.swap(pendingUtf8_);
+          TakeCharacter(sequence);
+        }
+        continue;
+      }
+      pendingUtf8_.clear();
+      TakeCharacter(kReplacement);
+    }
+    switch (b) {
+    case '\r':
+      column_ = 0;
+      continue;
+    case '\n':
+      EndLine();
+      continue;
+    case '\f':
+      if (!line_.empty()) EndLine();
+      EndSheet();
+      continue;
+    case '\b':
+      if (column_ > 0) --column_;
+      continue;
+    case '\t':
+      Advance(static_cast<int>(8 - column_ % 8));
+      continue;
+    default:
+      break;
+    }
+    if (b < 32 || b == 127) continue; // control codes move nothing on paper
+    if (b < 128) {
+      TakeCharacter(std::string_view(&byte, 1));
+    } else if (settings_.encoding == TextEncoding::cp437) {
+      TakeCharacter(platform::Cp437Utf8(b));
+    } else if (SequenceLength(b) > 1) {
+      pendingUtf8_ = std::string(1, byte);
+    } else {
+      TakeCharacter(kReplacement);
+    }
+  }
+  Check();
+}
+
+void PdfWriter::Advance(int cells) {
+  column_ += static_cast<std::size_t>(cells);
+  if (line_.size() < column_) line_.resize(column_);
+}
+
+// A character struck at the print position. The first character struck on a
+// cell is its text; an underscore struck over a cell underlines it; any other
+// character struck over it is drawn over it.
+void PdfWriter::TakeCharacter(std::string_view utf8) {
+  const char32_t cp = DecodeUtf8(utf8);
+  const int cells = settings_.encoding == TextEncoding::utf8 ? CellsOf(cp) : 1;
+  if (cells == 0) {
+    if (column_ > 0 && column_ <= line_.size()) line_[column_ - 1].text += utf8;
+    return;
+  }
+  if (line_.size() < column_ + static_cast<std::size_t>(cells))
+    line_.resize(column_ + static_cast<std::size_t>(cells));
+  Cell& cell = line_[column_];
+  const bool blank = utf8 == " ";
+  if (cell.text.empty() || cell.text == " ") {
+    if (utf8 == "_" && cell.text == " ") {
+      cell.underline = true;
+    } else if (!blank || cell.text.empty()) {
+      cell.text = utf8;
+      if (cells == 2) line_[column_ + 1].text = std::string(); // the right half of a wide character
+    }
+  } else if (utf8 == "_") {
+    cell.underline = true;
+  } else if (!blank && utf8 != cell.text) {
+    cell.over = utf8;
+  }
+  column_ += static_cast<std::size_t>(cells);
+}
+
+void PdfWriter::EndLine() {
+  // A line wider than the grid goes on in the next row.
+  std::size_t start = 0;
+  do {
+    if (sheet_.size() == static_cast<std::size_t>(settings_.gridLines)) {
+      DrawSheet(); // the paper goes on to the next sheet
+      sheetStarted_ = false;
+    }
+    const std::size_t end = std::min(line_.size(), start + kGridColumns);
+    sheet_.emplace_back(line_.begin() + static_cast<std::ptrdiff_t>(start),
+                        line_.begin() + static_cast<std::ptrdiff_t>(end));
+    sheetStarted_ = true;
+    start = end;
+  } while (start < line_.size());
+  line_.clear();
+  column_ = 0;
+}
+
+void PdfWriter::EndSheet() {
+  // A form feed right after the paper went on to a new sheet by itself
+  // ejects nothing more.
+  if (!sheetStarted_ && sheet_.empty() && pages_ > 0) return;
+  DrawSheet();
+  sheetStarted_ = false;
+}
+
+void PdfWriter::DrawSheet() {
+  Drawing& d = *drawing_;
+  cairo_save(d.cr);
+  // Nothing is drawn in the margins, where office printers cannot print.
+  cairo_rectangle(d.cr, kMargin, kMargin, d.pageWidth - 2 * kMargin, d.pageHeight - 2 * kMargin);
+  cairo_clip(d.cr);
+  cairo_set_source_rgb(d.cr, 0, 0, 0);
+  bool underlines = false;
+  for (std::size_t r = 0; r < sheet_.size(); ++r) {
+    const Row& row = sheet_[r];
+    const double baseline = d.top + static_cast<double>(r) * d.lineHeight + d.baseline;
+    DrawText(row, false, baseline);
+    bool over = false;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      over = over || !row[c].over.empty();
+      if (!row[c].underline) continue;
+      std::size_t end = c;
+      while (end < row.size() && row[end].underline)
+        ++end;
+      cairo_rectangle(d.cr, d.left + static_cast<double>(c) * d.cellWidth, baseline + d.underlineOffset,
+                      static_cast<double>(end - c) * d.cellWidth, d.underlineThickness);
+      underlines = true;
+      c = end - 1;
+    }
+    if (over) DrawText(row, true, baseline);
+  }
+  if (underlines) cairo_fill(d.cr);
+  cairo_restore(d.cr);
+  cairo_show_page(d.cr);
+  ++pages_;
+  sheet_.clear();
+  Check();
+}
+
+// One row's characters (or the characters struck over them), each centred
+// on its cells of the grid whatever its glyph's own width.
+void PdfWriter::DrawText(const Row& row, bool over, double baseline) {
+  Drawing& d = *drawing_;
+  // Cells a character takes, from the row's own text.
+  std::vector<int> cellsOf(row.size(), 1);
+  if (settings_.encoding == TextEncoding::utf8) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string& s = row[c].text;
+      if (!s.empty() &&
+          CellsOf(DecodeUtf8(s.substr(0, SequenceLength(static_cast<unsigned char>(s[0]))))) == 2)
+        cellsOf[c] = 2;
+    }
+  }
+  const auto content = [&](std::size_t c) -> const std::string& { return over ? row[c].over : row[c].text; };
+  const auto shown = [&](std::size_t c) { return !content(c).empty() && content(c) != " "; };
+  std::size_t first = 0;
+  std::size_t last = row.size();
+  while (first < last && !shown(first))
+    ++first;
+  while (last > first && !shown(last - 1))
+    --last;
+  if (first == last) return;
+  // Blanks between words keep the text of a row in one run.
+  std::string text;
+  std::vector<std::size_t> cellAt; // the cell of each byte of `text`
+  for (std::size_t c = first; c < last; ++c) {
+    const std::string& s = content(c);
+    if (s.empty() && c > 0 && cellsOf[c - 1] == 2) continue; // the right half of a wide character
+    const std::string_view piece = s.empty() ? std::string_view(" ") : std::string_view(s);
+    text += piece;
+    cellAt.insert(cellAt.end(), piece.size(), c);
+  }
+
+  GList* items = pango_itemize(d.context, text.data(), 0, static_cast<int>(text.size()), nullptr, nullptr);
+  PangoGlyphString* glyphs = pango_glyph_string_new();
+  for (GList* node = items; node != nullptr; node = node->next) {
+    auto* item = static_cast<PangoItem*>(node->data);
+    pango_shape_with_flags(text.data() + item->offset, item->length, text.data(),
+                           static_cast<int>(text.size()), &item->analysis, glyphs, PANGO_SHAPE_NONE);
+    // Glyphs of one cluster keep their places relative to each other; the
+    // cluster as a whole is centred on its cells.
+    for (int start = 0; start < glyphs->num_glyphs;) {
+      const int cluster = glyphs->log_clusters[start];
+      int end = start;
+      double advance = 0;
+      while (end < glyphs->num_glyphs && glyphs->log_clusters[end] == cluster) {
+        advance += glyphs->glyphs[end].geometry.width;
+        ++end;
+      }
+      const std::size_t cell = cellAt[static_cast<std::size_t>(item->offset + cluster)];
+      const double span = cellsOf[cell] * d.cellWidth * PANGO_SCALE;
+      double pen = static_cast<double>(cell) * d.cellWidth * PANGO_SCALE + (span - advance) / 2;
+      for (int g = start; g < end; ++g) {
+        PangoGlyphInfo& info = glyphs->glyphs[g];
+        if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 && info.glyph != PANGO_GLYPH_EMPTY) ++missingGlyphs_;
+        const double width = info.geometry.width;
+        info.geometry.x_offset = static_cast<int>(pen + info.geometry.x_offset + 0.5);
+        info.geometry.width = 0;
+        pen += width;
+      }
+      start = end;
+    }
+    cairo_move_to(d.cr, d.left, baseline);
+    pango_cairo_show_glyph_string(d.cr, item->analysis.font, glyphs);
+  }
+  pango_glyph_string_free(glyphs);
+  g_list_free_full(items, reinterpret_cast<GDestroyNotify>(&pango_item_free));
+}
+
+void PdfWriter::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!pendingUtf8_.empty()) {
+    pendingUtf8_.clear();
+    TakeCharacter(kReplacement);
+  }
+  if (!line_.empty()) EndLine();
+  if (!sheet_.empty() || pages_ == 0) DrawSheet();
+  SetTitle(settings_.title);
+  cairo_surface_finish(drawing_->surface);
+  Check();
+}
+
+} // namespace pdf

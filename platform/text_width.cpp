@@ -1,0 +1,258 @@
+#include "platform/text_width.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+bool IsContinuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+// The length a sequence led by `lead` must have, or 0 for a byte that leads
+// none.
+std::size_t LeadLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Checks the bytes text[i + 1 ...] present after a lead; `valid` false on a
+// fault, `truncated` true when the text ends before the sequence does.
+std::size_t CheckSequence(std::string_view text, std::size_t i, bool& truncated) {
+  truncated = false;
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const std::size_t n = LeadLength(lead);
+  if (n <= 1) return n;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (i + k >= text.size()) {
+      truncated = true;
+      return 0;
+    }
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if (!IsContinuation(b)) return 0;
+    if (k == 1) {
+      // No overlong forms, no surrogates, nothing above U+10FFFF.
+      if (lead == 0xE0 && b < 0xA0) return 0;
+      if (lead == 0xED && b > 0x9F) return 0;
+      if (lead == 0xF0 && b < 0x90) return 0;
+      if (lead == 0xF4 && b > 0x8F) return 0;
+    }
+  }
+  return n;
+}
+
+} // namespace
+
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
+  bool truncated = false;
+  return CheckSequence(text, i, truncated);
+}
+
+TextEncoding ClassifyText(std::string_view text, bool complete) {
+  bool multiByte = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    bool truncated = false;
+    const std::size_t n = CheckSequence(text, i, truncated);
+    if (n == 0) {
+      if (truncated && !complete) break;
+      return TextEncoding::cp437;
+    }
+    multiByte = true;
+    i += n;
+  }
+  return multiByte ? TextEncoding::utf8 : TextEncoding::ascii;
+}
+
+std::size_t ByteOrderMarkLength(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+TextEncoding ClassifyFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return TextEncoding::ascii;
+  constexpr std::size_t kBlock = 1 << 16;
+  std::unique_ptr<char[]> block(new char[kBlock + 4]);
+  bool multiByte = false;
+  bool first = true;
+  std::size_t kept = 0; // bytes of an unfinished sequence carried over
+  TextEncoding result = TextEncoding::ascii;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.get() + kept, kBlock);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (kept > 0) result = TextEncoding::cp437; // ends inside a sequence
+      break;
+    }
+    std::string_view text(block.get(), kept + static_cast<std::size_t>(got));
+    if (first) {
+      text.remove_prefix(ByteOrderMarkLength(text));
+      first = false;
+    }
+    const TextEncoding part = ClassifyText(text, false);
+    if (part == TextEncoding::cp437) {
+      result = part;
+      break;
+    }
+    if (part == TextEncoding::utf8) multiByte = true;
+    // Carry the bytes of a sequence the block cut.
+    std::size_t tail = 0;
+    while (tail < text.size() && tail < 3 &&
+           IsContinuation(static_cast<unsigned char>(text[text.size() - 1 - tail])))
+      ++tail;
+    if (tail < text.size() && LeadLength(static_cast<unsigned char>(text[text.size() - 1 - tail])) > tail + 1)
+      kept = tail + 1;
+    else
+      kept = 0;
+    if (kept > 0) std::memmove(block.get(), text.data() + text.size() - kept, kept);
+  }
+  ::close(fd);
+  if (result == TextEncoding::cp437) return result;
+  return multiByte ? TextEncoding::utf8 : TextEncoding::ascii;
+}
+
+char32_t DecodeAt(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
+  }
+  length = SequenceLength(text, i);
+  if (length == 0) {
+    length = 1;
+    return lead;
+  }
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k)
+    c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  utf8proc_uint8_t bytes[4];
+  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes);
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+}
+
+std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
+  std::size_t length = 0;
+  char32_t previous = DecodeAt(text, i, length);
+  std::size_t end = i + length;
+  if (previous < 0x80 && (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80)) {
+    // ASCII followed by ASCII: a boundary, save between CR and LF.
+    if (!(previous == '\r' && end < text.size() && text[end] == '\n')) return end;
+  }
+  utf8proc_int32_t state = 0;
+  while (end < text.size()) {
+    const char32_t next = DecodeAt(text, end, length);
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                         static_cast<utf8proc_int32_t>(next), &state))
+      break;
+    previous = next;
+    end += length;
+  }
+  return end;
+}
+
+int CodePointCells(char32_t c) {
+  if (c < 0x80) return c >= 0x20 && c != 0x7F ? 1 : 0;
+  const int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
+  return w < 0 ? 0 : (w > 2 ? 2 : w);
+}
+
+std::size_t ClusterCells(std::string_view text, std::size_t begin, std::size_t end) {
+  int widest = 0;
+  std::size_t length = 0;
+  for (std::size_t i = begin; i < end; i += length) {
+    const char32_t c = DecodeAt(text, i, length);
+    // An invalid byte stands for itself in one cell.
+    const int w = length == 1 && c >= 0x80 ? 1 : CodePointCells(c);
+    if (w > widest) widest = w;
+  }
+  return static_cast<std::size_t>(widest);
+}
+
+std::size_t Utf8Cells(std::string_view text) {
+  std::size_t cells = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80 &&
+        (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
+      cells += text[i] >= 0x20 && text[i] != 0x7F ? 1 : 0;
+      ++i;
+      continue;
+    }
+    const std::size_t end = NextClusterEnd(text, i);
+    cells += ClusterCells(text, i, end);
+    i = end;
+  }
+  return cells;
+}
+
+std::string Utf8UpperCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); i += length) {
+    const char32_t c = DecodeAt(text, i, length);
+    if (c < 0x80) {
+      out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    } else if (length == 1) {
+      out += text[i]; // an invalid byte stays as it is
+    } else {
+      AppendUtf8(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c))));
+    }
+  }
+  return out;
+}
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80)
+      out += ch;
+    else
+      out += Cp437Utf8(b);
+  }
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view text, std::uint64_t& replaced) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); i += length) {
+    const char32_t c = DecodeAt(text, i, length);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const int b = length == 1 ? -1 : UnicodeToCp437(c);
+    if (b < 0) {
+      out += '?';
+      ++replaced;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
+} // namespace platform

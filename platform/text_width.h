@@ -1,0 +1,74 @@
+// Text measured as a terminal shows it.
+//
+// A single-byte text (code page 437) takes one cell a byte. A UTF-8 text is
+// made of grapheme clusters: a cluster takes the cells of its widest
+// character (a combining mark none, an East Asian wide character two, any
+// other one). The widths and the case mapping come from the Unicode tables of
+// utf8proc. The functions take any bytes: an invalid sequence counts as one
+// character of one cell per byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class TextEncoding : std::uint8_t {
+  ascii, // no byte above 127: either of the other two
+  utf8,  // valid UTF-8 holding at least one multi-byte sequence
+  cp437, // single-byte text in code page 437
+};
+
+// ASCII, UTF-8 or code page 437, as described above. The text may end inside
+// a sequence when `complete` is false: the start of that sequence is judged
+// valid if it could still be.
+TextEncoding ClassifyText(std::string_view text, bool complete = true);
+// The same for a file's bytes, a UTF-8 byte-order mark skipped.
+TextEncoding ClassifyFile(const std::string& path);
+
+// The length of the UTF-8 byte-order mark at the start of `text` (0 or 3).
+std::size_t ByteOrderMarkLength(std::string_view text);
+
+inline bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0 if none starts
+// there.
+std::size_t SequenceLength(std::string_view text, std::size_t i);
+// The code point of the sequence at text[i] and its length (1 for an
+// invalid byte, whose value is then returned as the code point).
+char32_t DecodeAt(std::string_view text, std::size_t i, std::size_t& length);
+void AppendUtf8(std::string& out, char32_t c);
+
+// The end of the grapheme cluster that starts at text[i].
+std::size_t NextClusterEnd(std::string_view text, std::size_t i);
+// The cells of one code point (0, 1 or 2; a control character 0).
+int CodePointCells(char32_t c);
+// True when `c` is an East Asian wide or full-width character.
+inline bool IsWideCodePoint(char32_t c) {
+  return CodePointCells(c) == 2;
+}
+// The cells of the cluster text[begin, end).
+std::size_t ClusterCells(std::string_view text, std::size_t begin, std::size_t end);
+// The cells of a UTF-8 text.
+std::size_t Utf8Cells(std::string_view text);
+// The cells of a text in the given encoding (bytes for single-byte text).
+inline std::size_t TextCells(std::string_view text, bool utf8) {
+  return utf8 ? Utf8Cells(text) : text.size();
+}
+
+// The upper case of a UTF-8 text by the Unicode simple case mapping.
+std::string Utf8UpperCase(std::string_view text);
+
+// A code-page-437 text as UTF-8 (bytes below 32 and 127 stay as they are).
+std::string Cp437ToUtf8(std::string_view text);
+// A UTF-8 text as code page 437; adds to `replaced` for each character that
+// has no byte there and became "?".
+std::string Utf8ToCp437(std::string_view text, std::uint64_t& replaced);
+
+} // namespace platform

@@ -1,0 +1,61 @@
+// The batch mode's command line: which kind of output, its source, where it
+// goes and the settings of that output, read from the arguments in any order.
+//
+// Every option lives in one table in batch_options.cpp: a name, whether it
+// takes a value, the kinds of output it applies to, and the function that
+// gives its value to `BatchOptions`. A new option is one row there, a field
+// here and a line of the help text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prompter/prompter_settings.h"
+
+namespace shell {
+
+enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile };
+
+struct BatchOptions {
+  BatchMode mode = BatchMode::none;
+  std::string modeOption; // as typed, for messages
+  std::string source;
+  std::string output;
+  bool outputGiven = false;
+  bool printer = false;
+  bool formatted = false; // print-file: a file that has its pages
+  int copies = 1;
+  // Two-column and scene sort.
+  int startPage = 1;
+  int stopPage = 999;
+  // Prompter.
+  int startScene = 1;
+  int stopScene = prompter::kLastScene;
+  std::string position = "Centered";
+  int width = 24;
+  std::string spacing = "Double";
+  bool acrossPerfs = true;
+  // Scene sort.
+  int linesPerScene = 5;
+  bool groupPages = false;
+};
+
+enum class BatchAction { run, help, version, usageError };
+
+struct BatchCommand {
+  BatchAction action = BatchAction::usageError;
+  BatchOptions options;
+  std::string error; // with usageError: one line naming the problem
+};
+
+// The interactive program starts with no argument or with the single
+// argument C or M (either case); every other command line is the batch mode.
+bool IsBatchCommand(const std::vector<std::string>& args);
+
+// Reads the arguments after the program name. Options and SOURCE stand in
+// any order; an option with a value takes it as the next argument or as
+// `--option=value`; "--" ends the options. The first problem found, in the
+// order of the arguments, is the usage error.
+BatchCommand ParseBatchArguments(const std::vector<std::string>& args);
+
+} // namespace shell

@@ -1,0 +1,247 @@
+#include "pdf/pdf_writer.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "pdf/poppler.h"
+#include "test_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Drawn {
+  int pages;
+  std::uint64_t missing;
+};
+
+// Draws `form` (the printer's bytes; codes apart) into `path`, fed in small
+// pieces so that lines and UTF-8 sequences are split between calls.
+Drawn Draw(const std::string& path, const std::string& form, pdf::PdfSettings settings = {},
+           const std::string& codes = {}) {
+  platform::TextWriter file;
+  EXPECT_TRUE(file.Create(path));
+  pdf::PdfWriter writer(settings, file);
+  platform::TextWriter form_writer;
+  form_writer.AttachSink(writer, path);
+  if (!codes.empty()) form_writer.WriteCodes(codes);
+  for (std::size_t i = 0; i < form.size(); i += 7) {
+    form_writer.Write(std::string_view(form).substr(i, 7));
+    form_writer.Flush();
+  }
+  form_writer.Close();
+  writer.Finish();
+  file.Close();
+  return {writer.Pages(), writer.MissingGlyphs()};
+}
+
+std::string Lines(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i)
+    text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+std::string Joined(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i)
+    text += (i == from ? "" : "\n") + ("line " + std::to_string(i));
+  return text;
+}
+
+struct FormCase {
+  const char* name;
+  std::string form;
+  pdf::TextEncoding encoding;
+  std::vector<std::string> pages;
+};
+
+TEST(PdfWriter, DrawsEachSheetAsThePrinterWouldPrintIt) {
+  ScratchDir dir;
+  const std::string wide(100, 'x');
+  const std::vector<FormCase> cases = {
+      {"sheets",
+       "First\r\n\r\n  indented\r\n\r\f Second\r\n\r\f",
+       pdf::TextEncoding::cp437,
+       {"First\n  indented", " Second"}},
+      {"underline overprint leaves the text",
+       "The big dog\r    ___\r\n\r\f",
+       pdf::TextEncoding::cp437,
+       {"The big dog"}},
+      {"control bytes take no room",
+       "A\x07"
+       "B\x1b"
+       "C\x7f\r\n\r\f",
+       pdf::TextEncoding::cp437,
+       {"ABC"}},
+      {"tab stops every 8 columns", "a\tb\r\n\r\f", pdf::TextEncoding::cp437, {"a       b"}},
+      {"code page 437",
+       "\x82t\x82 \xC9\xCD\xBB \x9C"
+       "5\r\n\r\f",
+       pdf::TextEncoding::cp437,
+       {"\u00e9t\u00e9 \u2554\u2550\u2557 \u00a35"}},
+      {"utf-8",
+       "\xC3\xA9t\xC3\xA9 \xE2\x95\x94 ok\r\n\r\f",
+       pdf::TextEncoding::utf8,
+       {"\u00e9t\u00e9 \u2554 ok"}},
+      {"a long line goes on in the next row",
+       wide + "\r\n\r\f",
+       pdf::TextEncoding::cp437,
+       {std::string(80, 'x') + "\n" + std::string(20, 'x')}},
+      {"text after the last form feed is a sheet",
+       "one\r\n\r\ftwo\r\n",
+       pdf::TextEncoding::cp437,
+       {"one", "two"}},
+      {"continuous paper goes on to the next sheet",
+       Lines(1, 70) + "\r\f",
+       pdf::TextEncoding::cp437,
+       {Joined(1, 66), Joined(67, 70)}},
+      {"a form feed on a full sheet ejects no blank one",
+       Lines(1, 66) + "\r\fnext\r\n\r\f",
+       pdf::TextEncoding::cp437,
+       {Joined(1, 66), "next"}},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf::PdfSettings settings;
+    settings.encoding = c.encoding;
+    const Drawn drawn = Draw("out.pdf", c.form, settings);
+    EXPECT_EQ(drawn.pages, static_cast<int>(c.pages.size()));
+    EXPECT_EQ(PdfPages("out.pdf"), c.pages);
+    EXPECT_EQ(PdfInfo("out.pdf", "Pages"), std::to_string(c.pages.size()));
+  }
+}
+
+TEST(PdfWriter, PrinterCodesAreNeverDrawn) {
+  ScratchDir dir;
+  // ESC E: the E belongs to the code, not to the text.
+  Draw("out.pdf", "Bold\r\n\r\f", {},
+       "\x1b"
+       "E");
+  EXPECT_EQ(PdfPages("out.pdf"), std::vector<std::string>{"Bold"});
+}
+
+TEST(PdfWriter, EveryCharacterStandsOnTheGrid) {
+  ScratchDir dir;
+  // Columns line up whatever font draws a character: a column of box
+  // drawing, accented letters and ASCII below each other.
+  pdf::PdfSettings settings;
+  settings.encoding = pdf::TextEncoding::utf8;
+  Draw("out.pdf", "ab|cd|\r\n\xE2\x95\x90\xE2\x95\x90|\xC3\xA9\xC3\xA9|\r\nxy|zw|\r\n\r\f", settings);
+  EXPECT_EQ(PdfPages("out.pdf"), std::vector<std::string>{"ab|cd|\n\u2550\u2550|\u00e9\u00e9|\nxy|zw|"});
+}
+
+TEST(PdfWriter, PaperTitleCreatorAndEmbeddedFonts) {
+  ScratchDir dir;
+  struct PaperCase {
+    pdf::Paper paper;
+    const char* size;
+  };
+  for (const PaperCase& c : {PaperCase{pdf::Paper::letter, "612 x 792 pts (letter)"},
+                             PaperCase{pdf::Paper::a4, "595.276 x 841.89 pts (A4)"}}) {
+    pdf::PdfSettings settings;
+    settings.paper = c.paper;
+    settings.title = "NATURE WALK \x82t\x82";
+    Draw("out.pdf", "Text \xC9\xCD\xBB\r\n\r\f", settings);
+    EXPECT_EQ(PdfInfo("out.pdf", "Page size"), c.size);
+    EXPECT_EQ(PdfInfo("out.pdf", "Title"), "NATURE WALK \u00e9t\u00e9");
+    EXPECT_EQ(PdfInfo("out.pdf", "Creator"), "Folioframe " FOLIOFRAME_VERSION);
+  }
+  // Every font is embedded, as a subset.
+  const std::string fonts = CommandOutput("pdffonts out.pdf");
+  const std::size_t rows = fonts.find("---");
+  ASSERT_NE(rows, std::string::npos) << fonts;
+  int count = 0;
+  for (std::size_t at = fonts.find('\n', rows) + 1; at < fonts.size(); at = fonts.find('\n', at) + 1) {
+    const std::string row = fonts.substr(at, fonts.find('\n', at) - at);
+    ++count;
+    EXPECT_NE(row.find(" yes yes "), std::string::npos) << row; // emb, sub
+    EXPECT_NE(row.find('+'), std::string::npos) << row;         // a subset's tag
+  }
+  EXPECT_GE(count, 1);
+  EXPECT_NE(fonts.find("Courier Prime"), std::string::npos) << fonts;
+}
+
+TEST(PdfWriter, SameBytesTwiceWithSourceDateEpoch) {
+  ScratchDir dir;
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  Draw("a.pdf", Lines(1, 100) + "\r\f");
+  Draw("b.pdf", Lines(1, 100) + "\r\f");
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(ReadFile("a.pdf"), ReadFile("b.pdf"));
+  EXPECT_EQ(PdfInfo("a.pdf", "CreationDate").empty(), false);
+}
+
+// Columns of the page where a rendering of `with` differs from one of
+// `without`: where the underline was drawn.
+std::pair<int, int> InkedColumns(const std::string& with, const std::string& without) {
+  Draw("with.pdf", with);
+  Draw("without.pdf", without);
+  const GreyPage a = RenderPage("with.pdf", 1, 144);
+  const GreyPage b = RenderPage("without.pdf", 1, 144);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_GT(a.width, 0);
+  int first = a.width, last = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.At(x, y) + 0 < 128 && b.At(x, y) + 0 >= 128) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return {first, last};
+}
+
+TEST(PdfWriter, UnderlineStandsUnderExactlyTheUnderlinedCells) {
+  ScratchDir dir;
+  // Letter with 66 lines: the grid is scaled to fit 720 points of height;
+  // at 144 dpi a point is two pixels.
+  const double scale = std::min(1.0, std::min((612.0 - 72) / 576, (792.0 - 72) / 792));
+  const double cellPixels = 7.2 * scale * 2;
+  const double leftPixels = (612 - 576 * scale) / 2 * 2;
+  struct UnderlineCase {
+    const char* name;
+    std::string text, overprint;
+    int firstCell, cells;
+  };
+  const std::vector<UnderlineCase> cases = {
+      {"start of a line", "Big dog runs", "___", 0, 3},
+      {"middle of a line", "The big dog runs", "    ___", 4, 3},
+      {"end of a line", "The big dog", "        ___", 8, 3},
+      {"across the columns", "left text      right text", "     ____________", 5, 12},
+  };
+  for (const UnderlineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [first, last] = InkedColumns(c.text + "\r" + c.overprint + "\r\n\r\f", c.text + "\r\n\r\f");
+    ASSERT_LE(first, last) << "no underline drawn";
+    EXPECT_NEAR(first, leftPixels + c.firstCell * cellPixels, 2.0);
+    EXPECT_NEAR(last + 1, leftPixels + (c.firstCell + c.cells) * cellPixels, 2.0);
+  }
+}
+
+TEST(PdfWriter, CharacterNoFontHasIsCounted) {
+  ScratchDir dir;
+  pdf::PdfSettings settings;
+  settings.encoding = pdf::TextEncoding::utf8;
+  // A private-use character of the last plane: no font has it.
+  EXPECT_EQ(Draw("out.pdf",
+                 "a\xF4\x8F\xBF\xBD"
+                 "b\r\n\r\f",
+                 settings)
+                .missing,
+            1u);
+  EXPECT_EQ(Draw("out.pdf", "plain\r\n\r\f", settings).missing, 0u);
+}
+
+TEST(PdfWriter, PaperNames) {
+  pdf::Paper paper = pdf::Paper::letter;
+  EXPECT_TRUE(pdf::ParsePaper("A4", paper));
+  EXPECT_EQ(paper, pdf::Paper::a4);
+  EXPECT_TRUE(pdf::ParsePaper("Letter", paper));
+  EXPECT_EQ(paper, pdf::Paper::letter);
+  EXPECT_FALSE(pdf::ParsePaper("legal", paper));
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(pdf::DefaultPaper(), pdf::Paper::letter);
+  ::unsetenv("LC_ALL");
+}
+
+} // namespace

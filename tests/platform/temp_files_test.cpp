@@ -1,0 +1,72 @@
+// The temporary-file registry: what a termination signal deletes.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/temp_files.h"
+#include "test_dir.h"
+
+namespace {
+
+using testing_support::ScratchDir;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+int MakeFile(platform::TempFile& file, const std::string& path) {
+  int fd = file.Create(path);
+  if (fd >= 0) ::close(fd);
+  return fd;
+}
+
+TEST(TempFiles, TheSignalPathDeletesAnyNumberOfFilesButNotReleasedOnes) {
+  ScratchDir dir;
+  std::vector<platform::TempFile> files(200);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    ASSERT_GE(MakeFile(files[i], "!work" + std::to_string(i)), 0);
+  platform::TempFile kept;
+  ASSERT_GE(MakeFile(kept, "kept"), 0);
+  kept.Release();
+  // A name freed and a longer one registered after it.
+  files[3].Remove();
+  ASSERT_GE(MakeFile(files[3], std::string(200, 'n')), 0);
+  platform::UnlinkTempFilesSignalSafe();
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"kept"});
+}
+
+// A file in a directory whose absolute path is longer than PATH_MAX: unlink()
+// could not take that path, so the registry keeps the directory instead. The
+// test walks down with relative names, as the program's work files are made
+// in the current directory.
+TEST(TempFiles, AFileDeeperThanPathMaxIsDeletedToo) {
+  ScratchDir dir;
+  const std::string component(200, 'd');
+  int depth = 0;
+  for (std::size_t length = dir.Path().string().size(); length <= PATH_MAX + 100; length += 201, ++depth) {
+    ASSERT_EQ(::mkdir(component.c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(component.c_str()), 0);
+  }
+  platform::TempFile deep, nested;
+  ASSERT_EQ(::mkdir("sub", 0700), 0);
+  EXPECT_GE(MakeFile(deep, "!deep.tmp"), 0);
+  EXPECT_GE(MakeFile(nested, "sub/!nested.tmp"), 0);
+  ASSERT_TRUE(Exists("!deep.tmp") && Exists("sub/!nested.tmp"));
+  platform::UnlinkTempFilesSignalSafe();
+  EXPECT_FALSE(Exists("!deep.tmp"));
+  EXPECT_FALSE(Exists("sub/!nested.tmp"));
+  deep.Release();
+  nested.Release();
+  ::rmdir("sub");
+  for (; depth > 0; --depth) {
+    ASSERT_EQ(::chdir(".."), 0);
+    ASSERT_EQ(::rmdir(component.c_str()), 0);
+  }
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// The batch command line read into options: argument vectors and what each
+// comes to.
+#include <gtest/gtest.h>
+
+#include "shell/batch_options.h"
+
+namespace {
+
+using shell::BatchAction;
+using shell::BatchMode;
+using shell::BatchOptions;
+using Args = std::vector<std::string>;
+
+std::string Show(const Args& args) {
+  std::string text;
+  for (const std::string& arg : args)
+    text += "[" + arg + "] ";
+  return text;
+}
+
+TEST(BatchOptions, OnlyNothingOrCOrMStartsTheInteractiveProgram) {
+  const std::pair<Args, bool> cases[] = {
+      {{}, false},        {{"C"}, false},
+      {{"c"}, false},     {{"M"}, false},
+      {{"m"}, false},     {{"master.asc"}, true},
+      {{"Mono"}, true},   {{"x"}, true},
+      {{""}, true},       {{"M", "--two-column"}, true},
+      {{"C", "C"}, true},
+  };
+  for (const auto& [args, batch] : cases)
+    EXPECT_EQ(shell::IsBatchCommand(args), batch) << Show(args);
+}
+
+TEST(BatchOptions, OptionsAndSourceInAnyOrder) {
+  struct Case {
+    Args args;
+    BatchMode mode;
+    std::string source;
+    void (*check)(const BatchOptions&);
+  };
+  const Case cases[] = {
+      {{"master.asc", "--two-column"}, BatchMode::twoColumn, "master.asc", nullptr},
+      {{"-o", "-", "a.asc", "--two-column"},
+       BatchMode::twoColumn,
+       "a.asc",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.outputGiven && o.output == "-"); }},
+      {{"--output=x.two", "--two-column=s.asc", "--printer"},
+       BatchMode::twoColumn,
+       "s.asc",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.output == "x.two" && o.printer); }},
+      {{"--copies=3", "s.asc", "--start-page=-5", "--stop-page", "5000", "--two-column"},
+       BatchMode::twoColumn,
+       "s.asc",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.copies == 3 && o.startPage == 1 && o.stopPage == 999); }},
+      {{"s.asc", "--width=20", "--prompter", "--spacing", "SINGLE", "--position=left", "--across-perfs=no"},
+       BatchMode::prompter,
+       "s.asc",
+       [](const BatchOptions& o) {
+         EXPECT_TRUE(o.width == 20 && o.spacing == "Single" && o.position == "Left" && !o.acrossPerfs);
+       }},
+      {{"--stop-scene=20000", "--start-scene", "-3", "--prompter", "s.asc"},
+       BatchMode::prompter,
+       "s.asc",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.startScene == 1 && o.stopScene == 9999); }},
+      {{"--lines=all", "--group-pages", "yes", "s.asc", "--scene-sort"},
+       BatchMode::sceneSort,
+       "s.asc",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.linesPerScene == 9999 && o.groupPages); }},
+      {{"--formatted", "notes.txt", "--print-file"},
+       BatchMode::printFile,
+       "notes.txt",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.formatted && !o.outputGiven); }},
+      // After "--" a name that begins with "-" is the source; "-" alone is one anyway.
+      {{"--two-column", "--", "-odd.asc"}, BatchMode::twoColumn, "-odd.asc", nullptr},
+      {{"-", "--prompter"}, BatchMode::prompter, "-", nullptr},
+      // The same kind of output twice is still one kind.
+      {{"--two-column", "a.asc", "--two-column"}, BatchMode::twoColumn, "a.asc", nullptr},
+      // The next argument is the value, whatever it looks like.
+      {{"--two-column", "a.asc", "-o", "--printer"},
+       BatchMode::twoColumn,
+       "a.asc",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.output == "--printer" && !o.printer); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.args));
+    const shell::BatchCommand command = shell::ParseBatchArguments(c.args);
+    ASSERT_EQ(command.action, BatchAction::run) << command.error;
+    EXPECT_EQ(command.options.mode, c.mode);
+    EXPECT_EQ(command.options.source, c.source);
+    if (c.check != nullptr) c.check(command.options);
+  }
+}
+
+TEST(BatchOptions, UsageErrorsNameTheirArgument) {
+  const std::pair<Args, std::string> cases[] = {
+      {{"-o", "-", "a.asc", "--two-column=b.asc"}, "more than one source file: b.asc"},
+      {{"--two-column", "a.asc", "b.asc"}, "more than one source file: b.asc"},
+      {{"a.asc", "--two-column", "--bogus"}, "unknown option --bogus"},
+      {{"--two-column", "a.asc", "--bogus=1"}, "unknown option --bogus"},
+      {{"--two-column", "a.asc", "-x"}, "unknown option -x"},
+      {{"--two-column", "a.asc", "-o"}, "option -o needs a value"},
+      {{"--two-column", "a.asc", "--copies"}, "option --copies needs a value"},
+      {{"--two-column", "a.asc", "--output="}, "option --output needs a value"},
+      {{"--two-column=", "a.asc"}, "option --two-column= needs a source file"},
+      {{"--two-column", "a.asc", "--printer=yes"}, "option --printer takes no value"},
+      {{"--version=2"}, "option --version takes no value"},
+      {{"a.asc"}, "choose a kind of output"},
+      {{"x"}, "choose a kind of output"},
+      {{"--two-column"}, "no source file given"},
+      {{"--prompter", "a.asc", "--scene-sort"}, "choose one kind of output: --prompter or --scene-sort"},
+      {{"--two-column", "a.asc", "--width", "20"}, "option --width does not apply to --two-column"},
+      {{"--prompter", "a.asc", "--width=14"}, "invalid value for --width: '14' (a number from 15 to 60)"},
+      {{"--scene-sort", "a.asc", "--lines", "some"}, "(a number from 1 to 9999), or all"},
+      {{"--prompter", "a.asc", "--spacing=wide"}, "invalid value for --spacing: 'wide'"},
+      {{"--two-column", "a.asc", "--copies", "2x"}, "invalid value for --copies: '2x'"},
+      // The first problem in the order of the arguments is the one told.
+      {{"--bogus", "--help"}, "unknown option --bogus"},
+      {{"--two-column", "a.asc", "--copies=0", "--start-page=x"}, "invalid value for --copies"},
+  };
+  for (const auto& [args, message] : cases) {
+    const shell::BatchCommand command = shell::ParseBatchArguments(args);
+    EXPECT_EQ(command.action, BatchAction::usageError) << Show(args);
+    EXPECT_NE(command.error.find(message), std::string::npos) << Show(args) << ": " << command.error;
+    EXPECT_EQ(command.error.find('\n'), std::string::npos) << Show(args);
+  }
+}
+
+TEST(BatchOptions, HelpAndVersionAnywhere) {
+  const std::pair<Args, BatchAction> cases[] = {
+      {{"--help"}, BatchAction::help},
+      {{"a.asc", "-h"}, BatchAction::help},
+      {{"--help", "--bogus"}, BatchAction::help},
+      {{"--two-column", "a.asc", "--version"}, BatchAction::version},
+      {{"-o", "--help", "--two-column", "a.asc"}, BatchAction::run}, // the value of -o
+  };
+  for (const auto& [args, action] : cases)
+    EXPECT_EQ(shell::ParseBatchArguments(args).action, action) << Show(args);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The built program in tmux on the terminals people open: 80 x 24, smaller
+// ones, the mouse's clicks and wheel there, and a crash signal.
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "shell/tmux_session.h"
+#include "test_dir.h"
+
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using namespace tmux_testing;
+
+namespace {
+
+class TerminalSize : public ::testing::Test {
+protected:
+  TerminalSize() { SessionRows() = 24; }
+  ~TerminalSize() override { SessionRows() = 25; }
+
+  // The program's end: its status, the terminal's modes as found, no work
+  // file left.
+  void ExpectEnd(const std::string& rc) {
+    ASSERT_TRUE(WaitForFile("rc"));
+    EXPECT_EQ(ReadFile("rc"), rc);
+    EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+    for (const std::string& name : dir.Files())
+      EXPECT_NE(name[0], '!') << name;
+  }
+
+  ScratchDir dir;
+};
+
+// A mouse report as the terminal sends it (SGR): `code` 0 a left press, 64
+// and 65 the wheel up and down; row and column counted from 1.
+std::string Mouse(int code, int row, int col) {
+  return "-l \"$(printf '\\033[<" + std::to_string(code) + ";" + std::to_string(col) + ";" +
+         std::to_string(row) + "M')\"";
+}
+
+TEST_F(TerminalSize, ASmallTerminalAsksToBeEnlargedAndNoKeyActsMeanwhile) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Run("resize-window -x 40 -y 12");
+  ASSERT_TRUE(tmux.WaitFor("Please enlarge the terminal")) << tmux.Screen();
+  const std::string request = tmux.Screen();
+  std::string words;
+  for (std::size_t at = 0, end; at < request.size(); at = end + 1) {
+    end = request.find('\n', at);
+    if (end == std::string::npos) end = request.size();
+    const std::string line = request.substr(at, end - at);
+    EXPECT_LE(line.size(), 40u) << line;
+    if (!line.empty()) words += line + " ";
+  }
+  EXPECT_NE(words.find("at least 80 x 24"), std::string::npos) << words;
+  EXPECT_NE(words.find("it is 40 x 12. To leave Folioframe, press Esc or X."), std::string::npos) << words;
+  // Keys that would open the file box at the hidden menu do nothing.
+  tmux.Keys("t Enter");
+  tmux.Run("resize-window -x 80 -y 24");
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  EXPECT_EQ(tmux.Screen().find("Filename or Directory Mask"), std::string::npos);
+  ASSERT_TRUE(tmux.Step("p", "Filename or Directory Mask"));
+  // Esc at the request leaves the program as a normal end.
+  tmux.Run("resize-window -x 60 -y 20");
+  ASSERT_TRUE(tmux.WaitFor("Please enlarge the terminal"));
+  tmux.Keys("Escape");
+  ExpectEnd("0\n");
+}
+
+TEST_F(TerminalSize, ClicksAndTheWheelOnTwentyFourRows) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  // The wheel moves the menu's bar: two steps down, one up, then Enter.
+  tmux.Keys(Mouse(65, 10, 30));
+  tmux.Keys(Mouse(65, 10, 30));
+  tmux.Keys(Mouse(64, 10, 30));
+  ASSERT_TRUE(tmux.Step("Enter", "Select full-width ASCII source file for prompter output:"));
+  ASSERT_TRUE(tmux.Step("Escape", "Folioframe 4.1 Main Menu"));
+  // A click on the scene sort's line chooses it.
+  ASSERT_TRUE(tmux.Step(Mouse(0, 6, 30), "Select full-width ASCII source file for scene sort output:"));
+  ASSERT_TRUE(tmux.Step("Escape", "Folioframe 4.1 Main Menu"));
+
+  // The viewer shows all of its 23 lines and its key help; the wheel scrolls it.
+  tmux.Keys("t C-y");
+  tmux.Keys("-l training");
+  ASSERT_TRUE(tmux.Step("Enter", "To begin printing, press <F1>"));
+  ASSERT_TRUE(tmux.Step("a", "Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+  const std::string page = tmux.Screen();
+  // Its frame's top line is the row left out: the first text line is on top.
+  EXPECT_NE(page.substr(0, page.find('\n')).find("Safe Lifting - training film"), std::string::npos) << page;
+  tmux.Keys(Mouse(65, 12, 40));
+  ASSERT_TRUE(tmux.WaitGone("Safe Lifting - training film")) << tmux.Screen();
+  tmux.Keys(Mouse(64, 12, 40));
+  ASSERT_TRUE(tmux.WaitFor("Safe Lifting - training film")) << tmux.Screen();
+
+  // A crash signal here removes the screen file and restores the terminal.
+  const pid_t program = std::stoi(ReadFile("prog.pid"));
+  bool screenFile = false;
+  for (const std::string& name : dir.Files())
+    screenFile = screenFile || name[0] == '!';
+  EXPECT_TRUE(screenFile) << "the viewer's file is there";
+  ASSERT_EQ(::kill(program, SIGABRT), 0);
+  ExpectEnd(std::to_string(128 + SIGABRT) + "\n");
+}
+
+} // namespace
