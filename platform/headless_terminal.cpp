@@ -245,7 +245,7 @@ std::size_t HeadlessTerminal::Escape(std::string_view bytes, std::size_t at) {
   }
   const char next = bytes[at + 1];
   if (next == '=' || next == '>') return at + 2; // keypad modes
-  if (next == 'M') { // reverse index: up a row, scrolling at the region's top
+  if (next == 'M') {                             // reverse index: up a row, scrolling at the region's top
     if (regionSet_ && screen_.cursorRow == scrollTop_)
       ScrollRegion(-1);
     else if (screen_.cursorRow > 1)

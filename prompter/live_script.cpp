@@ -28,14 +28,14 @@ bool LiveSource::Load(const std::string& sourcePath, formatter::RunEvents& event
 
 LiveScript::LiveScript(const LiveSource& source, int width)
     : source_(source), width_(std::max(width, 1)), script_(source.script), header_(source.header) {
-  options_.printTo = "Screen";
+  options_.printTo = formatter::Destination::screen;
   options_.lineSpacing = source.lineSpacing;
   PrompterGeometry geometry = GeometryOf(options_);
   geometry.columnWidth = width_;
   geometry.margin = kNumberMargin;
   geometry.numberedMargin = true;
-  context_ = std::make_unique<PrompterContext>(PrompterContext{
-      script_, options_, header_, formatter::Destination::screen, "", formatter::SilentEvents()});
+  context_ = std::make_unique<PrompterContext>(
+      PrompterContext{script_, options_, header_, "", formatter::SilentEvents()});
   out_.AttachSink(collected_, source.path);
   pass_ = std::make_unique<PrompterPass>(*context_, geometry, source.path, out_);
   TakeOutput();

@@ -37,8 +37,8 @@ std::vector<std::pair<int, std::string>> PaperLines(const std::string& path, int
   prompter::PrompterHeader header;
   platform::TextWriter out;
   out.Create("PAPER.PRM");
-  prompter::PrompterContext context{
-      script, settings, header, formatter::Destination::disk, "PAPER.PRM", formatter::SilentEvents()};
+  settings.printTo = formatter::Destination::disk;
+  prompter::PrompterContext context{script, settings, header, "PAPER.PRM", formatter::SilentEvents()};
   EXPECT_EQ(prompter::RunPrompterOutput(context, path, out), prompter::PrompterResult::done);
   out.Close();
   // Centred: the scene number stands in the margin of a scene's first line.
