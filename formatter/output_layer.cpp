@@ -19,6 +19,11 @@ void SendPrinterCodes(std::string_view codes, platform::TextWriter& out) {
   if (!bytes.empty()) out.WriteCodes(bytes);
 }
 
+void PrintPause(RunEvents& events, platform::TextWriter& out) {
+  out.Flush();
+  events.PrintPause();
+}
+
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out) {
   if (output.printTo != Destination::printer) return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formatter/column_wrap.h"
+#include "formatter/output_layer.h"
 #include "formatter/page_text.h"
 #include "formatter/script_text.h"
 
@@ -200,7 +201,7 @@ void PrompterLayout::PageCheck() {
   }
   lineOnPage = 0;
   if (printingOn) {
-    if (printer_ && page_.pauseBetweenPages) events_.PrintPause();
+    if (printer_ && page_.pauseBetweenPages) formatter::PrintPause(events_, out_);
     std::string header;
     if (geometry_.numberedMargin) header = Blanks(pageNumber < 10 ? 2 : pageNumber < 100 ? 1 : 0);
     header += text_.laterHeading;

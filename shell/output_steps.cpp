@@ -6,6 +6,7 @@
 #include "platform/printer_port.h"
 #include "screens/option_screens.h"
 #include "screens/progress_boxes.h"
+#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -17,8 +18,26 @@ using namespace toolkit;
 
 const char* const kPreparingScreenFile = "Folioframe is now preparing the screen file.";
 
+std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, platform::PortReach reach) {
+  // The variable comes first: a long path is cut at the end of the box.
+  return "Set " + target.variable + " to a printer: " +
+         (reach == platform::PortReach::missing ? "none at " : "can't open ") + target.path;
+}
+
 bool PrinterReady(ProgramState& state, const std::string& port) {
   ToolkitState& tk = state.ui.tk;
+  const platform::PrinterPortTarget target = platform::PrinterPortOf(port);
+  if (const platform::PortReach reach = platform::ReachPrinterPort(target);
+      reach != platform::PortReach::reachable) {
+    // Where no port leads to a printer, a print spooler would take the job
+    // here instead; without one the user chooses another destination.
+    RingBell(tk);
+    tk.device->SetCursorPosition(state.output.boxRow - 1, 7);
+    tk.MessageText = UnreachablePrinterNotice(target, reach);
+    ShowMessage(tk, msgNotice);
+    RestoreScreen(tk, state.destinationScreen, false);
+    return false;
+  }
   tk.device->SetCursorPosition(state.output.boxRow - 1, 23);
   tk.MessageText = "Is your printer loaded and turned on?";
   ShowMessage(tk, msgVerifyEsc);
@@ -188,6 +207,14 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
   state.disk.Discard();
   driver.Cleanup();
   state.DiscardScreenFile();
+}
+
+void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended) {
+  ToolkitState& tk = state.ui.tk;
+  RingBell(tk);
+  tk.device->SetCursorPosition(state.output.boxRow - 1, 17);
+  tk.MessageText = std::string(ended) + std::string(kNothingPrinted);
+  ShowMessage(tk, msgNotice);
 }
 
 void ShowStatusBox(ProgramState& state, const std::string& text) {

@@ -246,9 +246,7 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   const std::string manual = std::string(FOLIOFRAME_SOURCE_DIR) + "/docs/FOLIOFRM.DOC";
   ASSERT_TRUE(tmux.Step("f", "To print the Folioframe mini-manual"));
   ASSERT_TRUE(tmux.Step("Space", "FOLIOFRM.DOC LOCATION"));
-  std::string shown = std::filesystem::canonical(manual).string();
-  for (char& c : shown)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string shown = std::filesystem::canonical(manual).string(); // as it is on disk
   EXPECT_NE(tmux.Screen().find(shown), std::string::npos) << tmux.Screen();
   ASSERT_TRUE(tmux.Step("Enter", "Print FFR mini-manual"));
   ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
