@@ -128,7 +128,7 @@ void MoveTo(std::string& out, Cursor& at, int row, int col) {
       how = 2;
     }
   }
-  // LF moves down without scrolling: the target row lies within the 25 rows
+  // LF moves down without scrolling: the target row lies within the rows
   // the terminal is known to have, and output post-processing is off.
   if (at.row != 0 && row == at.row + 1) {
     int cost = 2 + (col > 1 ? ForwardCost(col - 1) : 0);

@@ -38,7 +38,7 @@ void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step)
 
 class OutputPass {
 public:
-  OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), o_(c.options), layout_(layout) {}
+  OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), options_(c.options), layout_(layout) {}
 
   enum class CopyEnd { done, abandoned, startNotReached };
   CopyEnd Copy(const std::string& sourcePath);
@@ -50,7 +50,7 @@ private:
   void StartPrinting();
 
   PrompterContext& c_;
-  PrompterSettings& o_;
+  PrompterSettings& options_;
   PrompterLayout& layout_;
   platform::TextReader source_;
   char currentColumn_ = ' ';
@@ -66,9 +66,9 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
   formatter::SourceChain chain(sourcePath);
   currentColumn_ = previousColumn_ = ' ';
   blockStart_ = true;
-  skipping_ = o_.startScene > c_.header.firstSceneOffset + 1;
+  skipping_ = options_.startScene > c_.header.firstSceneOffset + 1;
   layout_.StartCopy(c_.header.firstSceneOffset, !skipping_);
-  c_.events.CopyStarted(!skipping_, "scene", o_.startScene, layout_.sceneNumber);
+  c_.events.CopyStarted(!skipping_, "scene", options_.startScene, layout_.sceneNumber);
   c_.events.ClearProgress();
   if (!skipping_) {
     c_.events.TitleStarted();
@@ -88,8 +88,8 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
   }
   if (!layout_.pendingText.empty()) layout_.Flush();
   if (layout_.Abandoned()) return CopyEnd::abandoned;
-  if (skipping_ && layout_.sceneNumber < o_.startScene) {
-    o_.startScene = 1;
+  if (skipping_ && layout_.sceneNumber < options_.startScene) {
+    options_.startScene = 1;
     return CopyEnd::startNotReached;
   }
   layout_.EndOfCopy();
@@ -177,14 +177,15 @@ OutputPass::Flow OutputPass::OpenScene() {
   layout_.scenePending = true;
   ++layout_.sceneNumber;
   if (skipping_) {
-    if (layout_.sceneNumber == o_.startScene) {
+    if (layout_.sceneNumber == options_.startScene) {
       StartPrinting();
       if (layout_.Abandoned()) return Flow::abandoned;
-    } else if (layout_.sceneNumber < o_.startScene && c_.options.printTo != formatter::Destination::screen) {
+    } else if (layout_.sceneNumber < options_.startScene &&
+               c_.options.printTo != formatter::Destination::screen) {
       c_.events.SkippingAt(layout_.sceneNumber);
     }
   }
-  if (o_.stopScene < kLastScene && layout_.sceneNumber == o_.stopScene + 1 && layout_.printingOn)
+  if (options_.stopScene < kLastScene && layout_.sceneNumber == options_.stopScene + 1 && layout_.printingOn)
     return Flow::stopScene;
   return Flow::next;
 }

@@ -143,11 +143,27 @@ private:
     return false;
   }
 
+  // A field that neither ends nor widens when it fills (a number box) takes
+  // no more characters than its length.
+  bool Confined() const { return !f_.leaveWhenFull && !f_.leaveAtLastColumn; }
+
+  // True when a character put now would not fit: the cursor stands past the
+  // last column, or an insertion would push a character out of the field.
+  bool NoRoom(bool pastEnd, bool inserting) const {
+    if (!Confined()) return false;
+    if (pastEnd) return true;
+    return inserting && cur_ <= Size() && Size() >= length_ && t_[static_cast<std::size_t>(length_ - 1)] != ' ';
+  }
+
   // Returns true when the edit ends.
   bool Put(std::uint8_t ch) {
     if (!f_.allowed[ch]) {
       tk_.MessageText = " Illegal Character !";
       ShowMessage(tk_, msgTimedNote);
+      return false;
+    }
+    if (NoRoom(pastEnd_, tk_.InsertMode)) {
+      Beep(tk_);
       return false;
     }
     const char c = static_cast<char>(ch);
@@ -165,10 +181,15 @@ private:
       ++cur_;
       return false;
     }
+    pastEnd_ = Confined();
     return f_.leaveAtLastColumn;
   }
 
   bool Act(bool firstKeyRule) {
+    // The cursor stays past the last column only until the next command
+    // other than a character.
+    const bool pastEnd = pastEnd_;
+    if (tk_.Command != cmdChar) pastEnd_ = false;
     switch (tk_.Command) {
     case cmdChar: {
       std::uint8_t ch = tk_.KeyChar;
@@ -177,6 +198,10 @@ private:
       return Put(ch);
     }
     case cmdTab:
+      if (NoRoom(pastEnd, true)) {
+        Beep(tk_);
+        return false;
+      }
       if (Insert(' ')) return true;
       return cur_ == length_ && f_.leaveAtLastColumn;
     case cmdHome:
@@ -209,7 +234,9 @@ private:
       Erase(cur_, Size());
       return false;
     case cmdBackspace:
-      if (cur_ > 1) {
+      if (pastEnd) { // the character in the last column, just typed
+        Erase(cur_, 1);
+      } else if (cur_ > 1) {
         --cur_;
         Erase(cur_, 1);
       }
@@ -254,6 +281,7 @@ private:
   std::string& t_;
   FieldDescriptor& f_;
   int cur_ = 1;
+  bool pastEnd_ = false; // a confined field is full and the cursor after its last column
 };
 
 // What both boxes put back when they close.

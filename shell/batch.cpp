@@ -18,6 +18,7 @@
 #include "scenesort/scene_listing.h"
 #include "shell/batch_options.h"
 #include "shell/batch_output.h"
+#include "shell/start_messages.h"
 
 namespace shell {
 
@@ -82,7 +83,7 @@ enum class BatchEnd {
 // other; `endedBeforeStart` tells what ended before the start. Returns the
 // exit status.
 int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart) {
-  if (end == BatchEnd::endedBeforeStart) Say(std::string(endedBeforeStart) + ": nothing was printed.");
+  if (end == BatchEnd::endedBeforeStart) Say(std::string(endedBeforeStart) + std::string(kNothingPrinted));
   if (end != BatchEnd::complete) {
     target.Discard();
     return 1;
@@ -156,7 +157,7 @@ int RunTwoColumn(const BatchOptions& options) {
   output.outputName = target.Name();
   const formatter::ComposeResult result = job.Compose(target.Writer());
   return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
-                      "The script ends before the start page");
+                      kScriptEndsBeforeStartPage.data());
 }
 
 // Where a batch run reads and writes. Returns 0, or the exit status when the
@@ -210,7 +211,7 @@ int RunPrompter(const BatchOptions& options) {
   prompter::PrompterContext context{script, settings, header, target.Name(), events};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, sourcePath, target.Writer());
   return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
-                      "The script ends before the start scene");
+                      kScriptEndsBeforeStartScene.data());
 }
 
 int RunSceneSort(const BatchOptions& options) {
@@ -248,7 +249,7 @@ int RunSceneSort(const BatchOptions& options) {
   scenesort::ListingContext listing{settings, output, events};
   const scenesort::ListingResult result = scenesort::RunSceneSortOutput(listing, data, target.Writer());
   return FinishOutput(target, EndOf(result, scenesort::ListingResult::endedBeforeStartPage),
-                      "The sort list ends before the start page");
+                      kSortListEndsBeforeStartPage.data());
 }
 
 // The bytes the printer port receives when the interactive program prints an

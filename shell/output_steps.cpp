@@ -6,6 +6,7 @@
 #include "platform/printer_port.h"
 #include "screens/option_screens.h"
 #include "screens/progress_boxes.h"
+#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -206,6 +207,14 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
   state.disk.Discard();
   driver.Cleanup();
   state.DiscardScreenFile();
+}
+
+void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended) {
+  ToolkitState& tk = state.ui.tk;
+  RingBell(tk);
+  tk.device->SetCursorPosition(state.output.boxRow - 1, 17);
+  tk.MessageText = std::string(ended) + std::string(kNothingPrinted);
+  ShowMessage(tk, msgNotice);
 }
 
 void ShowStatusBox(ProgramState& state, const std::string& text) {

@@ -71,6 +71,10 @@ void ShowStatusBox(ProgramState& state, const std::string& text);
 
 extern const char* const kPreparingScreenFile;
 
+// The notice that the text ended before the start page or scene (`ended`,
+// one of the texts of start_messages.h): nothing was printed. Waits for Esc.
+void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended);
+
 // How an output that a driver made ended.
 enum class Made {
   written,        // complete: closed and kept (the screen file shown)

@@ -5,6 +5,7 @@
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
+#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
 
@@ -128,6 +129,7 @@ Made SceneSortRun::Make(platform::TextWriter& out) {
   case ListingResult::notPrepared:
     return Made::backToOptions;
   case ListingResult::endedBeforeStartPage:
+    ShowNothingPrintedNotice(state_, kSortListEndsBeforeStartPage);
     return Made::nothingWritten;
   case ListingResult::done:
   case ListingResult::abandoned:

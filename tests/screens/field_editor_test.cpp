@@ -110,6 +110,38 @@ TEST_F(FieldTest, NumberBoxStoresWithinTheBounds) {
   EXPECT_EQ(Number(4, std::string("5") + std::string(keys::up) + "7\r"), 7);
 }
 
+TEST_F(FieldTest, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
+  struct {
+    std::string keys;
+    bool insert;
+    int value;
+    int bells;
+  } cases[] = {
+      {"1000\r", false, 100, 1},
+      {"12345\r", false, 123, 2},
+      {"12345\r", true, 123, 2},
+      {"123\x7f" "4\r", false, 124, 0},                    // Backspace takes the digit in the last column
+      {"123" + std::string(keys::left) + "9\r", false, 193, 0}, // overwriting stays possible
+      {"123" + std::string(keys::home) + "9\r", true, 123, 1},  // inserting would push a digit out
+      {"12" + std::string(keys::home) + "9\r", true, 912, 0},
+      {"123\t\r", false, 123, 1},
+  };
+  for (const auto& c : cases) {
+    tk.InsertMode = c.insert;
+    const int before = term.Bells();
+    EXPECT_EQ(Number(5, c.keys), c.value) << c.keys;
+    EXPECT_EQ(term.Bells() - before, c.bells) << c.keys;
+  }
+  tk.InsertMode = false;
+  // A text field that ends at its last column is not held back.
+  FieldDescriptor f;
+  f.allowed.set();
+  f.leaveAtLastColumn = true;
+  Key("abc");
+  EditLine(ui, 5, 10, 3, false, f);
+  EXPECT_EQ(f.text, "abc");
+}
+
 TEST_F(FieldTest, NumberBoxAsShown) {
   device.SetCursorPosition(5, 10);
   Key("\r");

@@ -260,15 +260,17 @@ TEST_F(ProgramTest, StartAndStopPages) {
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->Char(10, 17), 0xC9);
 
-  // A start page after the last page: no file is made.
+  // A start page after the last page: the notice, and no file is made.
   term.ClearFrames();
   TwoColumnOf("training");
   Key("b5\r");
   Key("aa" + kF1);
   Key("\r");
+  Key("\x1b"); // the notice
   Key("n");
   Key("\x1b");
   EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("The script ends before the start page: nothing was printed."));
   EXPECT_FALSE(std::filesystem::exists("TRAINING.TWO"));
   EXPECT_FALSE(WorkFilesLeft());
 }
