@@ -39,9 +39,9 @@ void PrintExisting(ProgramState& p, printing::PrintKind kind, const std::string&
     // line of the file is printed.
     events.CopyStarted(true, "page", 1, 1);
     const printing::PrintExistingSettings settings{o.copies, o.pauseBetweenPages, o.printerPort};
-    printing::PrintExistingFile(kind, p.source, p.files.sourcePath, settings, p.printer, events,
-                                o.progressCount);
-    p.printer.Close();
+    const printing::PrintResult result = printing::PrintExistingFile(
+        kind, p.source, p.files.sourcePath, settings, p.printer, events, o.progressCount);
+    FinishPrinterJob(p, result == printing::PrintResult::abandoned);
     break;
   }
   ClearScreen(tk);
