@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "formatter/dot_commands.h"
@@ -43,6 +44,11 @@ public:
   enum class CopyEnd { done, abandoned, startNotReached };
   CopyEnd Copy(const std::string& sourcePath);
 
+  // The same copy a source line at a time: Begin, then Step until it gives
+  // the end of the copy.
+  std::optional<CopyEnd> Begin(const std::string& sourcePath);
+  std::optional<CopyEnd> Step();
+
 private:
   enum class Flow { next, stopScene, abandoned };
   Flow HandleLine(std::string& raw, formatter::SourceChain& chain);
@@ -53,6 +59,8 @@ private:
   PrompterSettings& options_;
   PrompterLayout& layout_;
   platform::TextReader source_;
+  std::optional<formatter::SourceChain> chain_;
+  std::string raw_;
   char currentColumn_ = ' ';
   char previousColumn_ = ' ';
   bool blockStart_ = true;
@@ -62,8 +70,15 @@ private:
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
+  std::optional<CopyEnd> end = Begin(sourcePath);
+  while (!end)
+    end = Step();
+  return *end;
+}
+
+std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePath) {
   OpenSource(source_, sourcePath);
-  formatter::SourceChain chain(sourcePath);
+  chain_.emplace(sourcePath);
   currentColumn_ = previousColumn_ = ' ';
   blockStart_ = true;
   skipping_ = options_.startScene > c_.header.firstSceneOffset + 1;
@@ -76,15 +91,19 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
     c_.events.TitleFinished();
     if (layout_.Abandoned()) return CopyEnd::abandoned;
   }
-  std::string raw;
-  while (!source_.AtEnd()) {
-    ReadSourcePiece(source_, raw);
-    const Flow flow = HandleLine(raw, chain);
+  return std::nullopt;
+}
+
+std::optional<OutputPass::CopyEnd> OutputPass::Step() {
+  if (!source_.AtEnd()) {
+    ReadSourcePiece(source_, raw_);
+    const Flow flow = HandleLine(raw_, *chain_);
     if (flow == Flow::abandoned) return CopyEnd::abandoned;
     if (flow == Flow::stopScene) {
       layout_.EndOfCopy();
       return CopyEnd::done;
     }
+    return std::nullopt;
   }
   if (!layout_.pendingText.empty()) layout_.Flush();
   if (layout_.Abandoned()) return CopyEnd::abandoned;
@@ -317,6 +336,37 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
     if (result == PrompterResult::abandoned) out.Write("\r\f");
   }
   return result;
+}
+
+struct PrompterPass::Impl {
+  Impl(PrompterContext& context, const PrompterGeometry& g, platform::TextWriter& out)
+      : geometry(g),
+        layout(out, context.events, formatter::Destination::screen, geometry, text,
+               PrompterPage{context.script.pageLength, context.script.linesPerPage, true, false}),
+        pass(context, layout) {}
+
+  PrompterGeometry geometry;
+  const PrompterPageText text; // no heading and no titles
+  PrompterLayout layout;
+  OutputPass pass;
+  bool ended = false;
+};
+
+PrompterPass::PrompterPass(PrompterContext& context, const PrompterGeometry& geometry,
+                           const std::string& sourcePath, platform::TextWriter& out)
+    : impl_(std::make_unique<Impl>(context, geometry, out)) {
+  context.options.startScene = 1;
+  context.options.stopScene = kLastScene;
+  context.options.acrossPerfs = true;
+  impl_->ended = impl_->pass.Begin(sourcePath).has_value();
+}
+
+PrompterPass::~PrompterPass() = default;
+
+bool PrompterPass::Step() {
+  if (impl_->ended) return false;
+  impl_->ended = impl_->pass.Step().has_value();
+  return !impl_->ended;
 }
 
 } // namespace prompter
