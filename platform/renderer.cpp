@@ -326,3 +326,11 @@ std::string RenderFrame(const ShownFrame* last, const Frame& next, const Termina
 }
 
 } // namespace platform
+
+namespace platform {
+
+void AppendPen(std::string& out, Pen& pen, const Pen& want) {
+  AppendSgr(out, pen, want);
+}
+
+} // namespace platform

@@ -6,7 +6,7 @@
 //
 // The screen is saved into state.destinationScreen before these steps; the
 // questions and the viewer put it back. Boxes are placed relative to
-// state.output.boxRow.
+// state.ui.boxRow.
 #pragma once
 
 #include <string>
@@ -36,6 +36,17 @@ void CreateScreenFile(ProgramState& state);
 // A file chosen is opened as state.disk (it takes the place of an earlier
 // file of that name only when committed) and true is returned.
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt);
+
+extern const char* const kPdfExtension;
+
+// The settings of a PDF drawn for the interactive program: the locale's
+// paper, titled with the source's name.
+pdf::PdfSettings PdfSettingsFor(ProgramState& state);
+// Puts the page length and the heading of state.settings into the PDF when
+// its first row is drawn.
+void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer);
+// The disk file just opened becomes a PDF of the output.
+void DrawDiskFileAsPdf(ProgramState& state);
 
 // The destination an output asks for.
 struct DestinationRequest {

@@ -21,19 +21,19 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
   output.copies = 1;
   output.pauseBetweenPages = false;
   output.printerPort = "LPT1";
-  output.boxRow = 7;
+  state.ui.boxRow = 7;
   output.printTo = formatter::Destination::printer; // the only destination here
   ScreenRunEvents events(state.ui, output);
   for (;;) {
     output.abandonRequested = false;
     ClearScreen(tk);
-    ShowOptionHelp(state.ui, state.files.sourcePath, output.boxRow);
+    ShowOptionHelp(state.ui, state.files.sourcePath, state.ui.boxRow);
     RunPrintExistingOptions(state.ui, state.options, title, output,
                             {.row = 3, .col = 22, .pass = OptionPass::refresh});
     RunPrintExistingOptions(state.ui, state.options, title, output,
                             {.row = 3, .col = 22, .pass = OptionPass::user});
     if (state.options.leaveToMenu) break;
-    ClearArea(tk, output.boxRow + 3, output.boxRow + 3, 1, 80);
+    ClearArea(tk, state.ui.boxRow + 3, state.ui.boxRow + 3, 1, 80);
     SaveScreen(tk, state.destinationScreen, false);
     if (!PrinterReady(state, output.printerPort)) continue;
     ShowStatusBox(state, status);

@@ -232,4 +232,32 @@ TEST_F(TextBoxTest, MaximumLengthJustificationAndCommands) {
   EXPECT_EQ(Part(*box, 3, 80, 1), "┐");
 }
 
+TEST_F(TextBoxTest, ALongTextScrollsWithinTheBox) {
+  const std::string text = std::string(90, 'a') + "TAIL";
+  EXPECT_EQ(Text(text, "\r", 200, 40), text); // not cut to the box
+  const platform::ScreenImage* box = FrameWith("TAIL");
+  ASSERT_NE(box, nullptr);
+  // The box is the screen's width; its tail is in view with the cursor after it.
+  EXPECT_EQ(Part(*box, 3, 1, 1), "┌");
+  EXPECT_EQ(Part(*box, 4, 3, 76), text.substr(text.size() - 75) + " ");
+  // Typed on at the end, in both modes, a text grows past the box.
+  for (bool insert : {false, true}) {
+    tk.InsertMode = insert;
+    const std::string full(76, 'w');
+    EXPECT_EQ(Text(full, "xyz\r", 200, 40), full + "xyz") << insert;
+    // A text that starts wider than the box least wide: the cursor starts after it.
+    EXPECT_EQ(Text(std::string(70, 'w'), "0123456789\r", 200, 40), std::string(70, 'w') + "0123456789")
+        << insert;
+    EXPECT_EQ(Text(std::string(50, 'w'), "!\r", 60, 40), std::string(50, 'w') + "!") << insert;
+  }
+  // Home brings the start back into view; typing there inserts.
+  term.ClearFrames();
+  EXPECT_EQ(Text(text, std::string(keys::home) + "B\xff" + std::string(keys::end) + "!\r", 200, 40),
+            "B" + text + "!");
+  box = FrameWith("Baaaa");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Part(*box, 4, 3, 5), "Baaaa");
+  tk.InsertMode = false;
+}
+
 } // namespace

@@ -290,4 +290,18 @@ TEST_F(FileTest, OutputFileChecks) {
   EXPECT_EQ(files.outputPath, cwd + "lower.two");
 }
 
+TEST_F(FileTest, LongNamesAreNotCut) {
+  const std::string name(120, 'n');
+  // Typed: the box scrolls, the name keeps every character.
+  EXPECT_EQ(Select("", "\x19" + name + "\r", false, false), name + ".asc");
+  // Proposed from a long source name.
+  SelectedFiles files;
+  files.lastSourcePath = cwd + name + ".asc";
+  Key("\r");
+  SelectOutputFile(ui, files, "TWO", "Two-column file to be created from " + name + ".asc:");
+  EXPECT_EQ(tk.Command, cmdEnter);
+  EXPECT_EQ(files.outputPath, cwd + name + ".two");
+  EXPECT_EQ(files.outputName, name + ".two");
+}
+
 } // namespace
