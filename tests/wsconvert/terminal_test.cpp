@@ -26,6 +26,8 @@ std::string Session(const std::filesystem::path& dir) {
   WriteFile("session.sh", "cd '" + dir.string() +
                               "'\n"
                               "echo LEFT-OVER\n"
+                              // Ctrl-C reaches the whole group: the script outlives it to note the status.
+                              "trap : INT\n"
                               "stty -g > modes.before\n"
                               "sh -c 'echo $$ > prog.pid; exec " +
                               testing_support::WsconvertPath() +
@@ -82,4 +84,27 @@ TEST(Terminal, SignalAtTheKeyRestoresTheTerminal) {
   EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGTERM) + "\n");
   EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
   EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
+}
+
+// Keys that are no characters, typed at a name prompt, stay out of the name;
+// Ctrl-C at the overwrite key ends the program as at the other prompts.
+TEST(Terminal, KeysThatAreNoCharactersAndCtrlC) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  WriteFile("a.ws", "text\r\n");
+  WriteFile("OLD.ASC", "old text");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
+  tmux.Keys("a Up Left . F1 ws C-a Enter");
+  ASSERT_TRUE(tmux.WaitFor("Name of ASCII file to be created:"));
+  tmux.Keys("Down old Escape .asc Tab Enter");
+  ASSERT_TRUE(tmux.WaitFor("OLD.ASC already exists. Overwrite? (Y/N)"));
+  tmux.Keys("C-c");
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGINT) + "\n");
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find('\x1b'), std::string::npos) << e.path();
 }
