@@ -8,54 +8,16 @@
 #include <thread>
 
 #include "run_wsconvert.h"
+#include "support/tmux.h"
 #include "test_dir.h"
 
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::Tmux;
+using testing_support::WaitForFile;
 using testing_support::WriteFile;
 
 namespace {
-
-class Tmux {
-public:
-  explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-  bool Run(const std::string& args) const {
-    return std::system(("tmux -f /dev/null -S '" + socket_ + "' " + args).c_str()) == 0;
-  }
-  void Keys(const std::string& keys) const { Run("send-keys " + keys); }
-
-  std::string Screen() const {
-    std::string file = socket_ + ".screen";
-    Run("capture-pane -p > '" + file + "'");
-    return ReadFile(file);
-  }
-
-  // Waits until `text` shows on the screen (for at most ten seconds).
-  bool WaitFor(const std::string& text) const {
-    for (int i = 0; i < 1000; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-private:
-  std::string socket_;
-};
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 // Writes a session script into the current directory and returns the tmux
 // command that runs it: the program runs between two snapshots of the
