@@ -104,6 +104,7 @@ ListingResult SortedListing::Run() {
   screen_ = o_.printTo == formatter::Destination::screen;
   text_.printer = printer_;
   text_.marks = printer_;
+  text_.utf8 = data_.utf8;
   linesPerScene_ = std::max(o_.linesPerScene, 1);
   skipping_ = o_.startPage != 1;
   o_.skipping = skipping_;
