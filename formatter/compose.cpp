@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "formatter/output_layer.h"
 #include "formatter/script_text.h"
@@ -24,7 +25,7 @@ struct Pair {
 class PageComposer {
 public:
   PageComposer(ComposeContext& c, platform::TextWriter& out)
-      : s_(c.settings), o_(c.output), st_(c.state), events_(c.events), out_(out),
+      : s_(c.settings), outputSettings_(c.output), st_(c.state), events_(c.events), out_(out),
         text_(out, c.events, c.output.abandonRequested) {}
 
   ComposeResult Run(const std::string& leftPath, const std::string& rightPath);
@@ -59,12 +60,18 @@ private:
   Flow HeadingMarker(bool& handled);
   Flow NewPageMarker();
   Flow KeepRules();
+  bool WithinLastLines(std::int64_t lines) const;
+  std::optional<Flow> KeepParagraphStartTogether();
+  bool OneLineParagraphAhead();
+  void KeepSpacedParagraphEndTogether();
+  void KeepParagraphEndTogether();
+  Flow ResumeAtHeadingMarker();
   Flow PageBreak();
   void PrintPair();
   bool EndOfText();
 
   ScriptSettings& s_;
-  OutputSettings& o_;
+  OutputSettings& outputSettings_;
   ComposerState& st_;
   RunEvents& events_;
   platform::TextWriter& out_;
@@ -97,9 +104,9 @@ private:
 };
 
 ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& rightPath) {
-  printer_ = o_.printTo == Destination::printer;
-  screen_ = o_.printTo == Destination::screen;
-  sceneSort_ = o_.sceneSortMode;
+  printer_ = PrinterForm(outputSettings_.printTo);
+  screen_ = outputSettings_.printTo == Destination::screen;
+  sceneSort_ = outputSettings_.sceneSortMode;
   text_.printer = printer_;
   text_.marks = printer_ || sceneSort_;
   text_.utf8 = s_.encoding.Utf8();
@@ -109,24 +116,24 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
     return ComposeResult::pageLengthWarning;
   }
   if (sceneSort_) {
-    o_.savedPageLength = s_.pageLength;
-    o_.savedLinesPerPage = s_.linesPerPage;
+    outputSettings_.savedPageLength = s_.pageLength;
+    outputSettings_.savedLinesPerPage = s_.linesPerPage;
     s_.pageLength = 32766;
     s_.linesPerPage = 32760;
   }
   PreparePageText(s_, st_);
   // The listing of a scene sort has page numbers of its own.
-  if (!sceneSort_ && o_.stopPage < s_.firstPageNumber) {
+  if (!sceneSort_ && outputSettings_.stopPage < s_.firstPageNumber) {
     events_.Notice(NoticeKind::stopBeforeFirstPage,
                    "You're set to STOP printing before your first page number!");
-    o_.anotherRun = true;
+    outputSettings_.anotherRun = true;
     return ComposeResult::stopBeforeFirstPage;
   }
-  if (!printer_ && !screen_ && !sceneSort_) events_.DiskOutputStarted(o_.outputName);
+  if (!printer_ && !screen_ && !sceneSort_) events_.DiskOutputStarted(outputSettings_.outputName);
   if (printer_ && !s_.printerStartCodes.empty()) SendPrinterCodes(s_.printerStartCodes, out_);
   if (!left_.Open(leftPath)) platform::RaiseIoError(errno, false, {3, 1}, leftPath);
   if (!right_.Open(rightPath)) platform::RaiseIoError(errno, false, {3, 2}, rightPath);
-  const int copies = printer_ ? std::max(o_.copies, 1) : 1;
+  const int copies = printer_ ? std::max(outputSettings_.copies, 1) : 1;
   for (int copy = 1; copy <= copies; ++copy) {
     ComposeResult result = Copy(copy == copies);
     if (result != ComposeResult::done) return result;
@@ -136,7 +143,7 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
 
 ComposeResult PageComposer::Copy(bool lastCopy) {
   Poll();
-  if (o_.abandonRequested) return ComposeResult::abandoned;
+  if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
   left_.Rewind();
   right_.Rewind();
   headingSeen_ = sceneShown_ = continuedDue_ = breakNow_ = false;
@@ -145,22 +152,22 @@ ComposeResult PageComposer::Copy(bool lastCopy) {
   sceneText_.clear();
   pageNumber_ = s_.firstPageNumber;
   text_.lineOnPage = 0;
-  if (o_.startPage <= s_.firstPageNumber) o_.skipping = false;
-  text_.printingOn = sceneSort_ || !o_.skipping;
-  events_.CopyStarted(text_.printingOn, "page", o_.startPage, pageNumber_);
+  if (outputSettings_.startPage <= s_.firstPageNumber) outputSettings_.skipping = false;
+  text_.printingOn = sceneSort_ || !outputSettings_.skipping;
+  events_.CopyStarted(text_.printingOn, "page", outputSettings_.startPage, pageNumber_);
   if (!sceneSort_) TopOfPageOne();
   breakNow_ = false;
   previousPairBlank_ = true; // the first pass of a copy starts as after a blank pair
   endedBeforeStart_ = false;
   for (;;) {
-    if (o_.abandonRequested) return ComposeResult::abandoned;
+    if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
     if (left_.AtEnd() || Pass() == Flow::endOfText) {
-      if (o_.abandonRequested) return ComposeResult::abandoned;
+      if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
       if (!EndOfText()) return ComposeResult::endedBeforeStartPage;
       break;
     }
   }
-  if (printer_ && o_.pauseBetweenPages && !lastCopy) events_.PrintPause();
+  if (printer_ && outputSettings_.pauseBetweenPages && !lastCopy) PrintPause(events_, out_);
   return ComposeResult::done;
 }
 
@@ -185,7 +192,7 @@ void PageComposer::TopOfPageOne() {
   for (const std::string& title : st_.titles) {
     if (title.empty()) continue;
     anyTitle = true;
-    text_.WriteTitleLine(s_, o_.titleDoubleSpacing, title);
+    text_.WriteTitleLine(s_, outputSettings_.titleDoubleSpacing, title);
   }
   if (anyTitle) CountedEmptyLine();
   if (text_.printingOn) events_.TitleFinished();
@@ -242,8 +249,8 @@ PageComposer::Flow PageComposer::Pass() {
   prevHeadingSeen_ = headingSeen_;
   blankBefore_ = previousPairBlank_ || s_.doubleSpacing;
   ReadLeft(pair_);
-  ++o_.progressCount;
-  events_.ShowProgress(o_.progressCount);
+  ++outputSettings_.progressCount;
+  events_.ShowProgress(outputSettings_.progressCount);
   if (pair_.kind != WorkLine::fullWidth) fullUnderline_ = false;
   bool handled = false;
   Flow flow = HeadingMarker(handled);
@@ -288,99 +295,129 @@ PageComposer::Flow PageComposer::NewPageMarker() {
   return PageBreak();
 }
 
+// The keep rules decide whether the page breaks before the current pair;
+// each looks ahead at most four pairs and steps the work files back. They
+// keep nothing in scene-sort mode, nor at the end of the text.
 PageComposer::Flow PageComposer::KeepRules() {
-  const std::int64_t nl = s_.linesPerPage;
-  const std::int64_t n = text_.lineOnPage;
-  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
-  const std::int64_t t = spaced ? 4 : 3;
-
-  // Rule 1: a paragraph or scene does not start in the last lines of a page.
-  if (!left_.AtEnd() && !sceneSort_ && n >= nl - t && n < nl &&
-      (pair_.Blank() || pair_.kind == WorkLine::scene)) {
-    breakNow_ = true;
-    if (pair_.kind == WorkLine::scene) {
-      // A scene number never stays at the foot of a page apart from its
-      // first line: the scene starts on the next page.
-      return PageBreak();
-    }
-    if (spaced && !blankBefore_) {
-      breakNow_ = false; // spacing inside a paragraph
-    } else if (n != nl - 1) {
-      SkipBlankPairs();
-      if (pair_.Blank() && left_.AtEnd()) return Flow::endOfText;
-      if (pair_.kind == WorkLine::fullWidth || pair_.kind == WorkLine::scene) return PageBreak();
-      if (pair_.kind == WorkLine::headingMarker) {
-        bool handled = false;
-        HeadingMarker(handled);
-        if (handled) return Flow::next;
-        return NewPageMarker();
-      }
-      Pair saved = pair_;
-      Pair ahead;
-      ReadPairCounted(ahead);
-      if (ahead.Blank()) {
-        if (!s_.audioDoubleSpacing) {
-          breakNow_ = false;
-        } else {
-          ReadPairCounted(ahead);
-          if (ahead.Blank()) breakNow_ = false;
-        }
-      }
-      UndoLookAhead();
-      pair_ = saved;
-      if (!breakNow_) CountedEmptyLine(); // the gap at the foot shrinks to one line
-    }
+  if (auto flow = KeepParagraphStartTogether()) return *flow;
+  if (s_.audioDoubleSpacing) {
+    KeepSpacedParagraphEndTogether();
+  } else {
+    KeepParagraphEndTogether();
   }
-
-  // Rule 2, under audio double spacing: the last two lines of a page.
-  if (!left_.AtEnd() && !breakNow_ && !sceneSort_ && s_.audioDoubleSpacing && n >= nl - 2 && n < nl &&
-      !pair_.Blank() && pair_.kind != WorkLine::newPage && pair_.kind != WorkLine::scene &&
-      pair_.kind != WorkLine::headingMarker) {
-    if (pair_.kind == WorkLine::fullWidth) pair_.right.clear();
-    Pair saved = pair_;
-    auto leftOnly = [](const Pair& p) { return !p.left.empty() && p.right.empty(); };
-    Pair p1, p2;
-    ReadPairCounted(p1);
-    const bool note = leftOnly(saved) && leftOnly(p1);
-    if (!left_.AtEnd()) {
-      ReadPairCounted(p2);
-      const bool p2Last = left_.AtEnd();
-      if (note && p2.Blank() && !p2Last) {
-        continuedDue_ = breakNow_ = true;
-      } else if (!note && !p2.Blank() && p2.kind == WorkLine::column && !p2Last) {
-        Pair p3, p4;
-        ReadPairCounted(p3);
-        const bool p3Last = left_.AtEnd();
-        if (!p3Last && (p3.Blank() || p3.kind == WorkLine::scene || p3.kind == WorkLine::newPage)) {
-          ReadPairCounted(p4);
-          if (!left_.AtEnd() && (p4.Blank() || p4.kind != WorkLine::column)) continuedDue_ = breakNow_ = true;
-        }
-      }
-    }
-    UndoLookAhead();
-    pair_ = saved;
-  }
-
-  // Rule 3, without audio double spacing: the last line (two under double
-  // spacing) does not end a page alone when the next line ends its paragraph.
-  const std::int64_t zone = s_.doubleSpacing ? 2 : 1;
-  if (!left_.AtEnd() && !breakNow_ && !sceneSort_ && !s_.audioDoubleSpacing && n >= nl - zone && n < nl) {
-    if (pair_.kind == WorkLine::fullWidth) pair_.right.clear();
-    Pair saved = pair_;
-    Pair p1, p2;
-    ReadPairCounted(p1);
-    if (!p1.Blank() && p1.kind != WorkLine::scene && p1.kind != WorkLine::newPage && !left_.AtEnd()) {
-      ReadPairCounted(p2);
-      if ((p2.Blank() || p2.kind == WorkLine::scene || p2.kind == WorkLine::newPage) && !left_.AtEnd())
-        continuedDue_ = breakNow_ = true;
-    }
-    UndoLookAhead();
-    pair_ = saved;
-  }
-
-  if (!left_.AtEnd() && !sceneSort_ && (text_.lineOnPage >= nl || breakNow_)) return PageBreak();
+  if (!left_.AtEnd() && !sceneSort_ && (text_.lineOnPage >= s_.linesPerPage || breakNow_)) return PageBreak();
   PrintPair();
   return Flow::next;
+}
+
+bool PageComposer::WithinLastLines(std::int64_t lines) const {
+  return text_.lineOnPage >= s_.linesPerPage - lines && text_.lineOnPage < s_.linesPerPage;
+}
+
+// Keep rule 1: a paragraph or a scene does not start in the last lines of a
+// page (three, four under either double spacing), unless the paragraph is of
+// one line and fits. Returns how the pass goes on when the rule settles it.
+std::optional<PageComposer::Flow> PageComposer::KeepParagraphStartTogether() {
+  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
+  const std::int64_t footLines = spaced ? 4 : 3;
+  if (left_.AtEnd() || sceneSort_ || !WithinLastLines(footLines)) return std::nullopt;
+  if (!pair_.Blank() && pair_.kind != WorkLine::scene) return std::nullopt;
+  breakNow_ = true;
+  if (pair_.kind == WorkLine::scene) {
+    // A scene number never stays at the foot of a page apart from its
+    // first line: the scene starts on the next page.
+    return PageBreak();
+  }
+  if (spaced && !blankBefore_) {
+    breakNow_ = false; // spacing inside a paragraph
+    return std::nullopt;
+  }
+  if (text_.lineOnPage == s_.linesPerPage - 1) return std::nullopt; // the page breaks before the pair
+  SkipBlankPairs();
+  if (pair_.Blank() && left_.AtEnd()) return Flow::endOfText;
+  if (pair_.kind == WorkLine::fullWidth || pair_.kind == WorkLine::scene) return PageBreak();
+  if (pair_.kind == WorkLine::headingMarker) return ResumeAtHeadingMarker();
+  if (OneLineParagraphAhead()) {
+    breakNow_ = false;
+    CountedEmptyLine(); // the gap at the foot shrinks to one line
+  }
+  return std::nullopt;
+}
+
+// Whether the paragraph whose first line is the current pair ends after that
+// line (and, under audio double spacing, after its empty spacing line).
+bool PageComposer::OneLineParagraphAhead() {
+  Pair ahead;
+  ReadPairCounted(ahead);
+  bool ends = ahead.Blank();
+  if (ends && s_.audioDoubleSpacing) {
+    ReadPairCounted(ahead);
+    ends = ahead.Blank();
+  }
+  UndoLookAhead();
+  return ends;
+}
+
+// Keep rule 2, under audio double spacing: the last two lines of a page do
+// not hold the end of a paragraph apart from the lines before it. A
+// two-line VIDEO note (left text, no audio) ending its paragraph moves to
+// the next page whole, and so does the pair before the last of a longer
+// paragraph.
+void PageComposer::KeepSpacedParagraphEndTogether() {
+  if (left_.AtEnd() || breakNow_ || sceneSort_ || !WithinLastLines(2)) return;
+  if (pair_.Blank() || pair_.kind == WorkLine::newPage || pair_.kind == WorkLine::scene ||
+      pair_.kind == WorkLine::headingMarker)
+    return;
+  if (pair_.kind == WorkLine::fullWidth) pair_.right.clear();
+  auto leftOnly = [](const Pair& p) { return !p.left.empty() && p.right.empty(); };
+  Pair next, second;
+  ReadPairCounted(next);
+  const bool videoNote = leftOnly(pair_) && leftOnly(next);
+  if (!left_.AtEnd()) {
+    ReadPairCounted(second);
+    const bool secondLast = left_.AtEnd();
+    if (videoNote && second.Blank() && !secondLast) {
+      continuedDue_ = breakNow_ = true;
+    } else if (!videoNote && !second.Blank() && second.kind == WorkLine::column && !secondLast) {
+      Pair third, fourth;
+      ReadPairCounted(third);
+      const bool thirdLast = left_.AtEnd();
+      if (!thirdLast && (third.Blank() || third.kind == WorkLine::scene || third.kind == WorkLine::newPage)) {
+        ReadPairCounted(fourth);
+        if (!left_.AtEnd() && (fourth.Blank() || fourth.kind != WorkLine::column))
+          continuedDue_ = breakNow_ = true;
+      }
+    }
+  }
+  UndoLookAhead();
+}
+
+// Keep rule 3, without audio double spacing: the last line of a page (the
+// last two under double spacing) does not end the page alone when the next
+// line ends its paragraph; both go to the next page.
+void PageComposer::KeepParagraphEndTogether() {
+  const std::int64_t lastLines = s_.doubleSpacing ? 2 : 1;
+  if (left_.AtEnd() || breakNow_ || sceneSort_ || !WithinLastLines(lastLines)) return;
+  if (pair_.kind == WorkLine::fullWidth) pair_.right.clear();
+  auto endsParagraph = [](const Pair& p) {
+    return p.Blank() || p.kind == WorkLine::scene || p.kind == WorkLine::newPage;
+  };
+  Pair next, second;
+  ReadPairCounted(next);
+  if (!endsParagraph(next) && !left_.AtEnd()) {
+    ReadPairCounted(second);
+    if (endsParagraph(second) && !left_.AtEnd()) continuedDue_ = breakNow_ = true;
+  }
+  UndoLookAhead();
+}
+
+// Handles the column-heading marker in the current pair, where the line loop
+// would; when the marker becomes a new-page marker, that one is handled too.
+PageComposer::Flow PageComposer::ResumeAtHeadingMarker() {
+  bool handled = false;
+  HeadingMarker(handled);
+  if (handled) return Flow::next;
+  return NewPageMarker();
 }
 
 PageComposer::Flow PageComposer::PageBreak() {
@@ -401,8 +438,7 @@ PageComposer::Flow PageComposer::PageBreak() {
       Write(" ");
       CountedEmptyLine();
     }
-    WriteBlanks(s_.leftWidth + 15);
-    Write("(CONTINUED)");
+    text_.WriteContinuedFoot(s_);
     Poll();
   }
   if (printer_) {
@@ -415,41 +451,14 @@ PageComposer::Flow PageComposer::PageBreak() {
     while (text_.lineOnPage < s_.pageLength)
       CountedEmptyLine();
   }
-  pageNumber_ = std::min(pageNumber_ + 1, 999);
-  text_.lineOnPage = 0;
-  if (!sceneSort_ && o_.skipping) {
-    if (pageNumber_ == o_.startPage) {
-      text_.printingOn = true;
-      events_.PrintingReached();
-    } else if (pageNumber_ < o_.startPage && !screen_) {
-      events_.SkippingAt(pageNumber_);
-    }
-  }
-  if (pageNumber_ == o_.stopPage + 1 && text_.printingOn) {
-    text_.printingOn = false;
-    events_.PrintingStopped();
+  if (!text_.NextPage(pageNumber_, outputSettings_, !sceneSort_ && outputSettings_.skipping))
     return Flow::endOfText;
-  }
-  if (printer_ && o_.pauseBetweenPages && text_.printingOn && pageNumber_ != o_.startPage)
-    events_.PrintPause();
-  text_.WritePageHeader(s_, st_, pageNumber_);
-  Overprint();
-  CountedEmptyLine();
-  CountedEmptyLine();
-  if (s_.doubleSpacing || s_.audioDoubleSpacing) CountedEmptyLine();
-  if (pair_.kind == WorkLine::headingMarker) {
-    bool handled = false;
-    HeadingMarker(handled);
-    if (handled) return Flow::next;
-    return NewPageMarker();
-  }
+  text_.PauseBeforePage(pageNumber_, outputSettings_);
+  text_.WritePageTop(s_, st_, pageNumber_);
+  if (pair_.kind == WorkLine::headingMarker) return ResumeAtHeadingMarker();
   if (headingSeen_ && !st_.columnHeadingLine.empty()) WriteColumnHeadings();
   if (continuedDue_) {
-    WriteBlanks(5);
-    Write(sceneText_);
-    WriteBlanks(5 - static_cast<long>(sceneText_.size()));
-    Write("CONTINUED: ");
-    CountedEmptyLine();
+    text_.WriteContinuedHead(sceneText_);
     if (!pair_.left.empty()) {
       Write(" ");
       CountedEmptyLine();
@@ -469,9 +478,7 @@ void PageComposer::PrintPair() {
     topOfPage_ = false;
     sceneShown_ = true;
     sceneText_ = pair_.left.substr(1);
-    WriteBlanks(5);
-    Write(sceneText_);
-    WriteBlanks(5 - static_cast<long>(sceneText_.size()));
+    text_.WriteSceneNumber(sceneText_);
     return;
   case WorkLine::fullWidth: {
     topOfPage_ = false;
@@ -520,8 +527,8 @@ void PageComposer::PrintPair() {
 // Finishes the copy. Returns false when the whole text ended before the
 // start page: then nothing was written and the start page goes back to 1.
 bool PageComposer::EndOfText() {
-  if (!sceneSort_ && o_.skipping && pageNumber_ < o_.startPage) {
-    o_.startPage = 1;
+  if (!sceneSort_ && outputSettings_.skipping && pageNumber_ < outputSettings_.startPage) {
+    outputSettings_.startPage = 1;
     return false;
   }
   if (text_.printingOn && !sceneSort_) {

@@ -19,9 +19,14 @@ void SendPrinterCodes(std::string_view codes, platform::TextWriter& out) {
   if (!bytes.empty()) out.WriteCodes(bytes);
 }
 
+void PrintPause(RunEvents& events, platform::TextWriter& out) {
+  out.Flush();
+  events.PrintPause();
+}
+
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out) {
-  if (output.printTo != Destination::printer) return;
+  if (!PrinterForm(output.printTo)) return;
   if (!settings.printerEndCodes.empty()) SendPrinterCodes(settings.printerEndCodes, out);
   if (output.abandonRequested) out.Write("\r\f");
 }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
 
@@ -13,6 +14,11 @@ namespace formatter {
 // first three characters of each part are read as a number and that
 // character (modulo 256) is written; parts that are not numbers send nothing.
 void SendPrinterCodes(std::string_view codes, platform::TextWriter& out);
+
+// The print pause between two sheets. What was printed reaches the printer
+// first, so that the paper is changed after it and not while it is still
+// on its way.
+void PrintPause(RunEvents& events, platform::TextWriter& out);
 
 // What the end of an output sends before the file is closed: the printer's end
 // codes, and a carriage return and form feed when printing was abandoned.

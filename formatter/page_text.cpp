@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formatter/output_layer.h"
 #include "formatter/script_text.h"
 
 namespace formatter {
@@ -134,6 +135,55 @@ void PageTextOutput::WritePageHeader(const ScriptSettings& s, const ComposerStat
     Write(header);
   Write("  Page ");
   Write(std::to_string(pageNumber));
+}
+
+void PageTextOutput::WritePageTop(const ScriptSettings& s, const ComposerState& st, int pageNumber) {
+  WritePageHeader(s, st, pageNumber);
+  Overprint();
+  CountedEmptyLine();
+  CountedEmptyLine();
+  if (s.doubleSpacing || s.audioDoubleSpacing) CountedEmptyLine();
+}
+
+bool PageTextOutput::NextPage(int& pageNumber, const OutputSettings& output, bool skipping) {
+  pageNumber = std::min(pageNumber + 1, 999);
+  lineOnPage = 0;
+  if (skipping) {
+    if (pageNumber == output.startPage) {
+      printingOn = true;
+      events_.PrintingReached();
+    } else if (pageNumber < output.startPage && output.printTo != Destination::screen) {
+      events_.SkippingAt(pageNumber);
+    }
+  }
+  if (pageNumber == output.stopPage + 1 && printingOn) {
+    printingOn = false;
+    events_.PrintingStopped();
+    return false;
+  }
+  return true;
+}
+
+void PageTextOutput::PauseBeforePage(int pageNumber, const OutputSettings& output) {
+  if (printer && output.pauseBetweenPages && printingOn && pageNumber != output.startPage)
+    PrintPause(events_, out_);
+}
+
+void PageTextOutput::WriteSceneNumber(std::string_view number) {
+  WriteBlanks(5);
+  Write(number);
+  WriteBlanks(5 - static_cast<long>(number.size()));
+}
+
+void PageTextOutput::WriteContinuedFoot(const ScriptSettings& s) {
+  WriteBlanks(s.leftWidth + 15);
+  Write("(CONTINUED)");
+}
+
+void PageTextOutput::WriteContinuedHead(std::string_view sceneNumber) {
+  WriteSceneNumber(sceneNumber);
+  Write("CONTINUED: ");
+  CountedEmptyLine();
 }
 
 void PageTextOutput::WriteFirstPageHeading(const ComposerState& st) {

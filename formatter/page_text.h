@@ -97,6 +97,27 @@ public:
   // The header of a page with its number, padded so that the number ends in
   // column 75; the line is left open for the overprint.
   void WritePageHeader(const ScriptSettings& settings, const ComposerState& state, int pageNumber);
+  // The top of every page after the first: its header, overprinted, and the
+  // empty lines under it (one more under either double spacing).
+  void WritePageTop(const ScriptSettings& settings, const ComposerState& state, int pageNumber);
+
+  // Turns to the next page: the page number goes up (at most 999) and the
+  // page is empty. While `skipping`, printing starts at the start page; once
+  // the stop page is passed printing stops and the result is false: the copy
+  // ends there.
+  bool NextPage(int& pageNumber, const OutputSettings& output, bool skipping);
+  // A printer pauses before each page printed after the start page when the
+  // output asks for it.
+  void PauseBeforePage(int pageNumber, const OutputSettings& output);
+
+  // A scene number in the margin: five blanks, the number, and blanks to
+  // column 11, where the text begins. The line stays open.
+  void WriteSceneNumber(std::string_view number);
+  // The mark at the foot of a page that breaks a scene; the line stays open.
+  void WriteContinuedFoot(const ScriptSettings& settings);
+  // The mark under the header of the page that goes on with a scene, ended
+  // and counted.
+  void WriteContinuedHead(std::string_view sceneNumber);
   // The heading of the first page, without a page number; the line is left
   // open for the overprint.
   void WriteFirstPageHeading(const ComposerState& state);

@@ -55,7 +55,13 @@ struct SplitState {
 
 // Where an output goes. The words the option screens show for it live on
 // those screens.
-enum class Destination { printer, screen, disk };
+enum class Destination { printer, screen, disk, pdf };
+
+// A PDF is drawn from the bytes a printer would receive: both destinations
+// get the printer form (page ends, underline overprints, codes, copies).
+inline bool PrinterForm(Destination destination) {
+  return destination == Destination::printer || destination == Destination::pdf;
+}
 
 struct OutputSettings {
   // The destination chosen on the option screen (two-column output and scene
@@ -76,6 +82,9 @@ struct OutputSettings {
   int sortCopies = 1;
 
   // Run flags.
+  // The printer port's pages become a PDF (a port mapped to a ".pdf" file,
+  // or the print spooler): no pause for paper.
+  bool printerIsPdf = false;
   bool abandonRequested = false;
   bool anotherRun = false;
   bool screenFileReady = false;
@@ -83,7 +92,6 @@ struct OutputSettings {
   bool titleDoubleSpacing = false;
   bool sceneSortMode = false;
   bool prompterMode = false;
-  int boxRow = 10;
   std::uint64_t progressCount = 0; // lines processed; never wraps
   std::string outputName;          // name and extension of the disk output
 

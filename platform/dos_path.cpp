@@ -44,6 +44,27 @@ std::string DosUpper(std::string_view text) {
   return out;
 }
 
+std::string ExtensionInCaseOf(std::string_view model, std::string_view extension) {
+  const bool small = std::any_of(model.begin(), model.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool capitals = std::any_of(model.begin(), model.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  std::string out(extension);
+  if (small && !capitals)
+    for (char& c : out)
+      c = Lower(c);
+  return out;
+}
+
+std::string WithExtension(std::string_view path, std::string_view extension) {
+  std::string_view base = DosBaseName(path);
+  std::string_view model = base;
+  if (const std::size_t dot = base.rfind('.'); dot != std::string_view::npos && dot > 0) {
+    model = base.substr(dot + 1);
+    base = base.substr(0, dot);
+    if (model.empty()) model = base;
+  }
+  return std::string(base) + "." + ExtensionInCaseOf(model, extension);
+}
+
 std::string NormaliseDosPath(std::string_view typed) {
   std::string path(typed);
   std::replace(path.begin(), path.end(), '\\', '/');

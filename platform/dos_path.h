@@ -28,4 +28,15 @@ std::string_view DosBaseName(std::string_view path);
 // Upper-cases the letters a-z only.
 std::string DosUpper(std::string_view text);
 
+// `extension` (given in capitals) in the case of `model`: in small letters
+// when `model` has small letters and no capitals, as it stands otherwise.
+// A name made from another keeps that name's case ("lower" gives "lower.two").
+std::string ExtensionInCaseOf(std::string_view model, std::string_view extension);
+
+// The name of `path` (after its last separator) with its extension, if it
+// has one, replaced by "." + `extension` in the case of the old extension,
+// or of the name when it has none: "nature.asc" gives "nature.two",
+// "NATURE.ASC" gives "NATURE.TWO".
+std::string WithExtension(std::string_view path, std::string_view extension);
+
 } // namespace platform

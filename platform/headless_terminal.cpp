@@ -86,7 +86,10 @@ void HeadlessTerminal::Type(std::string_view bytes) {
 }
 
 void HeadlessTerminal::Click(int row, int col, MouseButton button) {
-  int code = button == MouseButton::left ? 0 : 2;
+  const int code = button == MouseButton::left      ? 0
+                   : button == MouseButton::right   ? 2
+                   : button == MouseButton::wheelUp ? 64
+                                                    : 65;
   std::string press = "\x1b[<" + std::to_string(code) + ";" + std::to_string(col) + ";" + std::to_string(row);
   Type(press + "M" + press + "m");
 }
@@ -158,7 +161,22 @@ WaitResult HeadlessTerminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
   }
 }
 
+void HeadlessTerminal::ScrollRegion(int by) {
+  ScreenImage& s = screen_;
+  auto row = [&](int r) { return s.cells.begin() + (r - 1) * s.cols; };
+  if (by > 0)
+    std::rotate(row(scrollTop_), row(scrollTop_ + 1), row(scrollBottom_ + 1));
+  else
+    std::rotate(row(scrollTop_), row(scrollBottom_), row(scrollBottom_ + 1));
+  const int blank = by > 0 ? scrollBottom_ : scrollTop_;
+  std::fill(row(blank), row(blank + 1), ShownCell{U' ', pen_});
+  ++scrolls_;
+}
+
 void HeadlessTerminal::Resize(int rows, int cols) {
+  regionSet_ = false;
+  scrollTop_ = 1;
+  scrollBottom_ = rows > 0 ? rows : 1;
   screen_.rows = rows > 0 ? rows : 1;
   screen_.cols = cols > 0 ? cols : 1;
   screen_.cells.assign(static_cast<std::size_t>(screen_.rows * screen_.cols), ShownCell{});
@@ -227,6 +245,13 @@ std::size_t HeadlessTerminal::Escape(std::string_view bytes, std::size_t at) {
   }
   const char next = bytes[at + 1];
   if (next == '=' || next == '>') return at + 2; // keypad modes
+  if (next == 'M') {                             // reverse index: up a row, scrolling at the region's top
+    if (regionSet_ && screen_.cursorRow == scrollTop_)
+      ScrollRegion(-1);
+    else if (screen_.cursorRow > 1)
+      --screen_.cursorRow;
+    return at + 2;
+  }
   if (next != '[') {
     Error(std::string("unknown escape ESC ") + next);
     return at + 2;
@@ -257,7 +282,9 @@ std::size_t HeadlessTerminal::Control(unsigned char c, std::size_t at) {
   if (c == '\r') {
     s.cursorCol = 1;
   } else if (c == '\n') {
-    if (s.cursorRow < s.rows)
+    if (regionSet_ && s.cursorRow == scrollBottom_)
+      ScrollRegion(1);
+    else if (s.cursorRow < s.rows)
       ++s.cursorRow;
     else
       Error("line feed on the last row scrolls");
@@ -337,6 +364,16 @@ void HeadlessTerminal::Sequence(char final, std::string_view params, char interm
     return;
   }
   switch (final) {
+  case 'r': // the scroll region; the cursor goes home
+    scrollTop_ = std::clamp(arg(0, 1), 1, s.rows);
+    scrollBottom_ = std::clamp(arg(1, s.rows), 1, s.rows);
+    if (scrollTop_ >= scrollBottom_) {
+      scrollTop_ = 1;
+      scrollBottom_ = s.rows;
+    }
+    regionSet_ = scrollTop_ != 1 || scrollBottom_ != s.rows;
+    s.cursorRow = s.cursorCol = 1;
+    return;
   case 'H':
     s.cursorRow = std::min(arg(0, 1), s.rows);
     s.cursorCol = std::min(arg(1, 1), s.cols);

@@ -97,6 +97,9 @@ public:
   const ScreenImage& Screen() const { return screen_; }
   const std::vector<std::string>& Errors() const { return errors_; }
   int Bells() const { return bells_; }
+  // Lines scrolled within a scroll region (by a line feed at its bottom or a
+  // reverse index at its top).
+  int Scrolls() const { return scrolls_; }
   bool Restored() const { return restored_; }
   FakeClock& Time() { return clock_; }
 
@@ -129,6 +132,7 @@ private:
   void Sequence(char final, std::string_view params, char intermediate);
   void Put(char32_t glyph);
   void Resize(int rows, int cols);
+  void ScrollRegion(int by);
 
   TerminalInfo info_;
   TerminalSize size_;
@@ -143,6 +147,12 @@ private:
   bool restored_ = false;
   bool recordScreens_ = true;
   bool autowrap_ = true;
+  // The scroll region (rows, from 1); a line feed scrolls only inside one
+  // that was set.
+  bool regionSet_ = false;
+  int scrollTop_ = 1;
+  int scrollBottom_ = 25;
+  int scrolls_ = 0;
 };
 
 } // namespace platform

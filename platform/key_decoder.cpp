@@ -164,6 +164,18 @@ void KeyDecoder::Emit(BiosKey key) {
 }
 
 void KeyDecoder::EmitMouse(int code, int col, int row, bool press) {
+  // Where asked, the wheel reports itself (the live prompter tells it from
+  // the arrows).
+  if (reportWheel_ && press && (code & (32 | 64 | 128)) == 64 && (code & 3) < 2) {
+    if (row < 1 || col < 1 || queue_.size() >= kMaxQueued) return;
+    InputEvent e;
+    e.kind = InputEvent::Kind::mousePress;
+    e.button = (code & 3) == 0 ? MouseButton::wheelUp : MouseButton::wheelDown;
+    e.row = row;
+    e.col = col;
+    queue_.push_back(e);
+    return;
+  }
   // The wheel scrolls as the arrow keys do: a step up is Up, a step down Down.
   if (press && (code & (32 | 64 | 128)) == 64) {
     if ((code & 3) == 0) Emit(BiosKey{0, 0x48});

@@ -29,7 +29,8 @@ struct BiosKey {
   bool operator==(const BiosKey&) const = default;
 };
 
-enum class MouseButton : std::uint8_t { left, right };
+// The wheel's two directions come only from a decoder told to report them.
+enum class MouseButton : std::uint8_t { left, right, wheelUp, wheelDown };
 
 struct InputEvent {
   enum class Kind : std::uint8_t { key, mousePress };
@@ -63,6 +64,9 @@ public:
   bool Partial() const { return state_ != State::ground; }
 
   int EscDelayMs() const { return escDelayMs_; }
+  // Reports turns of the mouse wheel as presses of MouseButton::wheelUp and
+  // wheelDown (off by default: the toolkit's screens have no use for them).
+  void ReportWheel(bool on) { reportWheel_ = on; }
 
 private:
   enum class State : std::uint8_t { ground, utf8, esc, csi, csiSkip, ss3, linuxFn, x10 };
@@ -82,6 +86,7 @@ private:
   void EmitMouse(int code, int col, int row, bool press);
 
   int escDelayMs_;
+  bool reportWheel_ = false;
   State state_ = State::ground;
   std::int64_t escTime_ = 0;
   std::string seq_; // bytes of the sequence after its introducer

@@ -10,23 +10,69 @@
 
 namespace platform {
 
-std::string PrinterPortPath(const std::string& port) {
+namespace {
+
+// A file may be made for a job only where the user named one: a device
+// that is not there is not made a plain file (as root, /dev would take it).
+bool MayCreate(const PrinterPortTarget& target) {
+  return target.mapped && target.path.rfind("/dev/", 0) != 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+PrinterPortTarget PrinterPortOf(const std::string& port) {
   int number = 1;
   if (port == "LPT2") number = 2;
   if (port == "LPT3") number = 3;
-  const std::string variable = "FOLIOFRAME_LPT" + std::to_string(number);
-  if (const char* path = std::getenv(variable.c_str()); path != nullptr && *path != '\0') return path;
-  return "/dev/lp" + std::to_string(number - 1);
+  PrinterPortTarget target;
+  target.variable = "FOLIOFRAME_LPT" + std::to_string(number);
+  if (const char* path = std::getenv(target.variable.c_str()); path != nullptr && *path != '\0') {
+    target.path = path;
+    target.mapped = true;
+  } else {
+    target.path = "/dev/lp" + std::to_string(number - 1);
+  }
+  return target;
+}
+
+std::string PrinterPortPath(const std::string& port) {
+  return PrinterPortOf(port).path;
+}
+
+PortReach ReachPrinterPort(const PrinterPortTarget& target) {
+  struct stat st {};
+  if (::stat(target.path.c_str(), &st) != 0) {
+    if (errno != ENOENT || !MayCreate(target)) return PortReach::missing;
+    return ::access(DirectoryOf(target.path).c_str(), W_OK | X_OK) == 0 ? PortReach::reachable
+                                                                        : PortReach::missing;
+  }
+  if (S_ISDIR(st.st_mode)) return PortReach::unopenable;
+  if (S_ISREG(st.st_mode))
+    return ::access(target.path.c_str(), W_OK) == 0 ? PortReach::reachable : PortReach::unopenable;
+  // A device node may stand for hardware that is not there: only opening
+  // it tells. O_NONBLOCK keeps a busy port from holding the program here.
+  const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return PortReach::unopenable;
+  ::close(fd);
+  return PortReach::reachable;
 }
 
 void OpenPrinterPort(const std::string& port, TextWriter& out) {
-  const std::string path = PrinterPortPath(port);
+  const PrinterPortTarget target = PrinterPortOf(port);
   struct stat st {};
-  const bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-  const int flags = O_WRONLY | O_CLOEXEC | (regular ? O_CREAT | O_APPEND : 0);
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) throw FatalError{dosPrinterFailure, {4, 1}, path, errno};
-  out.Attach(fd, path, true);
+  const bool exists = ::stat(target.path.c_str(), &st) == 0;
+  int flags = O_WRONLY | O_CLOEXEC;
+  if (exists ? S_ISREG(st.st_mode) : MayCreate(target)) flags |= O_APPEND;
+  if (!exists && MayCreate(target)) flags |= O_CREAT;
+  const int fd = ::open(target.path.c_str(), flags, 0666);
+  if (fd < 0) throw FatalError{dosPrinterFailure, {4, 1}, target.path, errno};
+  out.Attach(fd, target.path, true);
   out.SetPrinter(true);
   out.SetPlace({4, 2});
 }

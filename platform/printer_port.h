@@ -12,13 +12,33 @@
 
 namespace platform {
 
-// The path behind a port name ("LPT1", "LPT2" or "LPT3"; anything else is
+// Where a port leads.
+struct PrinterPortTarget {
+  std::string path;     // the device or file written
+  std::string variable; // the variable that maps the port, "FOLIOFRAME_LPT1"
+  bool mapped = false;  // the path is the variable's
+};
+
+// The target of a port name ("LPT1", "LPT2" or "LPT3"; anything else is
 // taken as LPT1).
+PrinterPortTarget PrinterPortOf(const std::string& port);
 std::string PrinterPortPath(const std::string& port);
 
-// Opens `port` for writing into `out`. Failing to open it is the printer
-// failure of the run time: a FatalError with code 160, as is every later
-// failure to write it.
+enum class PortReach {
+  reachable,
+  missing,    // no such device (or, for a file, no such directory)
+  unopenable, // there, but it cannot be written
+};
+
+// Whether `target` can be written, found out without writing or creating
+// anything: a device is opened and closed again, a file that does not exist
+// yet needs a directory that may be written.
+PortReach ReachPrinterPort(const PrinterPortTarget& target);
+
+// Opens `port` for writing into `out`. A file the variable names is created
+// if it does not exist; nothing under /dev is ever created. Failing to open
+// it is the printer failure of the run time: a FatalError with code 160, as
+// is every later failure to write it.
 void OpenPrinterPort(const std::string& port, TextWriter& out);
 
 } // namespace platform

@@ -128,7 +128,7 @@ void MoveTo(std::string& out, Cursor& at, int row, int col) {
       how = 2;
     }
   }
-  // LF moves down without scrolling: the target row lies within the 25 rows
+  // LF moves down without scrolling: the target row lies within the rows
   // the terminal is known to have, and output post-processing is off.
   if (at.row != 0 && row == at.row + 1) {
     int cost = 2 + (col > 1 ? ForwardCost(col - 1) : 0);
@@ -323,6 +323,14 @@ std::string RenderFrame(const ShownFrame* last, const Frame& next, const Termina
     pass.DrawRow(row);
   pass.PlaceCursor(rows);
   return pass.Finish(shown);
+}
+
+} // namespace platform
+
+namespace platform {
+
+void AppendPen(std::string& out, Pen& pen, const Pen& want) {
+  AppendSgr(out, pen, want);
 }
 
 } // namespace platform

@@ -68,3 +68,12 @@ Pen PenForAttr(std::uint8_t attr, const TerminalCaps& caps);
 bool AttrHidesText(std::uint8_t attr, const TerminalCaps& caps);
 
 } // namespace platform
+
+namespace platform {
+
+// Appends the SGR that takes the terminal from `pen` to `want` (nothing when
+// they are the same) and records `want` in `pen`. For screens drawn outside
+// the cell buffer (the live prompter's grid).
+void AppendPen(std::string& out, Pen& pen, const Pen& want);
+
+} // namespace platform

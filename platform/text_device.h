@@ -96,6 +96,13 @@ public:
   // The screen row the terminal does not show (24 rows), 0 when all show.
   int RowLeftOut() const { return rowLeftOut_; }
 
+  // Another view drew on the terminal directly (the live prompter): the next
+  // Flush() draws the whole screen again.
+  void Invalidate() { fullRepaint_ = true; }
+  // Ends the program as a termination signal does: the termination handler,
+  // then the terminal restored and the process ended with 128 + `signo`.
+  [[noreturn]] void Terminate(int signo);
+
   // The terminal put back as found; nothing is drawn afterwards.
   void Close();
   bool Closed() const { return closed_; }
@@ -109,7 +116,6 @@ private:
   bool Pump(std::int64_t timeoutMs);
   bool Deliver();
   void Poll(); // takes in what has arrived, without waiting
-  void Terminate(int signo);
   bool WaitUntilBigEnough();
   void ShowEnlargeRequest(TerminalSize size);
   [[noreturn]] void Leave();

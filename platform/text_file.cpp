@@ -416,8 +416,8 @@ void TextWriter::Fail(int err) {
 
 void TextWriter::WriteLong(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == kBufferSize) Flush();
-    std::size_t n = std::min(text.size(), kBufferSize - used_);
+    if (used_ >= limit_) Flush();
+    std::size_t n = std::min(text.size(), limit_ - used_);
     std::memcpy(buffer_.get() + used_, text.data(), n);
     used_ += n;
     text.remove_prefix(n);
@@ -426,8 +426,8 @@ void TextWriter::WriteLong(std::string_view text) {
 
 void TextWriter::WriteBlanks(std::size_t count) {
   while (count > 0) {
-    if (used_ == kBufferSize) Flush();
-    std::size_t n = std::min(count, kBufferSize - used_);
+    if (used_ >= limit_) Flush();
+    std::size_t n = std::min(count, limit_ - used_);
     std::memset(buffer_.get() + used_, ' ', n);
     used_ += n;
     count -= n;

@@ -157,25 +157,34 @@ public:
   // Hands every byte to `sink` (which the caller owns and finishes) instead
   // of a file.
   void AttachSink(ByteSink& sink, const std::string& path);
-  // A printer port: every failure is the printer failure (code 160).
-  void SetPrinter(bool printer) { printer_ = printer; }
+  // A printer port: every failure is the printer failure (code 160). The
+  // printer gets its form page by page: what is buffered is written at every
+  // form feed, and at least every kPrinterChunk bytes where a form has no
+  // pages (a prompter across perfs). The program then waits for a slow
+  // printer a page at a time, and a key is answered within a page.
+  void SetPrinter(bool printer) {
+    printer_ = printer;
+    limit_ = printer ? kPrinterChunk : kBufferSize;
+  }
   void SetPlace(ErrorPlace place) { place_ = place; }
 
   bool IsOpen() const { return fd_ >= 0 || sink_ != nullptr; }
   const std::string& Path() const { return path_; }
 
   void Put(char c) {
-    if (used_ == kBufferSize) Flush();
+    if (used_ >= limit_) Flush();
     buffer_[used_++] = c;
+    if (printer_ && c == '\f') Flush();
   }
   void Write(std::string_view text) {
     // Most writes are short and fit: they stay inline.
-    if (text.size() <= kBufferSize - used_) {
+    if (text.size() <= limit_ - used_) {
       if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     } else {
       WriteLong(text);
     }
+    if (printer_ && !text.empty() && std::memchr(text.data(), '\f', text.size()) != nullptr) Flush();
   }
   void WriteBlanks(std::size_t count);
   // Printer control codes: written as they are to a file, handed apart from
@@ -191,6 +200,7 @@ public:
 
 private:
   static constexpr std::size_t kBufferSize = 1 << 18;
+  static constexpr std::size_t kPrinterChunk = 4096; // about a page of text
   [[noreturn]] void Fail(int err);
   void WriteLong(std::string_view text);
 
@@ -202,6 +212,7 @@ private:
   ErrorPlace place_{};
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t limit_ = kBufferSize; // written out when this much is buffered
   std::uint64_t flushed_ = 0;
 };
 

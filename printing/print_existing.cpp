@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formatter/output_layer.h"
+
 namespace printing {
 
 namespace {
@@ -90,7 +92,7 @@ void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& ful
       Send("\r\f");
       pageOpen = false;
       // The pause is for the next page; after the last one nothing follows.
-      if (settings_.pauseBetweenPages && (waiting || !in.AtEnd())) events_.PrintPause();
+      if (settings_.pauseBetweenPages && (waiting || !in.AtEnd())) formatter::PrintPause(events_, out_);
       ++page;
     }
   }
@@ -116,7 +118,6 @@ void ExistingPrinter::FormattedCopy(platform::TextReader& in) {
     if (count != 60) Send("\r\n");
     if (count == 60 && !in.AtEnd()) {
       count = 0;
-      if (settings_.pauseBetweenPages) events_.PrintPause();
       Send("\r\f");
       // The empty lines that fill the file's own page are dropped; the next
       // sheet starts with the next page's first line.
@@ -127,6 +128,8 @@ void ExistingPrinter::FormattedCopy(platform::TextReader& in) {
           break;
         }
       }
+      // The pause is for the next sheet: fill lines alone make none.
+      if (readAhead && settings_.pauseBetweenPages) formatter::PrintPause(events_, out_);
     }
   }
   if (count > 0) Send("\r\f");
@@ -152,7 +155,7 @@ PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const st
     else
       printer.FormattedCopy(in);
     if (printer.Abandoned()) break;
-    if (copy < copies && settings.pauseBetweenPages) events.PrintPause();
+    if (copy < copies && settings.pauseBetweenPages) formatter::PrintPause(events, out);
   }
   bool abandoned = printer.Abandoned();
   if (abandoned) out.Write("\r\f");

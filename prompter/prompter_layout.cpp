@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formatter/column_wrap.h"
+#include "formatter/output_layer.h"
 #include "formatter/page_text.h"
 #include "formatter/script_text.h"
 
@@ -36,7 +37,7 @@ PrompterPageText AlignPageText(const std::string& heading, const std::array<std:
 PrompterLayout::PrompterLayout(platform::TextWriter& out, formatter::RunEvents& events,
                                formatter::Destination destination, const PrompterGeometry& geometry,
                                const PrompterPageText& text, const PrompterPage& page)
-    : out_(out), events_(events), printer_(destination == formatter::Destination::printer),
+    : out_(out), events_(events), printer_(formatter::PrinterForm(destination)),
       screen_(destination == formatter::Destination::screen), geometry_(geometry), text_(text), page_(page) {}
 
 void PrompterLayout::StartCopy(int firstSceneOffset, bool printing) {
@@ -204,7 +205,7 @@ void PrompterLayout::PageCheck() {
   }
   lineOnPage = 0;
   if (printingOn) {
-    if (printer_ && page_.pauseBetweenPages) events_.PrintPause();
+    if (printer_ && page_.pauseBetweenPages) formatter::PrintPause(events_, out_);
     std::string header;
     if (geometry_.numberedMargin) header = Blanks(pageNumber < 10 ? 2 : pageNumber < 100 ? 1 : 0);
     header += text_.laterHeading;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "formatter/dot_commands.h"
@@ -38,10 +39,15 @@ void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step)
 
 class OutputPass {
 public:
-  OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), o_(c.options), layout_(layout) {}
+  OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), options_(c.options), layout_(layout) {}
 
   enum class CopyEnd { done, abandoned, startNotReached };
   CopyEnd Copy(const std::string& sourcePath);
+
+  // The same copy a source line at a time: Begin, then Step until it gives
+  // the end of the copy.
+  std::optional<CopyEnd> Begin(const std::string& sourcePath);
+  std::optional<CopyEnd> Step();
 
 private:
   enum class Flow { next, stopScene, abandoned };
@@ -50,9 +56,11 @@ private:
   void StartPrinting();
 
   PrompterContext& c_;
-  PrompterSettings& o_;
+  PrompterSettings& options_;
   PrompterLayout& layout_;
   platform::TextReader source_;
+  std::optional<formatter::SourceChain> chain_;
+  std::string raw_;
   char currentColumn_ = ' ';
   char previousColumn_ = ' ';
   bool blockStart_ = true;
@@ -63,17 +71,24 @@ private:
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
+  std::optional<CopyEnd> end = Begin(sourcePath);
+  while (!end)
+    end = Step();
+  return *end;
+}
+
+std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePath) {
   // The output pass converts as the header pass did; the header pass has
   // reported what it replaced.
   encoding_ = {};
   source_.DecodeInto(&encoding_);
   OpenSource(source_, sourcePath);
-  formatter::SourceChain chain(sourcePath);
+  chain_.emplace(sourcePath);
   currentColumn_ = previousColumn_ = ' ';
   blockStart_ = true;
-  skipping_ = o_.startScene > c_.header.firstSceneOffset + 1;
+  skipping_ = options_.startScene > c_.header.firstSceneOffset + 1;
   layout_.StartCopy(c_.header.firstSceneOffset, !skipping_);
-  c_.events.CopyStarted(!skipping_, "scene", o_.startScene, layout_.sceneNumber);
+  c_.events.CopyStarted(!skipping_, "scene", options_.startScene, layout_.sceneNumber);
   c_.events.ClearProgress();
   if (!skipping_) {
     c_.events.TitleStarted();
@@ -81,20 +96,24 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
     c_.events.TitleFinished();
     if (layout_.Abandoned()) return CopyEnd::abandoned;
   }
-  std::string raw;
-  while (!source_.AtEnd()) {
-    ReadSourcePiece(source_, raw);
-    const Flow flow = HandleLine(raw, chain);
+  return std::nullopt;
+}
+
+std::optional<OutputPass::CopyEnd> OutputPass::Step() {
+  if (!source_.AtEnd()) {
+    ReadSourcePiece(source_, raw_);
+    const Flow flow = HandleLine(raw_, *chain_);
     if (flow == Flow::abandoned) return CopyEnd::abandoned;
     if (flow == Flow::stopScene) {
       layout_.EndOfCopy();
       return CopyEnd::done;
     }
+    return std::nullopt;
   }
   if (!layout_.pendingText.empty()) layout_.Flush();
   if (layout_.Abandoned()) return CopyEnd::abandoned;
-  if (skipping_ && layout_.sceneNumber < o_.startScene) {
-    o_.startScene = 1;
+  if (skipping_ && layout_.sceneNumber < options_.startScene) {
+    options_.startScene = 1;
     return CopyEnd::startNotReached;
   }
   layout_.EndOfCopy();
@@ -182,14 +201,15 @@ OutputPass::Flow OutputPass::OpenScene() {
   layout_.scenePending = true;
   ++layout_.sceneNumber;
   if (skipping_) {
-    if (layout_.sceneNumber == o_.startScene) {
+    if (layout_.sceneNumber == options_.startScene) {
       StartPrinting();
       if (layout_.Abandoned()) return Flow::abandoned;
-    } else if (layout_.sceneNumber < o_.startScene && c_.options.printTo != formatter::Destination::screen) {
+    } else if (layout_.sceneNumber < options_.startScene &&
+               c_.options.printTo != formatter::Destination::screen) {
       c_.events.SkippingAt(layout_.sceneNumber);
     }
   }
-  if (o_.stopScene < kLastScene && layout_.sceneNumber == o_.stopScene + 1 && layout_.printingOn)
+  if (options_.stopScene < kLastScene && layout_.sceneNumber == options_.stopScene + 1 && layout_.printingOn)
     return Flow::stopScene;
   return Flow::next;
 }
@@ -299,7 +319,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
                     "You're set to STOP printing before your first scene number!");
     return PrompterResult::stopBeforeFirstScene;
   }
-  const bool printer = c.options.printTo == formatter::Destination::printer;
+  const bool printer = formatter::PrinterForm(c.options.printTo);
   if (c.options.printTo == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
   const bool utf8 = s.encoding.Utf8();
   const PrompterPageText text = AlignPageText(s.heading, s.titleLines, o, utf8);
@@ -325,13 +345,44 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
       result = PrompterResult::startSceneNotReached;
       break;
     }
-    if (printer && o.pauseBetweenPages && copy < copies) c.events.PrintPause();
+    if (printer && o.pauseBetweenPages && copy < copies) formatter::PrintPause(c.events, out);
   }
   if (printer) {
     if (!s.printerEndCodes.empty()) formatter::SendPrinterCodes(s.printerEndCodes, out);
     if (result == PrompterResult::abandoned) out.Write("\r\f");
   }
   return result;
+}
+
+struct PrompterPass::Impl {
+  Impl(PrompterContext& context, const PrompterGeometry& g, platform::TextWriter& out)
+      : geometry(g),
+        layout(out, context.events, formatter::Destination::screen, geometry, text,
+               PrompterPage{context.script.pageLength, context.script.linesPerPage, true, false}),
+        pass(context, layout) {}
+
+  PrompterGeometry geometry;
+  const PrompterPageText text; // no heading and no titles
+  PrompterLayout layout;
+  OutputPass pass;
+  bool ended = false;
+};
+
+PrompterPass::PrompterPass(PrompterContext& context, const PrompterGeometry& geometry,
+                           const std::string& sourcePath, platform::TextWriter& out)
+    : impl_(std::make_unique<Impl>(context, geometry, out)) {
+  context.options.startScene = 1;
+  context.options.stopScene = kLastScene;
+  context.options.acrossPerfs = true;
+  impl_->ended = impl_->pass.Begin(sourcePath).has_value();
+}
+
+PrompterPass::~PrompterPass() = default;
+
+bool PrompterPass::Step() {
+  if (impl_->ended) return false;
+  impl_->ended = impl_->pass.Step().has_value();
+  return !impl_->ended;
 }
 
 } // namespace prompter

@@ -13,6 +13,7 @@
 // screen; progress, notices and the printer's questions go through RunEvents.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "formatter/run_events.h"
@@ -59,5 +60,27 @@ struct PrompterContext {
 // the copy, a disk file empty lines up to a page boundary.
 PrompterResult RunPrompterOutput(PrompterContext& context, const std::string& sourcePath,
                                  platform::TextWriter& out);
+
+// The output pass of one copy, a source line at a time, for output that is
+// taken as it is made: the live prompter wraps only as far as it shows.
+// The caller has made the header pass; the pass writes as the screen file
+// would have it (no underline overprints, one carriage return at the end),
+// across perfs, without heading or title block, from the first line of the
+// source to its end whatever the start and stop scenes.
+class PrompterPass {
+public:
+  PrompterPass(PrompterContext& context, const PrompterGeometry& geometry, const std::string& sourcePath,
+               platform::TextWriter& out);
+  ~PrompterPass();
+  PrompterPass(const PrompterPass&) = delete;
+  PrompterPass& operator=(const PrompterPass&) = delete;
+
+  // Handles the next source line; false once the copy has ended.
+  bool Step();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 } // namespace prompter

@@ -20,7 +20,7 @@ bool IsBlankLine(std::string_view line) {
 class SortedListing {
 public:
   SortedListing(ListingContext& c, SceneSortData& data, platform::TextWriter& out)
-      : s_(c.settings), o_(c.output), events_(c.events), data_(data), out_(out),
+      : s_(c.settings), outputSettings_(c.output), events_(c.events), data_(data), out_(out),
         text_(out, c.events, c.output.abandonRequested) {}
 
   ListingResult Run();
@@ -45,8 +45,8 @@ private:
   void EmptyLine() { Line({}); }
   void Separator() { Line(SeparatorLine()); }
   void Counted() {
-    ++o_.progressCount;
-    events_.ShowProgress(o_.progressCount);
+    ++outputSettings_.progressCount;
+    events_.ShowProgress(outputSettings_.progressCount);
   }
 
   bool NextIsSceneLine() {
@@ -61,7 +61,7 @@ private:
   }
 
   formatter::ScriptSettings& s_;
-  formatter::OutputSettings& o_;
+  formatter::OutputSettings& outputSettings_;
   formatter::RunEvents& events_;
   SceneSortData& data_;
   platform::TextWriter& out_;
@@ -95,36 +95,36 @@ void SortedListing::Line(std::string_view line) {
 }
 
 ListingResult SortedListing::Run() {
-  if (o_.stopPage < o_.startPage) {
+  if (outputSettings_.stopPage < outputSettings_.startPage) {
     events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
     return ListingResult::stopBeforeStart;
   }
   if (!data_.prepared) return ListingResult::notPrepared;
-  printer_ = o_.printTo == formatter::Destination::printer;
-  screen_ = o_.printTo == formatter::Destination::screen;
+  printer_ = formatter::PrinterForm(outputSettings_.printTo);
+  screen_ = outputSettings_.printTo == formatter::Destination::screen;
   text_.printer = printer_;
   text_.marks = printer_;
   text_.utf8 = data_.utf8;
-  linesPerScene_ = std::max(o_.linesPerScene, 1);
-  skipping_ = o_.startPage != 1;
-  o_.skipping = skipping_;
+  linesPerScene_ = std::max(outputSettings_.linesPerScene, 1);
+  skipping_ = outputSettings_.startPage != 1;
+  outputSettings_.skipping = skipping_;
   // The composer set the page aside while composing without page breaks.
-  s_.pageLength = o_.savedPageLength;
-  s_.linesPerPage = o_.savedLinesPerPage;
+  s_.pageLength = outputSettings_.savedPageLength;
+  s_.linesPerPage = outputSettings_.savedLinesPerPage;
   if (!data_.indexed) {
-    o_.progressCount = 0;
+    outputSettings_.progressCount = 0;
     events_.ClearProgress();
-    IndexScenes(data_, o_, events_);
-    SortScenes(data_.scenes, o_, events_);
+    IndexScenes(data_, outputSettings_, events_);
+    SortScenes(data_.scenes, outputSettings_, events_);
   }
-  if (!printer_ && !screen_) events_.DiskOutputStarted(o_.outputName);
+  if (!printer_ && !screen_) events_.DiskOutputStarted(outputSettings_.outputName);
   if (printer_ && !s_.printerStartCodes.empty()) formatter::SendPrinterCodes(s_.printerStartCodes, out_);
 
   ListingResult result = ListingResult::done;
-  const int copies = printer_ ? std::max(o_.sortCopies, 1) : 1;
+  const int copies = printer_ ? std::max(outputSettings_.sortCopies, 1) : 1;
   for (int copy = 1; copy <= copies; ++copy) {
     text_.Poll();
-    if (o_.abandonRequested) {
+    if (outputSettings_.abandonRequested) {
       result = ListingResult::abandoned;
       break;
     }
@@ -137,7 +137,7 @@ ListingResult SortedListing::Run() {
       result = ListingResult::endedBeforeStartPage;
       break;
     }
-    if (printer_ && o_.pauseBetweenPages && copy < copies) events_.PrintPause();
+    if (printer_ && outputSettings_.pauseBetweenPages && copy < copies) formatter::PrintPause(events_, out_);
   }
   if (printer_) {
     if (!s_.printerEndCodes.empty()) formatter::SendPrinterCodes(s_.printerEndCodes, out_);
@@ -157,7 +157,7 @@ SortedListing::CopyEnd SortedListing::Copy() {
   sceneNumber_ = 0;
   const auto& entries = data_.scenes.entries;
   groupKey_ = entries.empty() ? std::string() : entries.front().description;
-  events_.CopyStarted(text_.printingOn, "page", o_.startPage, pageNumber_);
+  events_.CopyStarted(text_.printingOn, "page", outputSettings_.startPage, pageNumber_);
   events_.ClearProgress();
   FirstPage();
   for (entry_ = 0; entry_ < entries.size() && !Halted(); ++entry_) {
@@ -168,8 +168,8 @@ SortedListing::CopyEnd SortedListing::Copy() {
   // After the last page break found no more scenes, the page it would have
   // begun does not exist.
   const int lastPage = stop_ == Stop::noMoreScenes ? pageNumber_ - 1 : pageNumber_;
-  if (skipping_ && lastPage < o_.startPage) {
-    o_.startPage = 1;
+  if (skipping_ && lastPage < outputSettings_.startPage) {
+    outputSettings_.startPage = 1;
     return CopyEnd::endedBeforeStartPage;
   }
   if (stop_ == Stop::none && !screen_) {
@@ -198,7 +198,7 @@ void SortedListing::FirstPage() {
   for (const std::string& title : data_.page.titles) {
     if (title.empty()) continue;
     anyTitle = true;
-    text_.WriteTitleLine(s_, o_.titleDoubleSpacing, title);
+    text_.WriteTitleLine(s_, outputSettings_.titleDoubleSpacing, title);
   }
   if (anyTitle) text_.CountedEmptyLine();
   if (!data_.page.columnHeadingLine.empty()) text_.WriteColumnHeadings(s_, data_.page);
@@ -284,7 +284,8 @@ void SortedListing::CloseScene(std::size_t entry) {
   if (!topOfPage_ && !Halted() && text_.lineOnPage >= s_.linesPerPage - 2) PageBreak();
   if (Halted()) return;
   const auto& entries = data_.scenes.entries;
-  if (o_.separateGroupPages && entry + 1 < entries.size() && entries[entry + 1].description != groupKey_) {
+  if (outputSettings_.separateGroupPages && entry + 1 < entries.size() &&
+      entries[entry + 1].description != groupKey_) {
     // The key follows the groups also where a page break came first.
     groupKey_ = entries[entry + 1].description;
     if (!topOfPage_) PageBreak();
@@ -315,8 +316,7 @@ void SortedListing::PageBreak() {
   continued_ = !separatorWritten_ && linesDone_ < linesPerScene_;
   if (continued_) {
     if (lastLineNotBlank_) EmptyLine();
-    text_.WriteBlanks(s_.leftWidth + 15);
-    text_.Write("(CONTINUED)");
+    text_.WriteContinuedFoot(s_);
   }
   if (printer_ && text_.printingOn) {
     text_.Write("\r\f");
@@ -326,7 +326,7 @@ void SortedListing::PageBreak() {
       ++text_.lineOnPage;
       Counted();
     }
-    if (o_.separateGroupPages) {
+    if (outputSettings_.separateGroupPages) {
       if (screen_) {
         EmptyLine();
         EmptyLine();
@@ -336,43 +336,20 @@ void SortedListing::PageBreak() {
         EmptyLine();
     }
   }
-  pageNumber_ = std::min(pageNumber_ + 1, 999);
-  text_.lineOnPage = 0;
-  if (skipping_) {
-    if (pageNumber_ == o_.startPage) {
-      text_.printingOn = true;
-      events_.PrintingReached();
-    } else if (pageNumber_ < o_.startPage && !screen_) {
-      events_.SkippingAt(pageNumber_);
-    }
-  }
-  if (pageNumber_ == o_.stopPage + 1 && text_.printingOn) {
-    // The copy ends with the stop page; further copies follow.
-    text_.printingOn = false;
-    events_.PrintingStopped();
-    stop_ = Stop::stopPage;
+  if (!text_.NextPage(pageNumber_, outputSettings_, skipping_)) {
+    stop_ = Stop::stopPage; // the copy ends with the stop page; further copies follow
     return;
   }
-  if (printer_ && text_.printingOn && o_.pauseBetweenPages && pageNumber_ != o_.startPage)
-    events_.PrintPause();
   if (!continued_ && entry_ + 1 >= data_.scenes.entries.size()) {
     stop_ = Stop::noMoreScenes;
     return;
   }
-  const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
-  text_.WritePageHeader(s_, data_.page, pageNumber_);
-  text_.Overprint();
-  text_.CountedEmptyLine();
-  text_.CountedEmptyLine();
-  if (spaced) text_.CountedEmptyLine();
+  // The pause is for the page that follows: after the last one none is made.
+  text_.PauseBeforePage(pageNumber_, outputSettings_);
+  text_.WritePageTop(s_, data_.page, pageNumber_);
   if (!data_.page.columnHeadingLine.empty()) text_.WriteColumnHeadings(s_, data_.page);
   if (continued_) {
-    const std::string number = std::to_string(sceneNumber_);
-    text_.WriteBlanks(5);
-    text_.Write(number);
-    text_.WriteBlanks(5 - static_cast<long>(number.size()));
-    text_.Write("CONTINUED: ");
-    text_.CountedEmptyLine();
+    text_.WriteContinuedHead(std::to_string(sceneNumber_));
     text_.CountedEmptyLine();
     lastLineNotBlank_ = false;
     continued_ = false;

@@ -30,7 +30,8 @@ std::string RightAligned(const std::string& s, int width) {
 class FieldEdit {
 public:
   FieldEdit(ScreenContext& ui, int row, int col, int length, FieldDescriptor& field)
-      : ui_(ui), tk_(ui.tk), row_(row), col_(col), length_(std::max(length, 1)), t_(field.text), f_(field) {}
+      : ui_(ui), tk_(ui.tk), row_(row), col_(col), width_(std::max(length, 1)),
+        length_(std::max(width_, field.maxLength)), t_(field.text), f_(field) {}
 
   void Run(bool firstKey) {
     const std::uint16_t shape = tk_.CursorShape;
@@ -42,14 +43,16 @@ public:
     else
       cur_ = f_.cursorAtEnd ? std::min(size + 1, length_) : 1;
     cur_ = std::clamp(cur_, 1, length_);
+    ScrollToCursor();
     Draw(1);
     bool first = true;
     for (bool leave = false; !leave;) {
-      tk_.device->SetCursorPosition(row_, col_ + cur_ - 1);
+      tk_.device->SetCursorPosition(row_, col_ + cur_ - offset_ - 1);
       ReadCommand(tk_);
       const bool wasFirst = first;
       first = false;
       leave = Act(firstKey && wasFirst);
+      if (ScrollToCursor()) Draw(1);
     }
     ui_.editor.keptColumn = cur_;
     SetCursorShape(tk_, shape);
@@ -64,12 +67,21 @@ private:
     ShowCentredStatus(tk_);
   }
 
-  // Redraws columns `from` to the end of the field.
+  // Redraws the field from text position `from` on.
   void Draw(int from) {
-    for (int c = std::max(from, 1); c <= length_; ++c) {
+    for (int c = std::max(from, offset_ + 1); c <= offset_ + width_; ++c) {
       const std::uint8_t ch = c <= Size() ? static_cast<std::uint8_t>(t_[c - 1]) : ' ';
-      tk_.device->Display().Set(row_, col_ + c - 1, ch, tk_.TextAttr);
+      tk_.device->Display().Set(row_, col_ + c - offset_ - 1, ch, tk_.TextAttr);
     }
+  }
+
+  // A text longer than the field scrolls so that the cursor stays in view.
+  // Returns true when it moved.
+  bool ScrollToCursor() {
+    const int was = offset_;
+    if (cur_ - offset_ > width_) offset_ = cur_ - width_;
+    if (cur_ <= offset_) offset_ = cur_ - 1;
+    return offset_ != was;
   }
 
   void Erase(int from, int count) {
@@ -131,11 +143,27 @@ private:
     return false;
   }
 
+  // A field that neither ends nor widens when it fills (a number box) takes
+  // no more characters than its length.
+  bool Confined() const { return !f_.leaveWhenFull && !f_.leaveAtLastColumn; }
+
+  // True when a character put now would not fit: the cursor stands past the
+  // last column, or an insertion would push a character out of the field.
+  bool NoRoom(bool pastEnd, bool inserting) const {
+    if (!Confined()) return false;
+    if (pastEnd) return true;
+    return inserting && cur_ <= Size() && Size() >= length_ && t_[static_cast<std::size_t>(length_ - 1)] != ' ';
+  }
+
   // Returns true when the edit ends.
   bool Put(std::uint8_t ch) {
     if (!f_.allowed[ch]) {
       tk_.MessageText = " Illegal Character !";
       ShowMessage(tk_, msgTimedNote);
+      return false;
+    }
+    if (NoRoom(pastEnd_, tk_.InsertMode)) {
+      Beep(tk_);
       return false;
     }
     const char c = static_cast<char>(ch);
@@ -153,10 +181,15 @@ private:
       ++cur_;
       return false;
     }
+    pastEnd_ = Confined();
     return f_.leaveAtLastColumn;
   }
 
   bool Act(bool firstKeyRule) {
+    // The cursor stays past the last column only until the next command
+    // other than a character.
+    const bool pastEnd = pastEnd_;
+    if (tk_.Command != cmdChar) pastEnd_ = false;
     switch (tk_.Command) {
     case cmdChar: {
       std::uint8_t ch = tk_.KeyChar;
@@ -165,6 +198,10 @@ private:
       return Put(ch);
     }
     case cmdTab:
+      if (NoRoom(pastEnd, true)) {
+        Beep(tk_);
+        return false;
+      }
       if (Insert(' ')) return true;
       return cur_ == length_ && f_.leaveAtLastColumn;
     case cmdHome:
@@ -197,7 +234,9 @@ private:
       Erase(cur_, Size());
       return false;
     case cmdBackspace:
-      if (cur_ > 1) {
+      if (pastEnd) { // the character in the last column, just typed
+        Erase(cur_, 1);
+      } else if (cur_ > 1) {
         --cur_;
         Erase(cur_, 1);
       }
@@ -235,10 +274,14 @@ private:
 
   ScreenContext& ui_;
   ToolkitState& tk_;
-  int row_, col_, length_;
+  int row_, col_;
+  int width_;      // columns on the screen
+  int length_;     // characters the text may hold: width_, or more when it scrolls
+  int offset_ = 0; // characters scrolled out on the left
   std::string& t_;
   FieldDescriptor& f_;
   int cur_ = 1;
+  bool pastEnd_ = false; // a confined field is full and the cursor after its last column
 };
 
 // What both boxes put back when they close.
@@ -381,6 +424,9 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
   saved.Restore(ui);
 }
 
+// The most text columns a box holds: the screen's width within the frame.
+constexpr int kWidestText = 76;
+
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
               bool restore, int justify, std::string& text) {
   ToolkitState& tk = ui.tk;
@@ -391,11 +437,10 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   tk.StatusLineOn = false;
   ui.editor.upperCase = false;
   tk.TextAttr = tk.Palette[palFieldText];
-  if (maxLength + 4 > 80) maxLength = 76;
   maxLength = std::max(maxLength, 1);
 
   FieldDescriptor field;
-  field.leaveWhenFull = field.cursorAtEnd = field.leaveAtLastColumn = true;
+  field.cursorAtEnd = true;
   field.allowed.set();
   field.text = text.substr(0, static_cast<std::size_t>(maxLength));
   ui.editor.keepCursor = false;
@@ -408,7 +453,9 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   bool firstDraw = true, firstPass = true;
   for (;;) {
     const int size = static_cast<int>(field.text.size());
-    boxWidth = size > 76 ? 80 : std::max(boxWidth, size + 4);
+    // Room for the cursor after the text, where it starts.
+    const int cursorRoom = firstPass ? 1 : 0;
+    boxWidth = size + cursorRoom > kWidestText ? 80 : std::max(boxWidth, size + cursorRoom + 4);
     if (boxCol + boxWidth - 1 > 80) boxCol = 81 - boxWidth;
     int r = row, c = boxCol;
     ShowMessageBox(tk, "", frameSingle, tk.Palette[palFieldFrame], tk.Palette[palFieldText], prompt,
@@ -416,6 +463,11 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
                    firstDraw ? saveOffset : scratchOffset);
     firstDraw = false;
     const int visible = std::min(boxWidth - 4, maxLength);
+    // The box widens with the text up to the screen's width; a longer text
+    // scrolls within it.
+    const bool scrolls = visible == kWidestText && maxLength > visible;
+    field.leaveWhenFull = field.leaveAtLastColumn = !scrolls;
+    field.maxLength = scrolls ? maxLength : 0;
     DrawText(tk, row + 1, boxCol + 2, field.text, visible);
 
     EditLine(ui, row + 1, boxCol + 2, visible, firstPass, field);

@@ -27,7 +27,8 @@ struct FieldDescriptor {
   bool cursorAtEnd = false;       // start after the text instead of on column 1
   bool leaveAtLastColumn = false; // a character typed in the last column ends the edit
   std::bitset<256> allowed;
-  std::string text; // up to 80 characters
+  std::string text;  // up to the field's length, or maxLength
+  int maxLength = 0; // more than the field's length: a text this long scrolls within the field
 };
 
 // Characters a numeric field accepts: blank, "+", "-" and the digits.

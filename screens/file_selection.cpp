@@ -24,8 +24,9 @@ using namespace toolkit;
 
 namespace {
 
-constexpr std::size_t kMaxEntries = 128;
 constexpr std::size_t kShownNameLength = 13;
+// The longest name the name box takes: any path Linux can open.
+constexpr std::size_t kMaxNameLength = PATH_MAX - 1;
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
@@ -151,35 +152,35 @@ void ShowDialogHelp(ScreenContext& ui, int blanks, const std::string& text) {
   ShowStatusLine(ui.tk, 6, Colour(ui.HelpAttr()) + std::string(static_cast<std::size_t>(blanks), ' ') + text);
 }
 
-// A starting name for the name box: the full path, or the name as it is
-// when the full path would not fit into the box.
+// A starting name for the name box: the full path (the box scrolls for a
+// long one), or the name as it is when even that is too long.
 std::string StartingName(const std::string& name) {
   const std::string full = ExpandPath(name);
-  return full.size() <= 76 ? full : name;
+  return full.size() <= kMaxNameLength ? full : name;
 }
 
 // One entry of the picker's list.
 struct Entry {
-  std::string shown; // as listed: capitals, "\" after a directory, cut to 13
+  std::string shown; // as listed: "\" after a directory, cut to 13
   std::string key;   // the whole name in capitals, for sorting
   std::string name;  // as on disk
   bool directory = false;
 };
 
 std::string ShownName(const std::string& name, bool directory) {
-  std::string upper = platform::DosUpper(name);
+  std::string shown = name;
   if (directory) {
-    if (upper.size() + 1 > kShownNameLength) upper = upper.substr(0, kShownNameLength - 2) + "~";
-    return upper + "\\";
+    if (shown.size() + 1 > kShownNameLength) shown = shown.substr(0, kShownNameLength - 2) + "~";
+    return shown + "\\";
   }
-  if (upper.size() > kShownNameLength) upper = upper.substr(0, kShownNameLength - 1) + "~";
-  return upper;
+  if (shown.size() > kShownNameLength) shown = shown.substr(0, kShownNameLength - 1) + "~";
+  return shown;
 }
 
 } // namespace
 
 std::string ExpandPath(const std::string& typed) {
-  return platform::DosUpper(Absolute(typed, CurrentDirectory()));
+  return Absolute(typed, CurrentDirectory());
 }
 
 std::string ShortenPath(const std::string& path, int maximum) {
@@ -195,7 +196,7 @@ namespace {
 
 // Where the picker is: the mask as shown and the directory it lists on disk.
 struct PickerPlace {
-  std::string mask;      // absolute, in capitals, ending in a name mask
+  std::string mask;      // absolute, ending in a name mask
   std::string directory; // on disk, without a trailing "/" unless it is "/"
 };
 
@@ -212,7 +213,8 @@ PickerPlace StartingPlace(const std::string& typed, const std::string& cwd) {
   place.directory = platform::ResolveDosPath(DirectoryPart(absolute));
   if (place.directory.empty()) place.directory = "/";
   if (place.directory.size() > 1 && place.directory.back() == '/') place.directory.pop_back();
-  place.mask = platform::DosUpper(absolute);
+  // The directory as it is on disk, the name mask as typed.
+  place.mask = JoinDisk(place.directory, NamePart(absolute));
   if (!place.mask.empty() && place.mask.back() == '/') {
     place.mask += "*.*";
   } else {
@@ -241,7 +243,7 @@ void EnterDirectory(PickerPlace& place, const std::string& name) {
     const std::size_t cut = place.directory.find_last_of('/');
     place.directory = cut == std::string::npos || cut == 0 ? "/" : place.directory.substr(0, cut);
   } else {
-    place.mask += platform::DosUpper(name) + "/";
+    place.mask += name + "/";
     place.directory = JoinDisk(place.directory, name);
   }
   place.mask += "*.*";
@@ -250,8 +252,7 @@ void EnterDirectory(PickerPlace& place, const std::string& name) {
 // The entries of a place, sorted as listed.
 struct Listing {
   std::vector<Entry> entries;
-  int code = 0;         // the DOS code of a failed search
-  bool tooMany = false; // more entries than the list holds
+  int code = 0; // the DOS code of a failed search
 };
 
 Listing ListDirectory(const PickerPlace& place) {
@@ -266,12 +267,9 @@ Listing ListDirectory(const PickerPlace& place) {
     entry.shown = ShownName(e.name, e.directory);
     listing.entries.push_back(std::move(entry));
   }
+  // Names that differ only in case stand side by side, capitals first.
   std::sort(listing.entries.begin(), listing.entries.end(),
-            [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  if (listing.entries.size() > kMaxEntries) {
-    listing.entries.resize(kMaxEntries);
-    listing.tooMany = true;
-  }
+            [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
   return listing;
 }
 
@@ -305,7 +303,7 @@ const Entry* ChooseEntry(ScreenContext& ui, const PickerPlace& place, const List
   spec.barAttr = tk.Palette[palPickerBar];
   const std::string top = ShortenPath(place.mask, 50);
   spec.topTitle = top;
-  spec.bottomTitle = listing.tooMany ? "Too Many Files" : "To highlight file, press first letter of name.";
+  spec.bottomTitle = "To highlight file, press first letter of name.";
   spec.topTitleAttr = spec.bottomTitleAttr = tk.Palette[palPickerTitle];
   int boxRow = 0, boxCol = 0, pageTop = 0, sel = 1;
   PickList(tk, spec, boxRow, boxCol, pageTop, sel);
@@ -338,14 +336,14 @@ PickedFile PickFile(ScreenContext& ui, const std::string& mask, PickOptions opti
   PickerPlace place = StartingPlace(mask, cwd);
   for (;;) {
     const Listing listing = ListDirectory(place);
-    if (!listing.tooMany && listing.code != 0) {
+    if (listing.code != 0) {
       ShowDosError(tk, listing.code);
       picked.failed = true;
       return finish();
     }
     if (NamesOneDirectory(listing, place)) {
       place.directory = JoinDisk(place.directory, listing.entries[0].name);
-      place.mask += "/*.*";
+      place.mask = DirectoryPart(place.mask) + listing.entries[0].name + "/*.*";
       continue;
     }
     const Entry* pick = ChooseEntry(ui, place, listing);
@@ -355,7 +353,7 @@ PickedFile PickFile(ScreenContext& ui, const std::string& mask, PickOptions opti
       EnterDirectory(place, pick->name);
       continue;
     }
-    picked.name = platform::DosUpper(pick->name);
+    picked.name = pick->name;
     picked.mask = place.mask;
     picked.diskPath = JoinDisk(place.directory, pick->name);
     break;
@@ -397,6 +395,15 @@ bool NeedsPicker(const std::string& working, const std::string& disk) {
          last == ':' || IsSeparator(last);
 }
 
+// A name whose file exists in another case takes the file's own name from
+// the disk, so that "nature" typed finds and shows NATURE.ASC; the
+// directories stay as typed.
+std::string AsOnDisk(const std::string& working, const std::string& disk) {
+  const std::string typed = NamePart(working), found = NamePart(disk);
+  if (typed == found || !platform::SameDosName(typed, found) || !Exists(disk)) return working;
+  return DirectoryPart(working) + found;
+}
+
 } // namespace
 
 FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDialog& dialog) {
@@ -405,11 +412,11 @@ FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDial
   SaveScreen(tk, saved, false);
   const int cursorRow = tk.device->CursorRow(), cursorCol = tk.device->CursorCol();
   FileChoice choice{.name = name};
-  std::string working = UpperCaseString(name);
+  std::string working = name;
   for (;;) {
     tk.device->SetCursorPosition(cursorRow, cursorCol);
     if (saved) MoveVideo(tk, *saved, tk.ScreenTarget, kScreenBytes);
-    ReadText(ui, 76, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, working);
+    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, working);
     if (tk.Command != cmdEnter) break;
 
     std::string disk = DiskPathFor(working);
@@ -419,10 +426,10 @@ FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDial
       working = picked.mask + picked.name;
       disk = picked.diskPath;
     } else if (NamePart(working).find('.') == std::string::npos && !dialog.extension.empty()) {
-      working += "." + dialog.extension;
+      working += "." + platform::ExtensionInCaseOf(NamePart(working), dialog.extension);
       disk = DiskPathFor(working);
     }
-    working = UpperCaseString(working);
+    working = AsOnDisk(working, disk);
 
     bool exists = false;
     if (dialog.check) {
@@ -456,23 +463,21 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
   // the box can hold its path.
   if (manual && !Exists(DiskPathFor(name)) && !files.manualCopy.empty()) {
     const std::string copy = ExpandPath(files.manualCopy);
-    if (copy.size() <= 76) name = copy;
+    if (copy.size() <= kMaxNameLength) name = copy;
   }
   const FileChoice choice = SelectFile(ui, name, {.title = title, .extension = extension});
   if (tk.Command != cmdEnter) return;
   if (!source.Open(choice.diskPath)) platform::RaiseIoError(errno, false, {6, 1}, choice.diskPath);
   files.sourcePath = files.lastSourcePath = choice.name;
   files.sourceDiskPath = choice.diskPath;
-  files.sourceName = platform::DosUpper(platform::DosBaseName(choice.name));
+  files.sourceName = platform::DosBaseName(choice.name);
 }
 
 void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string& extension,
                       const std::string& prompt) {
   ToolkitState& tk = ui.tk;
   ClearScreen(tk);
-  std::string base = NamePart(files.lastSourcePath);
-  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
-  std::string name = StartingName(base + "." + extension);
+  std::string name = StartingName(platform::WithExtension(files.lastSourcePath, extension));
   std::string disk;
   for (;;) {
     ShowStatusLine(tk, 1, prompt);
@@ -507,7 +512,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
   }
   files.outputPath = name;
   files.outputDiskPath = disk;
-  files.outputName = platform::DosUpper(platform::DosBaseName(name));
+  files.outputName = platform::DosBaseName(name);
   tk.Command = cmdEnter;
 }
 

@@ -4,12 +4,14 @@
 // directories and choose a file.
 //
 // Paths are typed as on DOS or as on Linux: "\" and "/" both separate
-// directories, a drive prefix such as "C:" names the current file system,
-// names match without regard to case. The dialog shows paths in capitals with
-// "/" between directories; the picker lists directories with a "\" after
-// their names and "..\" for the directory above. Beside each name the dialog
-// keeps the path of the file on disk, so that a name shown in capitals, or
-// cut short in the picker, always opens the file that was chosen.
+// directories, a drive prefix such as "C:" names the current file system.
+// Names are shown as they are on disk, so "nature.asc" and "NATURE.ASC" in
+// one directory are two entries. A typed name matches without regard to
+// case where only one file matches; where several differ only in case, the
+// exact name wins. The picker lists directories with a "\" after their
+// names and "..\" for the directory above. Beside each name the dialog keeps
+// the path of the file on disk, so that a name cut short in the picker
+// always opens the file that was chosen.
 #pragma once
 
 #include <string>
@@ -34,7 +36,7 @@ struct SelectedFiles {
 };
 
 // Chooses the file a function reads (mask "*." + extension; with mainChoice
-// 9 the manual, FOLIOFRM.DOC in the current directory or else
+// choicePrintManual the manual, FOLIOFRM.DOC in the current directory or else
 // files.manualCopy), checks that it exists and opens it into
 // `source`. Command is cmdEnter when a file was chosen and opened, otherwise
 // the command that ended the dialog (cmdExit for Esc). A file that exists
@@ -95,8 +97,8 @@ PickedFile PickFile(ScreenContext& ui, const std::string& mask, PickOptions opti
 // tail, starting at a directory separator where one is left.
 std::string ShortenPath(const std::string& path, int maximum);
 
-// `typed` as a full path in capitals: the current directory in front of a
-// relative path, "/" between directories, "." and ".." worked out.
+// `typed` as a full path: the current directory in front of a relative
+// path, "/" between directories, "." and ".." worked out.
 std::string ExpandPath(const std::string& typed);
 
 } // namespace screens

@@ -6,6 +6,7 @@
 #include "platform/printer_port.h"
 #include "screens/option_screens.h"
 #include "screens/progress_boxes.h"
+#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -17,9 +18,28 @@ using namespace toolkit;
 
 const char* const kPreparingScreenFile = "Folioframe is now preparing the screen file.";
 
+std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, platform::PortReach reach) {
+  // The variable comes first: a long path is cut at the end of the box.
+  return "Set " + target.variable +
+         " to a printer: " + (reach == platform::PortReach::missing ? "none at " : "can't open ") +
+         target.path;
+}
+
 bool PrinterReady(ProgramState& state, const std::string& port) {
   ToolkitState& tk = state.ui.tk;
-  tk.device->SetCursorPosition(state.output.boxRow - 1, 23);
+  const platform::PrinterPortTarget target = platform::PrinterPortOf(port);
+  if (const platform::PortReach reach = platform::ReachPrinterPort(target);
+      reach != platform::PortReach::reachable) {
+    // Where no port leads to a printer, a print spooler would take the job
+    // here instead; without one the user chooses another destination.
+    RingBell(tk);
+    tk.device->SetCursorPosition(state.ui.boxRow - 1, 7);
+    tk.MessageText = UnreachablePrinterNotice(target, reach);
+    ShowMessage(tk, msgNotice);
+    RestoreScreen(tk, state.destinationScreen, false);
+    return false;
+  }
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 23);
   tk.MessageText = "Is your printer loaded and turned on?";
   ShowMessage(tk, msgVerifyEsc);
   RestoreScreen(tk, state.destinationScreen, false);
@@ -29,7 +49,7 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
 }
 
 void CreateScreenFile(ProgramState& state) {
-  ShowProgressBox(state.ui, state.output.boxRow, 23, kPreparingScreenFile);
+  ShowProgressBox(state.ui, state.ui.boxRow, 23, kPreparingScreenFile);
   state.DiscardScreenFile();
   state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut);
   state.screenOut.SetPlace({7, 3});
@@ -44,6 +64,29 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
   return true;
 }
 
+const char* const kPdfExtension = "PDF";
+
+pdf::PdfSettings PdfSettingsFor(ProgramState& state) {
+  pdf::PdfSettings settings;
+  settings.paper = pdf::DefaultPaper();
+  settings.title = state.files.sourceName;
+  return settings;
+}
+
+void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer) {
+  // The script is read by the time the first row is drawn: its page length
+  // and heading are known then.
+  writer.BeforeFirstRow([&state, &writer] {
+    writer.SetGridLines(state.settings.pageLength);
+    writer.SetTitle(PdfTitle(state.settings.heading, state.files.sourceName));
+  });
+}
+
+void DrawDiskFileAsPdf(ProgramState& state) {
+  state.disk.DrawAsPdf(PdfSettingsFor(state));
+  DrawPdfWithScript(state, *state.disk.Pdf());
+}
+
 Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
   formatter::OutputSettings& o = state.output;
   o.printTo = request.printTo;
@@ -53,6 +96,11 @@ Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
   case formatter::Destination::screen:
     if (o.anotherRun && o.screenFileReady) return Opened::showAgain;
     if (request.createScreenFile) CreateScreenFile(state);
+    return Opened::opened;
+  case formatter::Destination::pdf:
+    // No paper to load: the output dialog proposes NAME.PDF.
+    if (!OpenDiskFile(state, kPdfExtension, request.prompt)) return Opened::refused;
+    DrawDiskFileAsPdf(state);
     return Opened::opened;
   case formatter::Destination::disk:
     break;
@@ -67,6 +115,7 @@ platform::TextWriter& OutputWriter(ProgramState& state) {
   case formatter::Destination::screen:
     return state.screenOut;
   case formatter::Destination::disk:
+  case formatter::Destination::pdf:
     break;
   }
   return state.disk.Writer();
@@ -86,7 +135,7 @@ namespace {
 // The screen file in the viewer; afterwards the saved screen is put back.
 void ViewScreenFile(ProgramState& state) {
   ToolkitState& tk = state.ui.tk;
-  ShowScreenFile(tk, state.ui.scheme, state.output, state.viewer, state.screenFile.Path());
+  ShowScreenFile(state.ui, state.output, state.viewer, state.screenFile.Path());
   RestoreScreen(tk, state.destinationScreen, true);
 }
 
@@ -104,7 +153,9 @@ void CloseOutput(ProgramState& state, Made made) {
     state.screenOut.Close();
     break;
   case formatter::Destination::disk:
-    if (made == Made::nothingWritten)
+  case formatter::Destination::pdf:
+    // An abandoned PDF is not kept: the earlier file of that name stays.
+    if (made == Made::nothingWritten || state.output.abandonRequested)
       state.disk.Discard();
     else
       state.disk.Commit();
@@ -126,7 +177,7 @@ void ShowOrDropScreenFile(ProgramState& state, Made made) {
 // "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
 bool AskAnother(ProgramState& state, const std::string& what) {
   ToolkitState& tk = state.ui.tk;
-  const int boxRow = state.output.boxRow;
+  const int boxRow = state.ui.boxRow;
   Window(tk, 1, 1, 80, 25);
   ClearArea(tk, boxRow + 3, 25, 1, 80);
   ClearArea(tk, boxRow, boxRow + 3, 64, 80);
@@ -144,7 +195,7 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
   ToolkitState& tk = state.ui.tk;
   formatter::OutputSettings& o = state.output;
   o.abandonRequested = false;
-  o.boxRow = boxRow;
+  state.ui.boxRow = boxRow;
   ClearScreen(tk);
   ShowOptionHelp(state.ui, state.files.sourcePath, boxRow);
   if (driver.RunOptions()) {
@@ -190,11 +241,19 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
   state.DiscardScreenFile();
 }
 
+void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended) {
+  ToolkitState& tk = state.ui.tk;
+  RingBell(tk);
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 17);
+  tk.MessageText = std::string(ended) + std::string(kNothingPrinted);
+  ShowMessage(tk, msgNotice);
+}
+
 void ShowStatusBox(ProgramState& state, const std::string& text) {
   // The box is its text and a frame and blank on each side; its line holds
   // at most 74 characters.
   const int width = static_cast<int>(std::min<std::size_t>(text.size(), 74)) + 4;
-  ShowProgressBox(state.ui, state.output.boxRow, std::clamp(81 - width, 1, 23), text);
+  ShowProgressBox(state.ui, state.ui.boxRow, std::clamp(81 - width, 1, 23), text);
 }
 
 } // namespace shell

@@ -6,19 +6,27 @@
 //
 // The screen is saved into state.destinationScreen before these steps; the
 // questions and the viewer put it back. Boxes are placed relative to
-// state.output.boxRow.
+// state.ui.boxRow.
 #pragma once
 
 #include <string>
 
+#include "platform/printer_port.h"
 #include "shell/program_state.h"
 
 namespace shell {
 
-// Asks "Is your printer loaded and turned on?" and puts the screen back. On
-// Y the port is opened into state.printer (only then: a port the user has
-// not said is ready is never written) and true is returned.
+// Finds out whether `port` leads to a printer; where it does not, a notice
+// names the device tried and the variable that maps the port, and false is
+// returned before anything is written. Otherwise asks "Is your printer
+// loaded and turned on?" and puts the screen back. On Y the port is opened
+// into state.printer (only then: a port the user has not said is ready is
+// never written) and true is returned.
 bool PrinterReady(ProgramState& state, const std::string& port);
+
+// The notice for a port that leads nowhere: "Set FOLIOFRAME_LPT1 to a
+// printer: none at /dev/lp0".
+std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, platform::PortReach reach);
 
 // Shows "Folioframe is now preparing the screen file." and makes a new
 // screen file in place of any earlier one.
@@ -28,6 +36,17 @@ void CreateScreenFile(ProgramState& state);
 // A file chosen is opened as state.disk (it takes the place of an earlier
 // file of that name only when committed) and true is returned.
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt);
+
+extern const char* const kPdfExtension;
+
+// The settings of a PDF drawn for the interactive program: the locale's
+// paper, titled with the source's name.
+pdf::PdfSettings PdfSettingsFor(ProgramState& state);
+// Puts the page length and the heading of state.settings into the PDF when
+// its first row is drawn.
+void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer);
+// The disk file just opened becomes a PDF of the output.
+void DrawDiskFileAsPdf(ProgramState& state);
 
 // The destination an output asks for.
 struct DestinationRequest {
@@ -62,6 +81,10 @@ void DropOutput(ProgramState& state);
 void ShowStatusBox(ProgramState& state, const std::string& text);
 
 extern const char* const kPreparingScreenFile;
+
+// The notice that the text ended before the start page or scene (`ended`,
+// one of the texts of start_messages.h): nothing was printed. Waits for Esc.
+void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended);
 
 // How an output that a driver made ended.
 enum class Made {

@@ -4,6 +4,7 @@
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
+#include "shell/start_messages.h"
 #include "toolkit/console.h"
 
 namespace shell {
@@ -76,6 +77,7 @@ Made PrompterRun::Make(platform::TextWriter& out) {
   case PrompterResult::pageLengthWarning:
     return Made::endRun;
   case PrompterResult::startSceneNotReached:
+    ShowNothingPrintedNotice(state_, kScriptEndsBeforeStartScene);
     return Made::nothingWritten;
   case PrompterResult::done:
   case PrompterResult::abandoned:

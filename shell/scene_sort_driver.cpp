@@ -5,6 +5,7 @@
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
+#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
 
@@ -28,7 +29,7 @@ public:
     ShowLinesBox(ui_, output_);
     ScreenRunEvents::CopyStarted(printingOn, unit, start, current);
     if (printingOn && output_.printTo == formatter::Destination::disk)
-      ShowProgressBox(ui_, output_.boxRow + 7, 14, "Printing");
+      ShowProgressBox(ui_, ui_.boxRow + 7, 14, "Printing");
   }
 
 private:
@@ -128,6 +129,7 @@ Made SceneSortRun::Make(platform::TextWriter& out) {
   case ListingResult::notPrepared:
     return Made::backToOptions;
   case ListingResult::endedBeforeStartPage:
+    ShowNothingPrintedNotice(state_, kSortListEndsBeforeStartPage);
     return Made::nothingWritten;
   case ListingResult::done:
   case ListingResult::abandoned:

@@ -4,6 +4,7 @@
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
+#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
 
@@ -105,6 +106,7 @@ Made TwoColumnRun::Make(platform::TextWriter& out) {
     return Made::endRun;
   case formatter::ComposeResult::endedBeforeStartPage:
     if (screen) output_.startPage = 1;
+    ShowNothingPrintedNotice(state_, kScriptEndsBeforeStartPage);
     return Made::nothingWritten;
   case formatter::ComposeResult::done:
   case formatter::ComposeResult::abandoned:

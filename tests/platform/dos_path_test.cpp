@@ -44,6 +44,27 @@ TEST(DosPath, NamesAndCase) {
 #include "platform/dos_dir.h"
 #include "platform/fatal_error.h"
 
+// A name made from another keeps its case.
+TEST(DosPath, NamesMadeFromAnotherKeepItsCase) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* name;
+  } cases[] = {
+      {"lower.asc", "TWO", "lower.two"},
+      {"NATURE.ASC", "TWO", "NATURE.TWO"},
+      {"/home/ann/Scripts/Mixed.Asc", "PRM", "Mixed.PRM"}, // a mixed case: capitals
+      {"scripts\\plain", "SRT", "plain.srt"},              // no extension: the name's case
+      {"PLAIN", "SRT", "PLAIN.SRT"},
+      {"dotted.", "TWO", "dotted.two"},
+      {".hidden", "TWO", ".hidden.two"},
+      {"a-very-long-script-name-that-no-dos-name-could-hold.asc", "TWO",
+       "a-very-long-script-name-that-no-dos-name-could-hold.two"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::WithExtension(c.path, c.extension), c.name) << c.path;
+}
+
 TEST(DosMask, MatchesNameAndExtensionApart) {
   struct {
     const char* mask;

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "test_dir.h"
@@ -133,6 +135,37 @@ TEST(TextWriter, WritesBytesAsGiven) {
   EXPECT_EQ(ReadFile("out.txt"), "ab\r\n   \xFE");
 }
 
+// A printer gets its form sheet by sheet, and a form without sheets a few
+// kilobytes at a time; a disk file keeps its buffer.
+TEST(TextWriter, APrinterGetsItsFormPageByPage) {
+  ScratchDir dir;
+  TextWriter out;
+  ASSERT_TRUE(out.Create("prn"));
+  out.SetPrinter(true);
+  out.Write("page 1\r\f");
+  EXPECT_EQ(ReadFile("prn"), "page 1\r\f");
+  out.Write("page 2\r");
+  EXPECT_EQ(ReadFile("prn"), "page 1\r\f");
+  out.Put('\f');
+  EXPECT_EQ(ReadFile("prn"), "page 1\r\fpage 2\r\f");
+  out.WriteBlanks(20000);
+  EXPECT_GT(ReadFile("prn").size(), 16000u);
+  out.Write(std::string(20000, 'x') + "\f");
+  out.Flush();
+  const std::size_t all = ReadFile("prn").size();
+  for (int i = 0; i < 2000; ++i)
+    out.Put('y');
+  EXPECT_EQ(ReadFile("prn").size(), all); // less than a chunk waits
+  out.Close();
+
+  TextWriter disk;
+  ASSERT_TRUE(disk.Create("disk"));
+  disk.Write("page\r\f");
+  EXPECT_EQ(ReadFile("disk"), "");
+  disk.Close();
+  EXPECT_EQ(ReadFile("disk"), "page\r\f");
+}
+
 TEST(TextWriter, FullDiskIsAFatalErrorWithTheDiskFullCode) {
   TextWriter out;
   if (!out.Create("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -171,6 +204,41 @@ TEST(PrinterPort, PortsMapToTheirSettingsAndRegularFilesQueueUp) {
     EXPECT_EQ(e.code, platform::dosPrinterFailure);
   }
   ::unsetenv("FOLIOFRAME_LPT2");
+}
+
+// Whether a port leads anywhere is found without creating or writing a
+// thing, and a /dev path is never made a file, not even by root.
+TEST(PrinterPort, ReachIsFoundWithoutCreatingAnything) {
+  ScratchDir dir;
+  std::filesystem::create_directory("sub");
+  struct Case {
+    const char* mapping; // FOLIOFRAME_LPT1, or null for none (/dev/lp0)
+    platform::PortReach reach;
+  } cases[] = {
+      {"queue.prn", platform::PortReach::reachable}, // made when the job starts
+      {"sub/queue.prn", platform::PortReach::reachable},
+      {"no/such/dir/queue.prn", platform::PortReach::missing},
+      {"sub", platform::PortReach::unopenable},
+      {"/dev/null", platform::PortReach::reachable},
+      {"/dev/no-such-printer", platform::PortReach::missing},
+  };
+  for (const Case& c : cases) {
+    ::setenv("FOLIOFRAME_LPT1", c.mapping, 1);
+    const platform::PrinterPortTarget target = platform::PrinterPortOf("LPT1");
+    EXPECT_TRUE(target.mapped);
+    EXPECT_EQ(target.variable, "FOLIOFRAME_LPT1");
+    EXPECT_EQ(platform::ReachPrinterPort(target), c.reach) << c.mapping;
+    EXPECT_FALSE(std::filesystem::exists("queue.prn")) << c.mapping;
+  }
+  TextWriter out;
+  ::setenv("FOLIOFRAME_LPT1", "/dev/no-such-printer", 1);
+  EXPECT_THROW(platform::OpenPrinterPort("LPT1", out), platform::FatalError);
+  EXPECT_FALSE(std::filesystem::exists("/dev/no-such-printer"));
+  ::unsetenv("FOLIOFRAME_LPT1");
+  if (std::filesystem::exists("/dev/lp0")) return;
+  EXPECT_EQ(platform::ReachPrinterPort(platform::PrinterPortOf("LPT1")), platform::PortReach::missing);
+  EXPECT_THROW(platform::OpenPrinterPort("LPT1", out), platform::FatalError);
+  EXPECT_FALSE(std::filesystem::exists("/dev/lp0"));
 }
 
 namespace {

@@ -9,9 +9,14 @@ using printing::PrintKind;
 
 namespace {
 
+// Counts the pauses and checks at each that the printer holds whole sheets.
 class PauseCounter : public formatter::RunEvents {
 public:
-  void PrintPause() override { ++pauses; }
+  void PrintPause() override {
+    ++pauses;
+    const std::string held = ReadFile("PRN");
+    EXPECT_TRUE(!held.empty() && held.back() == '\f') << "pause " << pauses << " after " << held.size();
+  }
   bool CheckAbandon() override { return ++polls == abandonAt; }
   int pauses = 0;
   long polls = 0;
@@ -117,6 +122,30 @@ TEST(PrintFormatted, SixtyLinesASheetWithoutTheFillLines) {
   // Lines of blanks are not fill lines.
   std::string blanks = Lines(60, "d") + "   \r\nmore\r\n";
   EXPECT_EQ(Print(PrintKind::formatted, blanks).bytes, Lines(59, "d") + "d60\r\f   \r\nmore\r\n\r\f");
+}
+
+// A pause comes between two sheets, never after the last one: n sheets in
+// c copies pause n * c - 1 times.
+TEST(PrintExisting, APauseStandsOnlyBetweenTwoSheets) {
+  ScratchDir dir;
+  std::string onePage = Lines(60, "a"); // one sheet: 60 lines and the page's fill lines
+  for (int i = 0; i < 6; ++i)
+    onePage += "\r\n";
+  struct {
+    const char* name;
+    PrintKind kind;
+    std::string file;
+    int copies;
+    int pauses;
+  } cases[] = {
+      {"formatted, one sheet, two copies", PrintKind::formatted, onePage, 2, 1},
+      {"formatted, two sheets, two copies", PrintKind::formatted, onePage + onePage, 2, 3},
+      {"formatted, 60 lines", PrintKind::formatted, Lines(60), 3, 2},
+      {"ascii, one page, one copy", PrintKind::ascii, Lines(58), 1, 0},
+      {"ascii, two pages, two copies", PrintKind::ascii, Lines(59), 2, 3},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Print(c.kind, c.file, {c.copies, true, "LPT1"}).pauses, c.pauses) << c.name;
 }
 
 TEST(PrintExisting, AbandonStopsAtOnceWithAFormFeed) {

@@ -1,8 +1,10 @@
 // The prompter output, byte for byte: scripts and the bytes their rules give.
 #include "prompter/prompter_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 #include "test_dir.h"
@@ -45,7 +47,9 @@ public:
   void PageLengthWarning(int linesPerPage, int pageLength) override {
     notices.push_back("page length " + std::to_string(linesPerPage) + "/" + std::to_string(pageLength));
   }
+  void PrintPause() override { ++pauses; }
   std::vector<std::string> notices;
+  int pauses = 0;
 };
 
 struct PromptRun {
@@ -53,6 +57,7 @@ struct PromptRun {
   PrompterResult result = PrompterResult::done;
   std::vector<std::string> notices;
   PrompterSettings settings;
+  int pauses = 0;
 };
 
 // Single spacing unless a case says otherwise: the spacing has cases of its own.
@@ -78,6 +83,7 @@ PromptRun Prompt(const std::string& script, PrompterSettings settings = Single()
   run.output = ReadFile("OUT.PRM");
   run.notices = events.notices;
   run.settings = settings;
+  run.pauses = events.pauses;
   return run;
 }
 
@@ -164,6 +170,36 @@ TEST(Prompter, LineSpacing) {
 // Eight audio lines of width 24, one per paragraph.
 const std::string kEightLines =
     Script({".A l1", "", "l2", "", "l3", "", "l4", "", "l5", "", "l6", "", "l7", "", "l8"});
+
+// A pause comes between two sheets, never after the last: every sheet ends
+// with a form feed, and one pause fewer than form feeds is made. (A text
+// that fills its last page exactly is followed by a sheet with the next
+// page's header.)
+TEST(Prompter, APauseStandsOnlyBetweenTwoSheets) {
+  ScratchDir dir;
+  const std::string sixLines = Script({".A l1", "", "l2", "", "l3", "", "l4", "", "l5", "", "l6"});
+  struct {
+    const char* name;
+    std::string script;
+    bool acrossPerfs;
+    int copies;
+    int pauses;
+  } cases[] = {
+      {"a full page, two copies", Script({".PL 14"}) + sixLines, false, 2, 3},
+      {"two pages, two copies", Script({".PL 14"}) + kEightLines, false, 2, 3},
+      {"across perfs, three copies", kEightLines, true, 3, 2},
+  };
+  for (const auto& c : cases) {
+    const PrompterSettings settings = With([&](auto& s) {
+      s.acrossPerfs = c.acrossPerfs;
+      s.copies = c.copies;
+      s.pauseBetweenPages = true;
+    });
+    const PromptRun run = Prompt(c.script, settings, Destination::printer);
+    EXPECT_EQ(run.pauses, c.pauses) << c.name;
+    EXPECT_EQ(run.pauses, std::count(run.output.begin(), run.output.end(), '\f') - 1) << c.name;
+  }
+}
 
 TEST(Prompter, PagesWhenNotAcrossPerfs) {
   const PrompterSettings pages = With([](auto& s) { s.acrossPerfs = false; });

@@ -55,7 +55,9 @@ public:
   void PageLengthWarning(int linesPerPage, int pageLength) override {
     notices.push_back("page length " + std::to_string(linesPerPage) + "/" + std::to_string(pageLength));
   }
+  void PrintPause() override { ++pauses; }
   std::vector<std::string> notices;
+  int pauses = 0;
 };
 
 struct SortOptions {
@@ -66,6 +68,7 @@ struct SortOptions {
   int startPage = 1;
   int stopPage = 999;
   int copies = 1;
+  bool pause = false;
 };
 
 struct SortRun {
@@ -76,6 +79,7 @@ struct SortRun {
   std::vector<std::string> filesDuring; // files present while the listing could be repeated
   formatter::SceneTable scenes;
   int startPage = 1;
+  int pauses = 0;
 };
 
 // Prepares and lists `script` in the current (scratch) directory.
@@ -94,6 +98,7 @@ SortRun Sort(const std::string& script, const SortOptions& options = {}) {
   output.startPage = options.startPage;
   output.stopPage = options.stopPage;
   output.sortCopies = options.copies;
+  output.pauseBetweenPages = options.pause;
   split.sourcePath = "SCRIPT.ASC";
   platform::TextReader source;
   source.Open("SCRIPT.ASC");
@@ -114,6 +119,7 @@ SortRun Sort(const std::string& script, const SortOptions& options = {}) {
   }
   run.notices = events.notices;
   run.startPage = output.startPage;
+  run.pauses = events.pauses;
   return run;
 }
 
@@ -258,6 +264,26 @@ const std::string kThreePages = kPlain + Script({".PL 14", ".NL 6", ".V# A", "",
 const std::string kPage1 = kSep + N(1) + Scn(1, "A") + N(1) + kSep + N(1);
 const std::string kPage2 = Hdr(2) + kSep + N(1) + Scn(2, "B") + N(1) + kSep;
 const std::string kPage3 = Hdr(3) + kSep + N(1) + Scn(3, "C") + N(1) + kSep;
+
+// A pause comes between two sheets, never after the last: one pause fewer
+// than form feeds, across pages and copies, whatever the stop page.
+TEST(SceneListing, APauseStandsOnlyBetweenTwoSheets) {
+  struct {
+    const char* name;
+    SortOptions options;
+    int pauses;
+  } cases[] = {
+      {"three pages, two copies", {.printer = true, .copies = 2, .pause = true}, 5},
+      {"stopped after page 2", {.printer = true, .stopPage = 2, .copies = 2, .pause = true}, 3},
+      {"from page 2", {.printer = true, .startPage = 2, .pause = true}, 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const SortRun run = Sort(kThreePages, c.options);
+    EXPECT_EQ(run.pauses, c.pauses) << c.name;
+    EXPECT_EQ(run.pauses, std::count(run.output.begin(), run.output.end(), '\f') - 1) << c.name;
+  }
+}
 
 TEST(SceneListing, StartAndStopPagesAndCopies) {
   RunCases({

@@ -110,6 +110,38 @@ TEST_F(FieldTest, NumberBoxStoresWithinTheBounds) {
   EXPECT_EQ(Number(4, std::string("5") + std::string(keys::up) + "7\r"), 7);
 }
 
+TEST_F(FieldTest, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
+  struct {
+    std::string keys;
+    bool insert;
+    int value;
+    int bells;
+  } cases[] = {
+      {"1000\r", false, 100, 1},
+      {"12345\r", false, 123, 2},
+      {"12345\r", true, 123, 2},
+      {"123\x7f" "4\r", false, 124, 0},                    // Backspace takes the digit in the last column
+      {"123" + std::string(keys::left) + "9\r", false, 193, 0}, // overwriting stays possible
+      {"123" + std::string(keys::home) + "9\r", true, 123, 1},  // inserting would push a digit out
+      {"12" + std::string(keys::home) + "9\r", true, 912, 0},
+      {"123\t\r", false, 123, 1},
+  };
+  for (const auto& c : cases) {
+    tk.InsertMode = c.insert;
+    const int before = term.Bells();
+    EXPECT_EQ(Number(5, c.keys), c.value) << c.keys;
+    EXPECT_EQ(term.Bells() - before, c.bells) << c.keys;
+  }
+  tk.InsertMode = false;
+  // A text field that ends at its last column is not held back.
+  FieldDescriptor f;
+  f.allowed.set();
+  f.leaveAtLastColumn = true;
+  Key("abc");
+  EditLine(ui, 5, 10, 3, false, f);
+  EXPECT_EQ(f.text, "abc");
+}
+
 TEST_F(FieldTest, NumberBoxAsShown) {
   device.SetCursorPosition(5, 10);
   Key("\r");
@@ -198,6 +230,34 @@ TEST_F(TextBoxTest, MaximumLengthJustificationAndCommands) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Part(*box, 3, 1, 1), "┌");
   EXPECT_EQ(Part(*box, 3, 80, 1), "┐");
+}
+
+TEST_F(TextBoxTest, ALongTextScrollsWithinTheBox) {
+  const std::string text = std::string(90, 'a') + "TAIL";
+  EXPECT_EQ(Text(text, "\r", 200, 40), text); // not cut to the box
+  const platform::ScreenImage* box = FrameWith("TAIL");
+  ASSERT_NE(box, nullptr);
+  // The box is the screen's width; its tail is in view with the cursor after it.
+  EXPECT_EQ(Part(*box, 3, 1, 1), "┌");
+  EXPECT_EQ(Part(*box, 4, 3, 76), text.substr(text.size() - 75) + " ");
+  // Typed on at the end, in both modes, a text grows past the box.
+  for (bool insert : {false, true}) {
+    tk.InsertMode = insert;
+    const std::string full(76, 'w');
+    EXPECT_EQ(Text(full, "xyz\r", 200, 40), full + "xyz") << insert;
+    // A text that starts wider than the box least wide: the cursor starts after it.
+    EXPECT_EQ(Text(std::string(70, 'w'), "0123456789\r", 200, 40), std::string(70, 'w') + "0123456789")
+        << insert;
+    EXPECT_EQ(Text(std::string(50, 'w'), "!\r", 60, 40), std::string(50, 'w') + "!") << insert;
+  }
+  // Home brings the start back into view; typing there inserts.
+  term.ClearFrames();
+  EXPECT_EQ(Text(text, std::string(keys::home) + "B\xff" + std::string(keys::end) + "!\r", 200, 40),
+            "B" + text + "!");
+  box = FrameWith("Baaaa");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Part(*box, 4, 3, 5), "Baaaa");
+  tk.InsertMode = false;
 }
 
 } // namespace

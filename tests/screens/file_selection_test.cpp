@@ -40,7 +40,6 @@ protected:
   // The names the picker showed last, in order.
   std::vector<std::string> Listed() {
     const platform::ScreenImage* shown = FrameWith("To highlight file");
-    if (!shown) shown = FrameWith("Too Many Files");
     std::vector<std::string> names;
     if (!shown) return names;
     for (int row = 7; row <= 25; ++row) { // the picker, below the name box
@@ -70,10 +69,10 @@ TEST_F(FileTest, ShortenAndExpandPaths) {
   EXPECT_EQ(ShortenPath("/HOME/ANN/SCRIPTS/LONG/*.ASC", 20), ".../LONG/*.ASC");
   EXPECT_EQ(ShortenPath("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 10), "...TUVWXYZ");
   const std::string here = cwd.substr(0, cwd.size() - 1);
-  EXPECT_EQ(ExpandPath("a/../b/x.asc"), here + "/B/X.ASC");
-  EXPECT_EQ(ExpandPath("C:foo\\bar"), here + "/FOO/BAR");
-  EXPECT_EQ(ExpandPath("c:\\x.asc"), "/X.ASC");
-  EXPECT_EQ(ExpandPath("/usr/../x"), "/X");
+  EXPECT_EQ(ExpandPath("a/../b/x.asc"), here + "/b/x.asc");
+  EXPECT_EQ(ExpandPath("C:foo\\Bar"), here + "/foo/Bar");
+  EXPECT_EQ(ExpandPath("c:\\x.asc"), "/x.asc");
+  EXPECT_EQ(ExpandPath("/usr/../X"), "/X");
   EXPECT_EQ(ExpandPath("C:"), cwd);
 }
 
@@ -83,10 +82,12 @@ TEST_F(FileTest, PlainNamesGetTheExtension) {
   EXPECT_EQ(Select("", "\x19script\r"), "SCRIPT.ASC");
   EXPECT_TRUE(found);
   EXPECT_EQ(ReadFile(disk), "x");
-  EXPECT_EQ(Select("", "\x19script.\r"), "SCRIPT."); // a dot: no extension added
+  EXPECT_EQ(Select("", "\x19script.\r"), "script."); // a dot: no extension added
   EXPECT_EQ(ReadFile(disk), "y");
-  // Without the check a missing name is taken as it is.
-  EXPECT_EQ(Select("", "\x19new\r", false, false), "NEW.ASC");
+  // Without the check a missing name is taken as it is, the extension in
+  // the case of the name.
+  EXPECT_EQ(Select("", "\x19new\r", false, false), "new.asc");
+  EXPECT_EQ(Select("", "\x19NEW\r", false, false), "NEW.ASC");
   EXPECT_FALSE(std::filesystem::exists("NEW.ASC"));
 }
 
@@ -101,7 +102,7 @@ TEST_F(FileTest, MissingFilesAndDirectories) {
              "\x1b");
   EXPECT_TRUE(Showed("Path not found. Press ESC"));
   // A missing file is fine when it need not exist; its name comes back.
-  EXPECT_EQ(Select("", "\x19new\r", true, false), "NEW.ASC");
+  EXPECT_EQ(Select("", "\x19new\r", true, false), "new.asc");
   EXPECT_FALSE(found);
   // Esc in the box: nothing changes.
   EXPECT_EQ(Select("OLD.ASC", "\x19zzz\x1b"), "OLD.ASC");
@@ -116,16 +117,16 @@ TEST_F(FileTest, TheMaskListsMatchingNamesAndDirectories) {
   WriteFile(".hidden.asc", "h");
   Select("*.ASC", "\r\x1b"
                   "\x1b");
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"A.ASC", "B.ASC", "NOTES.ASC\\"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"a.ASC", "b.asc", "notes.asc\\"}));
   const platform::ScreenImage* shown = FrameWith("To highlight file");
   ASSERT_NE(shown, nullptr);
   EXPECT_NE(shown->Text().find(" " + cwd + "*.ASC "), std::string::npos);
   term.ClearFrames();
   Select("*.*", "\r\x1b"
                 "\x1b");
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"..\\", "A.ASC", "B.ASC", "C.TXT", "NOTES.ASC\\", "SUB\\"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"..\\", "a.ASC", "b.asc", "c.txt", "notes.asc\\", "sub\\"}));
   // A letter moves the bar to the next name starting with it; Enter takes it.
-  EXPECT_EQ(Select("*.*", "\rbb\r"), cwd + "B.ASC");
+  EXPECT_EQ(Select("*.*", "\rbb\r"), cwd + "b.asc");
   EXPECT_EQ(ReadFile(disk), "b");
 }
 
@@ -134,64 +135,74 @@ TEST_F(FileTest, WalkingThroughDirectories) {
   WriteFile("Scripts/One.asc", "1");
   WriteFile("Scripts/Old/Two.asc", "2");
   // A directory typed opens the picker on it, with or without a separator.
-  EXPECT_EQ(Select("", "\x19scripts\roo\r"), cwd + "SCRIPTS/ONE.ASC"); // the bar starts on "..\"
+  EXPECT_EQ(Select("", "\x19scripts\roo\r"), cwd + "Scripts/One.asc"); // the bar starts on "..\"
   EXPECT_EQ(ReadFile(disk), "1");
-  EXPECT_EQ(Select("", "\x19scripts\\\roo\r"), cwd + "SCRIPTS/ONE.ASC");
-  // Into OLD and up again through "..\".
-  EXPECT_EQ(Select("SCRIPTS\\*.*", "\ro\rt\r"), cwd + "SCRIPTS/OLD/TWO.ASC");
+  EXPECT_EQ(Select("", "\x19scripts\\\roo\r"), cwd + "Scripts/One.asc");
+  // Into Old and up again through "..\".
+  EXPECT_EQ(Select("SCRIPTS\\*.*", "\ro\rt\r"), cwd + "Scripts/Old/Two.asc");
   EXPECT_EQ(ReadFile(disk), "2");
-  EXPECT_EQ(Select("SCRIPTS/OLD/*.*", "\r.\roo\r"), cwd + "SCRIPTS/ONE.ASC");
+  EXPECT_EQ(Select("SCRIPTS/OLD/*.*", "\r.\roo\r"), cwd + "Scripts/One.asc");
   // "C:" is the current directory.
   term.ClearFrames();
   Select("", "\x19"
              "C:\r\x1b"
              "\x1b");
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"..\\", "SCRIPTS\\"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"..\\", "Scripts\\"}));
   // Esc in the picker, or Enter on "No Files", goes back to the box.
   EXPECT_EQ(Select("*.XYZ", "\r\xff\r\x1b"), "*.XYZ");
   EXPECT_TRUE(Showed("No Files"));
 }
 
-TEST_F(FileTest, AtMost128NamesAreListed) {
+TEST_F(FileTest, EveryNameIsListedPageByPage) {
   for (int i = 0; i < 200; ++i)
     WriteFile("F" + std::to_string(1000 + i) + ".ASC", "");
+  // The first page: 36 names, sorted.
   Select("*.ASC", "\r\x1b"
                   "\x1b");
-  const platform::ScreenImage* shown = FrameWith("Too Many Files");
-  ASSERT_NE(shown, nullptr);
-  // The first page of the 128 names, sorted.
-  const std::vector<std::string> names = Listed();
-  ASSERT_GE(names.size(), 4u);
+  std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 36u);
   EXPECT_EQ(names[0], "F1000.ASC");
-  EXPECT_EQ(names[3], "F1003.ASC");
-  // The last page ends with the 128th name.
+  EXPECT_EQ(names[35], "F1035.ASC");
+  // The last page ends with the 200th name, and a name beyond the 128th can be chosen.
   term.ClearFrames();
-  Select("*.ASC", "\r" + std::string(keys::pgDn) + keys::pgDn.data() + keys::pgDn.data() +
-                      "\x1b"
-                      "\x1b");
-  const std::vector<std::string> last = Listed();
-  ASSERT_FALSE(last.empty());
-  EXPECT_EQ(last.back(), "F1127.ASC");
+  const std::string pgDn(keys::pgDn);
+  const std::string lastPage = pgDn + pgDn + pgDn + pgDn + pgDn;
+  Select("*.ASC", "\r" + lastPage + "\x1b\x1b");
+  names = Listed();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), "F1199.ASC");
+  EXPECT_FALSE(Showed("Too Many Files"));
+  EXPECT_EQ(Select("*.ASC", "\r" + lastPage + "\r"), cwd + "F1180.ASC");
 }
 
-TEST_F(FileTest, ShownNamesAlwaysOpenTheFileChosen) {
+TEST_F(FileTest, NamesAsOnDisk) {
   // Names that differ only in case, and a name too long for the list.
   WriteFile("Show.asc", "mixed");
   WriteFile("SHOW.ASC", "upper");
   WriteFile("a-very-long-script-name.asc", "long");
   term.ClearFrames();
-  EXPECT_EQ(Select("*.ASC", "\r\xff\r"), cwd + "A-VERY-LONG-SCRIPT-NAME.ASC");
+  EXPECT_EQ(Select("*.ASC", "\r\xff\r"), cwd + "a-very-long-script-name.asc");
   EXPECT_EQ(ReadFile(disk), "long");
-  ASSERT_FALSE(Listed().empty());
-  EXPECT_EQ(Listed()[0], "A-VERY-LONG-~") << Shown().Text();
-  // Sorted by their capitals, both SHOW.ASC are listed; each opens its own file.
-  const std::string second = "\r" + std::string(keys::right) + keys::right.data() + "\r";
-  Select("*.ASC", second);
-  const std::string a = ReadFile(disk);
-  Select("*.ASC", "\r" + std::string(keys::right) + "\r");
-  const std::string b = ReadFile(disk);
-  EXPECT_NE(a, b);
-  EXPECT_TRUE((a == "mixed" && b == "upper") || (a == "upper" && b == "mixed"));
+  // Sorted by their capitals, capitals first where only the case differs.
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"a-very-long-~", "SHOW.ASC", "Show.asc"})) << Shown().Text();
+  // Each opens its own file.
+  const std::string right(keys::right);
+  EXPECT_EQ(Select("*.ASC", "\r" + right + "\r"), cwd + "SHOW.ASC");
+  EXPECT_EQ(ReadFile(disk), "upper");
+  EXPECT_EQ(Select("*.ASC", "\r" + right + right + "\r"), cwd + "Show.asc");
+  EXPECT_EQ(ReadFile(disk), "mixed");
+  // A typed name: the exact one wins; a name that matches one file in
+  // another case takes that file's name.
+  struct Case {
+    const char* typed;
+    const char* name;
+    const char* content;
+  };
+  for (const Case& c : {Case{"Show.asc", "Show.asc", "mixed"}, Case{"SHOW", "SHOW.ASC", "upper"},
+                        Case{"A-VERY-LONG-SCRIPT-NAME", "a-very-long-script-name.asc", "long"}}) {
+    EXPECT_EQ(Select("", "\x19" + std::string(c.typed) + "\r"), c.name) << c.typed;
+    EXPECT_EQ(ReadFile(disk), c.content) << c.typed;
+  }
 }
 
 TEST_F(FileTest, SourceFileIsOpenedAndRemembered) {
@@ -202,9 +213,9 @@ TEST_F(FileTest, SourceFileIsOpenedAndRemembered) {
   SelectSourceFile(ui, files, source, 1, "ASC", "Select full-width ASCII file for two-column output:");
   EXPECT_EQ(tk.Command, cmdEnter);
   EXPECT_TRUE(source.IsOpen());
-  EXPECT_EQ(files.sourcePath, cwd + "NATURE.ASC");
+  EXPECT_EQ(files.sourcePath, cwd + "nature.asc");
   EXPECT_EQ(files.lastSourcePath, files.sourcePath);
-  EXPECT_EQ(files.sourceName, "NATURE.ASC");
+  EXPECT_EQ(files.sourceName, "nature.asc");
   const platform::ScreenImage* box = FrameWith("Filename or Directory Mask");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->Line(1).substr(0, 51), "Select full-width ASCII file for two-column output:");
@@ -271,8 +282,26 @@ TEST_F(FileTest, OutputFileChecks) {
   // A new name: nothing is left behind by the test of its name.
   output("\x19"
          "fresh\r");
-  EXPECT_EQ(files.outputName, "FRESH.TWO");
-  EXPECT_FALSE(std::filesystem::exists("FRESH.TWO"));
+  EXPECT_EQ(files.outputName, "fresh.two");
+  EXPECT_FALSE(std::filesystem::exists("fresh.two"));
+  // The default name keeps the source's case.
+  files.lastSourcePath = cwd + "lower.asc";
+  output("\r");
+  EXPECT_EQ(files.outputPath, cwd + "lower.two");
+}
+
+TEST_F(FileTest, LongNamesAreNotCut) {
+  const std::string name(120, 'n');
+  // Typed: the box scrolls, the name keeps every character.
+  EXPECT_EQ(Select("", "\x19" + name + "\r", false, false), name + ".asc");
+  // Proposed from a long source name.
+  SelectedFiles files;
+  files.lastSourcePath = cwd + name + ".asc";
+  Key("\r");
+  SelectOutputFile(ui, files, "TWO", "Two-column file to be created from " + name + ".asc:");
+  EXPECT_EQ(tk.Command, cmdEnter);
+  EXPECT_EQ(files.outputPath, cwd + name + ".two");
+  EXPECT_EQ(files.outputName, name + ".two");
 }
 
 } // namespace

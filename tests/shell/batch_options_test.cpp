@@ -113,6 +113,9 @@ TEST(BatchOptions, UsageErrorsNameTheirArgument) {
       {{"--scene-sort", "a.asc", "--lines", "some"}, "(a number from 1 to 9999), or all"},
       {{"--prompter", "a.asc", "--spacing=wide"}, "invalid value for --spacing: 'wide'"},
       {{"--two-column", "a.asc", "--copies", "2x"}, "invalid value for --copies: '2x'"},
+      // Pages and scenes are told as the user counts them.
+      {{"--two-column", "a.asc", "--start-page=1000"}, "'1000' (a page number from 1 to 999)"},
+      {{"--prompter", "a.asc", "--start-scene=x"}, "'x' (a scene number from 1 to 9999)"},
       // The first problem in the order of the arguments is the one told.
       {{"--bogus", "--help"}, "unknown option --bogus"},
       {{"--two-column", "a.asc", "--copies=0", "--start-page=x"}, "invalid value for --copies"},

@@ -40,12 +40,13 @@ TEST(Batch, WritesTheDefaultOutputOrStandardOutput) {
   EXPECT_NE(toStdout.out.find("Picture"), std::string::npos);
   Result toFile = RunProgram("--two-column show.asc");
   EXPECT_EQ(toFile.status, 0) << toFile.err;
-  EXPECT_EQ(ReadFile("SHOW.TWO"), toStdout.out);
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.TWO", "show.asc"}));
-  // The upper-cased name of the Disk dialog finds the file whatever its case.
-  Result again = RunProgram("--two-column=SHOW.ASC -o show.two");
+  // The default name keeps the source's case.
+  EXPECT_EQ(ReadFile("show.two"), toStdout.out);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
+  // A name in another case finds the one file that matches it.
+  Result again = RunProgram("--two-column=SHOW.ASC -o SHOW.TWO");
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.TWO", "show.asc"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
 }
 
 TEST(Batch, PrinterBytesWithCopies) {
@@ -135,8 +136,8 @@ TEST(Batch, TheCommandLineInAnyOrder) {
   WriteFile("b.asc", kScript);
   Result r = RunProgram("master.asc --two-column </dev/null");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(ReadFile("MASTER.TWO").find("Picture"), std::string::npos);
-  std::remove("MASTER.TWO");
+  EXPECT_NE(ReadFile("master.two").find("Picture"), std::string::npos);
+  std::remove("master.two");
   for (const char* args : {"-o - master.asc --two-column=b.asc", "master.asc --two-column --bogus",
                            "master.asc --two-column -o", "master.asc", "x"}) {
     Result bad = RunProgram(std::string(args) + " </dev/null");
@@ -195,12 +196,12 @@ TEST(Batch, PrompterOutput) {
   std::string fill;
   for (int i = 0; i < 63; ++i)
     fill += "\r\n";
-  EXPECT_EQ(ReadFile("SHOW.PRM"), text + fill);
+  EXPECT_EQ(ReadFile("show.prm"), text + fill);
   Result left = RunProgram("--prompter=show.asc -o - --position LEFT --width 15 --spacing single "
                            "--across-perfs no --printer --copies 2");
   EXPECT_EQ(left.status, 0) << left.err;
   EXPECT_EQ(left.out, "\r\nHello there,\r\nworld\r\n\r\f\r\nHello there,\r\nworld\r\n\r\f");
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.PRM", "show.asc"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.prm"}));
 }
 
 TEST(Batch, SceneSortOutput) {
@@ -213,12 +214,12 @@ TEST(Batch, SceneSortOutput) {
                          "     1    Zoo" + std::string(32, ' ') + "\r\n\r\n" + sep + "\r\n";
   for (int i = 10; i < 66; ++i)
     expected += "\r\n";
-  EXPECT_EQ(ReadFile("SHOW.SRT"), expected);
+  EXPECT_EQ(ReadFile("show.srt"), expected);
   Result all = RunProgram("--scene-sort show.asc -o - --lines all --group-pages yes");
   EXPECT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.out.find("More dust"), std::string::npos);
   EXPECT_NE(all.out.find("  Page 2\r\n"), std::string::npos);
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SHOW.SRT", "show.asc"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.srt"}));
 }
 
 TEST(Batch, PrompterAndSceneSortPrintNothingWhenTheyCannot) {
@@ -420,7 +421,7 @@ TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
   }
   const int raw = std::system(("TERM=dumb " + program + " --two-column show.asc >/dev/null 2>&1").c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
-  EXPECT_TRUE(std::filesystem::exists("SHOW.TWO"));
+  EXPECT_TRUE(std::filesystem::exists("show.two"));
 }
 
 } // namespace

@@ -140,9 +140,9 @@ TEST_F(ProgramTest, AnotherOutputReusesTheWorkFiles) {
   TwoColumnOf("training");
   Key("aa" + kF1);
   Key("\r");
-  Key("y");       // another output
-  Key("a" + kF1); // Printer
-  Key("y");       // the printer is ready
+  Key("y");        // another output
+  Key("aa" + kF1); // Printer, past PDF
+  Key("y");        // the printer is ready
   Key("n");
   Key("\x1b");
   EXPECT_TRUE(Run());
@@ -175,6 +175,35 @@ TEST_F(ProgramTest, PrinterPortCopiesAndPause) {
   EXPECT_EQ(Part(*paused, 18, 15, 63), "Print pause to change paper.  To resume printing, press any key");
   EXPECT_NE(paused->Line(11).find("Folioframe is now processing TRAINING.ASC"), std::string::npos);
   EXPECT_NE(paused->Line(15).find("Lines"), std::string::npos);
+}
+
+// A port that leads nowhere is told before anything is written, and the
+// option screen comes back for another destination; a missing /dev/lpN is
+// not made a file.
+TEST_F(ProgramTest, AnUnreachablePrinterIsNamedOnTheOptionScreen) {
+  ::setenv("FOLIOFRAME_LPT1", "no/dir/lpt1.out", 1);
+  ::unsetenv("FOLIOFRAME_LPT3");
+  const bool noLp2 = !std::filesystem::exists("/dev/lp2");
+  TwoColumnOf("training");
+  Key(kF1);    // LPT1
+  Key("\x1b"); // the notice
+  if (noLp2) {
+    Key("ff" + kF1); // LPT3, /dev/lp2
+    Key("\x1b");
+  }
+  Key("aa" + kF1); // Disk
+  Key("\r");
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("Set FOLIOFRAME_LPT1 to a printer: none at no/dir/lpt1.out"));
+  if (noLp2) {
+    EXPECT_TRUE(Showed("Set FOLIOFRAME_LPT3 to a printer: none at /dev/lp2"));
+    EXPECT_FALSE(std::filesystem::exists("/dev/lp2"));
+  }
+  EXPECT_FALSE(Showed("Is your printer loaded and turned on?"));
+  EXPECT_EQ(ReadFile("TRAINING.TWO"), Batch("--two-column TRAINING.ASC"));
+  EXPECT_FALSE(WorkFilesLeft());
 }
 
 TEST_F(ProgramTest, AKeyWhilePrintingAsksWhetherToAbandon) {
@@ -231,15 +260,17 @@ TEST_F(ProgramTest, StartAndStopPages) {
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->Char(10, 17), 0xC9);
 
-  // A start page after the last page: no file is made.
+  // A start page after the last page: the notice, and no file is made.
   term.ClearFrames();
   TwoColumnOf("training");
   Key("b5\r");
   Key("aa" + kF1);
   Key("\r");
+  Key("\x1b"); // the notice
   Key("n");
   Key("\x1b");
   EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("The script ends before the start page: nothing was printed."));
   EXPECT_FALSE(std::filesystem::exists("TRAINING.TWO"));
   EXPECT_FALSE(WorkFilesLeft());
 }

@@ -67,7 +67,7 @@ TEST_F(MenuFunctionsTest, PrompterAnotherOutputOfTheSameSource) {
   Key("aa" + kF1);
   Key("\r");
   Key("y");
-  Key("ad" + kF1); // Printer, on the left
+  Key("aad" + kF1); // Printer (past PDF), on the left
   Key("y");
   Key("n");
   Key(kEsc);
@@ -115,15 +115,18 @@ TEST_F(MenuFunctionsTest, PrompterProblemsAndAbandon) {
   ExpectAt("You're set to STOP printing before you START! Press ESC", 15, 19);
   EXPECT_EQ(term.Bells(), 1);
 
-  // A start scene the script never reaches: no viewer, the start scene is
-  // "First" again, and no screen file is left.
+  // A start scene the script never reaches: the notice in the batch mode's
+  // words, no viewer, the start scene is "First" again, and no screen file
+  // is left.
   term.ClearFrames();
   Choose("p", "nature");
   Key("b9\ra" + kF1);
+  Key(kEsc); // the notice
   Key("y");
   Key(kEsc);
   Key(kEsc);
   EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("The script ends before the start scene: nothing was printed."));
   EXPECT_FALSE(Showed("To eXit press X or <ESC>."));
   const platform::ScreenImage* again = FrameWith("B. Start printing at scene");
   ASSERT_NE(again, nullptr);
@@ -202,7 +205,7 @@ TEST_F(MenuFunctionsTest, SceneSortRepeatedOutputs) {
   Key("a" + kF1); // Disk
   Key("\r");
   Key("y");
-  Key("a" + kF1); // Printer
+  Key("aa" + kF1); // Printer, past PDF
   Key("y");
   Key("n");
   Key(kEsc);

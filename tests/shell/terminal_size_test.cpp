@@ -1,5 +1,6 @@
 // The built program in tmux on the terminals people open: 80 x 24, smaller
-// ones, the mouse's clicks and wheel there, and a crash signal.
+// ones, the mouse's clicks and wheel there, and a crash signal; and what a
+// user meets there first: number boxes and start pages beyond the end.
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -108,6 +109,75 @@ TEST_F(TerminalSize, ClicksAndTheWheelOnTwentyFourRows) {
   EXPECT_TRUE(screenFile) << "the viewer's file is there";
   ASSERT_EQ(::kill(program, SIGABRT), 0);
   ExpectEnd(std::to_string(128 + SIGABRT) + "\n");
+}
+
+// The words of the batch mode's message for `args`, without the program's name.
+std::string BatchMessage(const std::string& args) {
+  const std::string command = kProgram + " " + args + " -o batch.out 2>batch.err";
+  EXPECT_NE(std::system(command.c_str()), 0) << args;
+  std::string message = ReadFile("batch.err");
+  std::filesystem::remove("batch.err");
+  std::filesystem::remove("batch.out");
+  message = message.substr(message.find(": ") + 2);
+  return message.substr(0, message.find('\n'));
+}
+
+TEST_F(TerminalSize, AStartBeyondTheEndIsToldInTheBatchModesWords) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  struct {
+    std::string item, options, startKey, batch;
+  } cases[] = {
+      {"t", "Options: Folioframe Two-Column Output", "b", "--two-column NATURE.ASC --start-page 99"},
+      {"p", "Options: Folioframe Prompter Output", "b", "--prompter NATURE.ASC --start-scene 99"},
+      {"s", "Options: Folioframe Scene Sort Output", "d", "--scene-sort NATURE.ASC --start-page 99"},
+  };
+  for (const auto& c : cases) {
+    const std::string words = BatchMessage(c.batch);
+    ASSERT_NE(words.find("nothing was printed."), std::string::npos) << words;
+    tmux.Keys(c.item + " C-y");
+    tmux.Keys("-l nature");
+    ASSERT_TRUE(tmux.Step("Enter", c.options));
+    ASSERT_TRUE(tmux.Step("a", "Screen")) << c.batch;
+    ASSERT_TRUE(tmux.Step(c.startKey, "Start at ")) << c.batch;
+    tmux.Keys("-l 99");
+    ASSERT_TRUE(tmux.Step("Enter", "99")) << c.batch;
+    ASSERT_TRUE(tmux.Step("F1", words)) << c.batch << "\n" << tmux.Screen();
+    ASSERT_TRUE(tmux.Step("Escape", "Do another")) << c.batch;
+    EXPECT_EQ(tmux.Screen().find("To eXit press X or <ESC>."), std::string::npos) << "no empty viewer";
+    ASSERT_TRUE(tmux.Step("n", "Folioframe 4.1 Main Menu"));
+  }
+  tmux.Keys("Escape");
+  ExpectEnd("0\n");
+}
+
+TEST_F(TerminalSize, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Keys("t C-y");
+  tmux.Keys("-l nature");
+  ASSERT_TRUE(tmux.Step("Enter", "Options: Folioframe Two-Column Output"));
+  ASSERT_TRUE(tmux.Step("c", "Stop after page"));
+  tmux.Keys("-l 12345");
+  ASSERT_TRUE(tmux.Step("Enter", "C. Stop printing after page    123 ")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("d", "Number of copies"));
+  tmux.Keys("-l 1000");
+  ASSERT_TRUE(tmux.Step("Enter", "D. Number of copies            100 ")) << tmux.Screen();
+  // Out of range, the note comes and the box stays.
+  ASSERT_TRUE(tmux.Step("d", "Number of copies"));
+  tmux.Keys("-l 0");
+  ASSERT_TRUE(tmux.Step("Enter", "Too Small -->")) << tmux.Screen();
+  tmux.Keys("-l 2");
+  ASSERT_TRUE(tmux.Step("Enter", "D. Number of copies            2 ")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("Escape", "Folioframe 4.1 Main Menu"));
+  tmux.Keys("Escape");
+  ExpectEnd("0\n");
 }
 
 } // namespace

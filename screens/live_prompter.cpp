@@ -1,0 +1,379 @@
+#include "screens/live_prompter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "platform/grid_screen.h"
+#include "platform/key_decoder.h"
+
+namespace screens {
+
+namespace {
+
+using platform::BiosKey;
+namespace scan = platform::scan;
+
+constexpr int kMargin = 2;                // columns left and right of the text
+constexpr std::int64_t kNoteMs = 2000;    // how long a speed change is shown
+constexpr std::int64_t kQuitMs = 2000;    // the second Q must come within this
+constexpr int kIdleSourceLines = 256;     // wrapped ahead per idle wait
+constexpr char32_t kCueArrow = U'\u25BA'; // the PC's right-pointing triangle
+constexpr std::uint8_t kBlack = 0x00;
+
+std::string Clock(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const std::int64_t minutes = seconds / 60;
+  std::string s = std::to_string(minutes) + ":";
+  const std::int64_t rest = seconds % 60;
+  if (rest < 10) s += '0';
+  return s + std::to_string(rest);
+}
+
+class LiveView {
+public:
+  LiveView(platform::TerminalPort& port, const prompter::LiveSource& source,
+           const LivePrompterOptions& options, const std::function<void(int)>& terminate)
+      : port_(port), clock_(port.Clock()), source_(source), terminate_(terminate),
+        decoder_(port.Info().escDelayMs) {
+    decoder_.ReportWheel(true);
+    wpm_ = std::clamp(options.wordsPerMinute, kLiveMinSpeed, kLiveMaxSpeed);
+    Measure();
+    if (options.durationSeconds > 0 && script_) {
+      const double words = static_cast<double>(script_->TotalWords());
+      wpm_ = std::clamp(words * 60.0 / options.durationSeconds, double{kLiveMinSpeed}, double{kLiveMaxSpeed});
+    }
+    if (options.startScene > 0 && script_) {
+      if (auto line = script_->SceneStart(options.startScene)) words_ = script_->PositionOfLine(*line);
+    }
+  }
+
+  void Run();
+
+private:
+  // The reading position in words at `now`.
+  double Position(std::int64_t now) const {
+    if (!running_) return words_;
+    return words_ + static_cast<double>(now - anchorMs_) * wpm_ / 60000.0;
+  }
+  std::int64_t Elapsed(std::int64_t now) const { return runMs_ + (running_ ? now - anchorMs_ : 0); }
+  void Reanchor(std::int64_t now) {
+    if (running_) {
+      words_ = Position(now);
+      runMs_ += now - anchorMs_;
+    }
+    anchorMs_ = now;
+  }
+  void SetRunning(bool on, std::int64_t now) {
+    Reanchor(now);
+    running_ = on;
+  }
+  void MoveTo(double words, std::int64_t now) {
+    Reanchor(now);
+    words_ = std::max(words, 0.0);
+  }
+
+  // White on black, as prompters are; reversed, black on white.
+  std::uint8_t TextAttr() const { return reverse_ ? 0x70 : 0x0F; }
+  bool Big() const { return rows_ >= kLiveMinRows && cols_ >= kLiveMinCols; }
+  int TextRows() const { return rows_ - 1; }
+  int CueRow() const { return 1 + TextRows() / 3; }
+
+  void Measure();
+  bool Key(const BiosKey& key, std::int64_t now); // false: leave
+  void Wheel(bool down, std::int64_t now);
+  void JumpToScene(int scene, std::int64_t now);
+  void Update(std::int64_t now);
+  void Compose(std::size_t cue, std::int64_t now);
+  std::string StatusText(std::size_t cue, std::int64_t now);
+  std::int64_t NextWake(std::int64_t now);
+
+  platform::TerminalPort& port_;
+  platform::TimeSource& clock_;
+  const prompter::LiveSource& source_;
+  const std::function<void(int)>& terminate_;
+  platform::KeyDecoder decoder_;
+  std::unique_ptr<prompter::LiveScript> script_;
+  int rows_ = 0, cols_ = 0;
+
+  double wpm_ = 150;
+  double words_ = 0; // the position at anchorMs_
+  std::int64_t anchorMs_ = 0;
+  std::int64_t runMs_ = 0; // time run before anchorMs_
+  bool running_ = false;
+  bool blank_ = false;
+  bool reverse_ = false;
+  std::string typed_; // a scene number being typed
+  std::int64_t noteUntil_ = 0;
+  std::int64_t quitUntil_ = 0;
+  std::string notice_; // a word for the bottom line, e.g. a scene not found
+
+  platform::GridFrame next_;
+  platform::ShownGrid shown_;
+  std::size_t shownCue_ = 0;
+  bool shownText_ = false; // the shown frame holds the text at shownCue_
+};
+
+void LiveView::Measure() {
+  const platform::TerminalSize size = port_.Size();
+  rows_ = size.rows;
+  cols_ = size.cols;
+  shown_.valid = false;
+  if (!Big()) return;
+  const int width = cols_ - 2 * kMargin;
+  if (!script_ || script_->Width() != width) {
+    // Wrapped afresh at the new width; the position in words keeps the word
+    // being read at the cue.
+    script_ = std::make_unique<prompter::LiveScript>(source_, width);
+  }
+}
+
+void LiveView::JumpToScene(int scene, std::int64_t now) {
+  if (auto line = script_->SceneStart(scene)) {
+    MoveTo(script_->PositionOfLine(*line), now);
+    notice_.clear();
+  } else {
+    notice_ = "No scene " + std::to_string(scene);
+    noteUntil_ = now + kNoteMs;
+  }
+}
+
+void LiveView::Wheel(bool down, std::int64_t now) {
+  const std::size_t cue = script_->CueLineAt(Position(now));
+  if (down) {
+    if (script_->Has(cue + 1)) MoveTo(script_->PositionOfLine(cue + 1), now);
+  } else if (cue > 0) {
+    MoveTo(script_->PositionOfLine(cue - 1), now);
+  }
+}
+
+bool LiveView::Key(const BiosKey& key, std::int64_t now) {
+  const std::uint8_t ch = key.ch;
+  const std::uint8_t code = key.scan;
+  auto speed = [&](int by) {
+    const double stepped = std::round(wpm_ / kLiveSpeedStep) * kLiveSpeedStep + by;
+    Reanchor(now);
+    wpm_ = std::clamp(stepped, double{kLiveMinSpeed}, double{kLiveMaxSpeed});
+    noteUntil_ = now + kNoteMs;
+    notice_.clear();
+  };
+  if (ch == 'q' || ch == 'Q') {
+    if (!running_ || now < quitUntil_) return false;
+    quitUntil_ = now + kQuitMs;
+    return true;
+  }
+  quitUntil_ = 0;
+  if (ch >= '0' && ch <= '9') {
+    if (typed_.size() < 5) typed_ += static_cast<char>(ch);
+    return true;
+  }
+  if (ch == 8 && code == scan::backspace) {
+    if (!typed_.empty()) typed_.pop_back();
+    return true;
+  }
+  if (ch == 13) {
+    if (!typed_.empty()) {
+      JumpToScene(std::stoi(typed_), now);
+      typed_.clear();
+    } else {
+      SetRunning(!running_, now);
+    }
+    return true;
+  }
+  typed_.clear();
+  if (ch == ' ' || (ch == 0 && code == 0x3F)) { // F5
+    SetRunning(!running_, now);
+  } else if (ch == 27) {
+    SetRunning(false, now); // a clicker's Esc must never end the prompter
+  } else if (ch == '+' || (ch == 0 && (code == scan::up || code == scan::right))) {
+    speed(kLiveSpeedStep);
+  } else if (ch == '-' || (ch == 0 && (code == scan::down || code == scan::left))) {
+    speed(-kLiveSpeedStep);
+  } else if (ch == 0 && code == scan::pgDn) {
+    const int scene = script_->Line(script_->CueLineAt(Position(now))).scene;
+    if (auto line = script_->SceneStart(std::max(scene + 1, source_.FirstScene())))
+      MoveTo(script_->PositionOfLine(*line), now);
+  } else if (ch == 0 && code == scan::pgUp) {
+    const int scene = script_->Line(script_->CueLineAt(Position(now))).scene;
+    auto line = script_->SceneStart(scene - 1);
+    MoveTo(line ? script_->PositionOfLine(*line) : 0.0, now);
+  } else if (ch == 0 && code == scan::home) {
+    MoveTo(0, now);
+  } else if (ch == 'b' || ch == 'B' || ch == '.') {
+    blank_ = !blank_;
+  } else if (ch == 'r' || ch == 'R') {
+    reverse_ = !reverse_;
+  }
+  return true;
+}
+
+std::string LiveView::StatusText(std::size_t cue, std::int64_t now) {
+  const int scene = script_->Line(cue).scene;
+  const std::string sceneText = scene > 0 ? std::to_string(scene) : "-";
+  std::string left = "--:--";
+  if (script_->Complete()) {
+    const double rest = static_cast<double>(script_->TotalWords()) - Position(now);
+    left = Clock(static_cast<std::int64_t>(std::ceil(rest * 60.0 / wpm_)));
+  }
+  const std::string elapsed = Clock(Elapsed(now) / 1000);
+  const bool wide = cols_ >= 60;
+  std::string s = wide ? " Scene " + sceneText + "   " + elapsed + " run   " + left + " left"
+                       : " S" + sceneText + " " + elapsed + " -" + left;
+  if (!running_) s += wide ? "   PAUSED" : " PAUSED";
+  if (!typed_.empty()) {
+    s += (wide ? "   Go to scene " : " >") + typed_ + "_";
+  } else if (now < quitUntil_) {
+    s += wide ? "   Q again to leave" : " Q again";
+  } else if (now < noteUntil_) {
+    const std::string speed = std::to_string(static_cast<int>(std::lround(wpm_)));
+    s += notice_.empty() ? (wide ? "   " + speed + " words a minute" : " " + speed + "wpm")
+                         : (wide ? "   " : " ") + notice_;
+  }
+  return s;
+}
+
+void LiveView::Compose(std::size_t cue, std::int64_t now) {
+  const std::uint8_t text = TextAttr();
+  next_.Reset(rows_, cols_, blank_ ? kBlack : text);
+  if (blank_) return;
+  for (int row = 1; row <= TextRows(); ++row) {
+    const long long index = static_cast<long long>(cue) - CueRow() + row;
+    if (index < 0 || !script_->Has(static_cast<std::size_t>(index))) continue;
+    const auto i = static_cast<std::size_t>(index);
+    const prompter::LiveLine& line = script_->Line(i);
+    next_.Write(row, 1 + kMargin, line.text, text);
+    // The empty line that opens a scene carries its number, where it can
+    // never cover a word.
+    if (line.text.empty() && script_->Has(i + 1) && script_->Line(i + 1).opensScene)
+      next_.Write(row, 1 + kMargin, std::to_string(script_->Line(i + 1).scene), text);
+  }
+  next_.Set(CueRow(), 1, kCueArrow, text);
+  const std::uint8_t status = reverse_ ? 0x70 : 0x07;
+  next_.ClearRow(rows_, status);
+  next_.Write(rows_, 1, StatusText(cue, now), status);
+}
+
+void LiveView::Update(std::int64_t now) {
+  std::string bytes;
+  if (!Big()) {
+    // Too small to prompt: say so, fitted to the width, until it grows.
+    next_.Reset(std::max(rows_, 1), std::max(cols_, 1), 0x07);
+    const std::string ask =
+        "Enlarge to " + std::to_string(kLiveMinCols) + " x " + std::to_string(kLiveMinRows);
+    next_.Write(1, 1, ask, 0x07);
+    bytes = RenderGrid(shown_, next_, port_.Info().caps);
+    shownText_ = false;
+    if (!bytes.empty()) port_.Write(bytes);
+    return;
+  }
+  if (script_->Complete() && running_ && Position(now) >= static_cast<double>(script_->TotalWords())) {
+    // The end of the script: the text stands still on its last line.
+    SetRunning(false, now);
+    words_ = static_cast<double>(script_->TotalWords());
+  }
+  const std::size_t cue = script_->CueLineAt(Position(now));
+  Compose(cue, now);
+  const std::uint8_t ground = TextAttr();
+  if (shown_.valid && shownText_ && !blank_ && shown_.frame.Rows() == rows_ && shown_.frame.Cols() == cols_) {
+    // One line on or back: the terminal moves the text itself.
+    if (cue == shownCue_ + 1)
+      bytes = ScrollUpBytes(shown_, 1, TextRows(), ground, port_.Info().caps);
+    else if (cue + 1 == shownCue_)
+      bytes = ScrollDownBytes(shown_, 1, TextRows(), ground, port_.Info().caps);
+  }
+  bytes += RenderGrid(shown_, next_, port_.Info().caps);
+  shownCue_ = cue;
+  shownText_ = !blank_;
+  if (!bytes.empty()) port_.Write(bytes);
+}
+
+std::int64_t LiveView::NextWake(std::int64_t now) {
+  std::int64_t wake = -1;
+  auto consider = [&](std::int64_t at) {
+    if (at > now && (wake < 0 || at < wake)) wake = at;
+  };
+  if (Big() && running_) {
+    const std::size_t cue = script_->CueLineAt(Position(now));
+    if (script_->Has(cue + 1)) {
+      const double target = script_->PositionOfLine(cue + 1);
+      const double ms = (target - words_) * 60000.0 / wpm_;
+      consider(std::max(anchorMs_ + static_cast<std::int64_t>(std::ceil(ms)), now + 1));
+    } else if (script_->Complete()) {
+      const double ms = (static_cast<double>(script_->TotalWords()) - words_) * 60000.0 / wpm_;
+      consider(std::max(anchorMs_ + static_cast<std::int64_t>(std::ceil(ms)), now + 1));
+    }
+    consider(now + 1000 - Elapsed(now) % 1000); // the time run, shown by the second
+  }
+  consider(noteUntil_);
+  consider(quitUntil_);
+  const std::int64_t esc = decoder_.Deadline();
+  if (esc >= 0) consider(std::max(esc, now + 1));
+  return wake;
+}
+
+void LiveView::Run() {
+  anchorMs_ = clock_.NowMs();
+  std::string input;
+  for (;;) {
+    std::int64_t now = clock_.NowMs();
+    Update(now);
+    std::int64_t wake = NextWake(now);
+    // Idle time wraps the rest of the script, so that the time left can be
+    // shown; never when a step is due within a few milliseconds.
+    if (script_ && Big() && !script_->Complete() && (wake < 0 || wake - now > 5)) {
+      script_->Advance(kIdleSourceLines);
+      now = clock_.NowMs();
+      wake = 0;
+    }
+    input.clear();
+    const platform::WaitResult result =
+        port_.Wait(wake < 0 ? -1 : std::max<std::int64_t>(wake - now, 0), input);
+    now = clock_.NowMs();
+    switch (result) {
+    case platform::WaitResult::terminate:
+      terminate_(port_.TerminationSignal());
+      return;
+    case platform::WaitResult::hangup:
+      terminate_(SIGHUP);
+      return;
+    case platform::WaitResult::resized:
+      Measure();
+      continue;
+    case platform::WaitResult::repaint:
+      shown_.valid = false;
+      continue;
+    case platform::WaitResult::input:
+      decoder_.Push(input, now);
+      break;
+    case platform::WaitResult::timeout:
+      decoder_.Tick(now);
+      break;
+    }
+    platform::InputEvent event;
+    while (decoder_.Next(event)) {
+      if (!Big()) {
+        if (event.kind == platform::InputEvent::Kind::key && (event.key.ch == 'q' || event.key.ch == 'Q'))
+          return;
+        continue;
+      }
+      if (event.kind == platform::InputEvent::Kind::mousePress) {
+        if (event.button == platform::MouseButton::wheelDown) Wheel(true, now);
+        if (event.button == platform::MouseButton::wheelUp) Wheel(false, now);
+        continue;
+      }
+      if (!Key(event.key, now)) return;
+    }
+  }
+}
+
+} // namespace
+
+void RunLivePrompter(platform::TerminalPort& port, const prompter::LiveSource& source,
+                     const LivePrompterOptions& options, const std::function<void(int)>& terminate) {
+  LiveView view(port, source, options, terminate);
+  view.Run();
+}
+
+} // namespace screens

@@ -1,0 +1,174 @@
+// The live prompter's text: the prompter output re-wrapped, made lazily, with
+// the word counts that keep a reader's place across widths.
+#include "prompter/live_script.h"
+
+#include <gtest/gtest.h>
+
+#include "formatter/script_text.h"
+#include "prompter/prompter_run.h"
+#include "test_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string Script(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const auto& line : lines)
+    text += line + "\r\n";
+  return text;
+}
+
+prompter::LiveSource Load(const std::string& path, const std::string& spacing = "Single") {
+  prompter::LiveSource source;
+  source.lineSpacing = spacing;
+  EXPECT_TRUE(source.Load(path, formatter::SilentEvents()));
+  return source;
+}
+
+// The prompter output of `path` on disk (left column, so no margin), as
+// (scene opened, text) pairs of its text lines.
+std::vector<std::pair<int, std::string>> PaperLines(const std::string& path, int width,
+                                                    const std::string& spacing) {
+  formatter::ScriptSettings script;
+  prompter::PrompterSettings settings;
+  settings.columnWidth = width;
+  settings.lineSpacing = spacing;
+  prompter::PrompterHeader header;
+  platform::TextWriter out;
+  out.Create("PAPER.PRM");
+  settings.printTo = formatter::Destination::disk;
+  prompter::PrompterContext context{script, settings, header, "PAPER.PRM", formatter::SilentEvents()};
+  EXPECT_EQ(prompter::RunPrompterOutput(context, path, out), prompter::PrompterResult::done);
+  out.Close();
+  // Centred: the scene number stands in the margin of a scene's first line.
+  const std::string bytes = ReadFile("PAPER.PRM");
+  const int margin = (80 - width) / 2;
+  std::vector<std::pair<int, std::string>> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = bytes.substr(start, end - start);
+    if (line.size() <= static_cast<std::size_t>(margin)) continue;
+    const std::string number(formatter::TrimBlanks(line.substr(0, static_cast<std::size_t>(margin))));
+    lines.emplace_back(number.empty() ? 0 : std::stoi(number), line.substr(static_cast<std::size_t>(margin)));
+  }
+  return lines;
+}
+
+TEST(LiveScript, SameLinesAndSceneNumbersAsThePrompterOutput) {
+  ScratchDir dir;
+  const std::string examples = FOLIOFRAME_SOURCE_DIR "/examples/";
+  for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC"}) {
+    for (int width : {24, 60}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(width));
+      // Without heading and titles, which the live text leaves out.
+      std::string bytes = ReadFile(examples + name), kept;
+      for (std::size_t start = 0, end; start < bytes.size(); start = end + 1) {
+        end = std::min(bytes.find('\n', start), bytes.size());
+        const std::string line = formatter::UpperCase(bytes.substr(start, 3));
+        if (line != ".HE" && line != ".HD" && line != ".TL") kept += bytes.substr(start, end + 1 - start);
+      }
+      WriteFile("EXAMPLE.ASC", kept);
+      const prompter::LiveSource source = Load("EXAMPLE.ASC", "Double");
+      prompter::LiveScript live(source, width);
+      live.Finish();
+      std::vector<std::pair<int, std::string>> lines;
+      for (std::size_t i = 0; i < live.Known(); ++i) {
+        const prompter::LiveLine& line = live.Line(i);
+        if (!line.text.empty()) lines.emplace_back(line.opensScene ? line.scene : 0, line.text);
+      }
+      EXPECT_EQ(lines, PaperLines("EXAMPLE.ASC", width, "Double"));
+    }
+  }
+}
+
+TEST(LiveScript, NumbersScenesFromDotSnAndCountsWordsAcrossBreaks) {
+  ScratchDir dir;
+  WriteFile("S.ASC", Script({".SN 7", ".V# Door", ".A# Supercalifragilisticexpialidocious well-known and/or",
+                             "", ".V# Hall", ".A# Two words."}));
+  const prompter::LiveSource source = Load("S.ASC");
+  EXPECT_EQ(source.FirstScene(), 7);
+  prompter::LiveScript live(source, 15);
+  live.Finish();
+  std::vector<std::string> texts;
+  std::vector<int> scenes;
+  for (std::size_t i = 0; i < live.Known(); ++i) {
+    texts.push_back(live.Line(i).text);
+    if (live.Line(i).opensScene) scenes.push_back(live.Line(i).scene);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "Supercalifragi-", "listicexpialid-", "ocious well-",
+                                             "known and/or", "", "Two words."}));
+  EXPECT_EQ(scenes, (std::vector<int>{7, 8}));
+  // Supercalifragilisticexpialidocious, well-known, and/or, Two, words.
+  EXPECT_EQ(live.TotalWords(), 5u);
+  EXPECT_EQ(live.LineOfWord(3), 6u);
+  EXPECT_EQ(*live.SceneStart(8), 6u);
+  EXPECT_FALSE(live.SceneStart(9).has_value());
+}
+
+TEST(LiveScript, WordsKeepTheirPlaceAtAnotherWidth) {
+  ScratchDir dir;
+  // Numbered words, some with breaks inside them, in two scenes.
+  std::string text = ".A# ";
+  for (int i = 0; i < 300; ++i) {
+    text += "w" + std::to_string(i) + (i % 17 == 0 ? "-long/er" : "") + (i % 10 == 9 ? "\r\n" : " ");
+    if (i == 150) text += "\r\n\r\n.V# x\r\n.A# ";
+  }
+  WriteFile("W.ASC", text + "\r\n");
+  const prompter::LiveSource source = Load("W.ASC", "Double");
+  prompter::LiveScript narrow(source, 16);
+  prompter::LiveScript wide(source, 76);
+  EXPECT_EQ(narrow.TotalWords(), 300u);
+  EXPECT_EQ(wide.TotalWords(), 300u);
+  for (std::uint64_t word = 0; word < 300; ++word) {
+    const std::string name = "w" + std::to_string(word);
+    for (prompter::LiveScript* live : {&narrow, &wide}) {
+      const std::string line = " " + live->Line(live->LineOfWord(word)).text + " ";
+      EXPECT_TRUE(line.find(" " + name + " ") != std::string::npos ||
+                  line.find(" " + name + "-") != std::string::npos)
+          << name << " at width " << live->Width() << ": " << line;
+    }
+  }
+}
+
+TEST(LiveScript, CuePositionsShareALinesTimeWithItsSpacing) {
+  ScratchDir dir;
+  WriteFile("S.ASC", Script({".A# one two three four", "five six seven eight"}));
+  const prompter::LiveSource source = Load("S.ASC", "Triple");
+  prompter::LiveScript live(source, 20);
+  // Lines: the scene's empty line, "one two three four", two empties, the
+  // next text line and its empties.
+  ASSERT_TRUE(live.Has(4));
+  EXPECT_EQ(live.Line(1).text, "one two three four");
+  EXPECT_EQ(live.CueLineAt(0), 1u);
+  EXPECT_NEAR(live.PositionOfLine(2), 4.0 / 3, 1e-9);
+  EXPECT_NEAR(live.PositionOfLine(4), 4.0, 1e-9);
+  for (std::size_t line = 1; line < 7; ++line)
+    EXPECT_EQ(live.CueLineAt(live.PositionOfLine(line)), line) << line;
+  EXPECT_EQ(live.CueLineAt(1.3), 1u);
+  EXPECT_EQ(live.CueLineAt(1000), live.Known() - 1);
+}
+
+TEST(LiveScript, MakesOnlyTheLinesAskedFor) {
+  ScratchDir dir;
+  std::string text = ".A# ";
+  for (int i = 0; i < 20000; ++i)
+    text += "A line of the long script number " + std::to_string(i) + ".\r\n";
+  WriteFile("LONG.ASC", text);
+  const prompter::LiveSource source = Load("LONG.ASC");
+  prompter::LiveScript live(source, 36);
+  ASSERT_TRUE(live.Has(50));
+  EXPECT_FALSE(live.Complete());
+  EXPECT_LT(live.Known(), 200u);
+  live.Finish();
+  EXPECT_GT(live.Known(), 20000u);
+}
+
+TEST(LiveScript, AChainThatCannotBeFollowedIsNotLoaded) {
+  ScratchDir dir;
+  WriteFile("S.ASC", Script({".A# text", ".CH MISSING.ASC"}));
+  prompter::LiveSource source;
+  EXPECT_FALSE(source.Load("S.ASC", formatter::SilentEvents()));
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// The live prompter on the headless terminal, its clock scripted: the steps
+// come when the pace says, and every key leaves the right word at the cue.
+#include "screens/live_prompter.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "platform/headless_terminal.h"
+#include "test_dir.h"
+
+using namespace testing_support;
+using platform::HeadlessTerminal;
+namespace keys = platform::keys;
+
+namespace {
+
+// One paragraph a source line: "L<n> b c d e" (five words), scenes as asked.
+std::string Lines(int count, int perScene = 0) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    if (i == 1 || (perScene > 0 && (i - 1) % perScene == 0)) text += "\r\n.V# pic\r\n.A# ";
+    text += "L" + std::to_string(i) + " b c d e\r\n\r\n";
+  }
+  return text;
+}
+
+struct Live {
+  explicit Live(const std::string& script, platform::TerminalSize size = {25, 80},
+                screens::LivePrompterOptions liveOptions = {}, std::string spacing = "Single")
+      : term(HeadlessTerminal::DefaultInfo(), size), options(liveOptions) {
+    WriteFile("LIVE.ASC", script);
+    source.lineSpacing = std::move(spacing);
+    EXPECT_TRUE(source.Load("LIVE.ASC", formatter::SilentEvents()));
+  }
+  void Run() {
+    screens::RunLivePrompter(term, source, options, [](int signo) { throw signo; });
+  }
+  // The screen as it stood at `ms` on the scripted clock.
+  const platform::ScreenImage& At(std::int64_t ms) const {
+    const platform::ScreenImage* last = nullptr;
+    for (const auto& frame : term.Frames())
+      if (frame.atMs <= ms) last = &frame.screen;
+    EXPECT_NE(last, nullptr);
+    return *last;
+  }
+  // The text at the cue row: the first word after the arrow.
+  static std::string Cue(const platform::ScreenImage& screen) {
+    const int row = 1 + (screen.rows - 1) / 3;
+    const std::string line = screen.Line(row);
+    EXPECT_EQ(line.substr(0, 3), "\u25BA") << line;
+    const std::size_t start = line.find_first_not_of(' ', 3);
+    if (start == std::string::npos) return "";
+    return line.substr(start, line.find(' ', start) - start);
+  }
+  std::string CueAt(std::int64_t ms) const { return Cue(At(ms)); }
+  // When the cue first showed `word`, or -1.
+  std::int64_t FirstTime(const std::string& word) const {
+    for (const auto& frame : term.Frames())
+      if (Cue(frame.screen) == word) return frame.atMs;
+    return -1;
+  }
+
+  HeadlessTerminal term;
+  prompter::LiveSource source;
+  screens::LivePrompterOptions options;
+};
+
+// The clock starts at 1000 ms. At 150 words a minute a five-word line takes
+// two seconds.
+TEST(LivePrompter, StepsComeAtThePaceSetByTheClock) {
+  ScratchDir dir;
+  Live live(Lines(40));
+  live.term.Type(" ");
+  live.term.Pass(60000);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Type("q");
+  live.Run();
+  EXPECT_EQ(live.CueAt(1000), "L1");
+  for (int line = 2; line <= 30; ++line)
+    EXPECT_EQ(live.FirstTime("L" + std::to_string(line)), 1000 + 2000 * (line - 1)) << line;
+  // Each step moved the text with the terminal's scroll region.
+  EXPECT_GE(live.term.Scrolls(), 29);
+  EXPECT_TRUE(live.term.Errors().empty()) << live.term.Errors().front();
+  const std::string status = live.At(61000).Line(25);
+  EXPECT_NE(status.find("Scene 1"), std::string::npos) << status;
+  EXPECT_NE(status.find("1:00 run"), std::string::npos) << status;
+  EXPECT_NE(status.find("0:20 left"), std::string::npos) << status; // 10 lines of 2 s
+}
+
+TEST(LivePrompter, PauseAndSpeedChangesKeepThePlace) {
+  ScratchDir dir;
+  Live live(Lines(40));
+  live.term.Type(" ");
+  live.term.Pass(3000);       // 7.5 words: L2, half read
+  live.term.Type("\x1b[15~"); // F5
+  live.term.Pass(10000);
+  live.term.Type("\r"); // resumes at 14000: L3 at 15000
+  live.term.Pass(1500);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Type(keys::up);
+  live.term.Type(keys::right); // 170 words a minute, paused
+  live.term.Pass(450);
+  live.term.Type(" "); // at 16000, 11.25 words: 3.75 to L4 at 170
+  live.term.Pass(3000);
+  live.term.Type("+-");
+  live.term.Type(keys::left);
+  live.term.Type(keys::down); // 150
+  live.term.Pass(100);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Type("q");
+  live.Run();
+  EXPECT_EQ(live.CueAt(13999), "L2");
+  EXPECT_EQ(live.FirstTime("L3"), 15000);
+  EXPECT_EQ(live.CueAt(15999), "L3");
+  EXPECT_NE(live.At(15600).Line(25).find("170 words a minute"), std::string::npos);
+  // Esc counts once the 30 ms that tell it from a key's sequence are over:
+  // paused at 15530, 11.325 words read, 3.675 to L4 at 170 a minute.
+  EXPECT_EQ(live.FirstTime("L4"), 16000 + 1298);
+  EXPECT_NE(live.At(19050).Line(25).find("150 words a minute"), std::string::npos);
+}
+
+TEST(LivePrompter, ScenesByPageKeysNumberAndHome) {
+  ScratchDir dir;
+  Live live(".SN 4" + Lines(12, 3)); // scenes 4 to 7, three lines each
+  live.term.Pass(10);
+  for (std::string_view key :
+       {keys::pgDn, keys::pgDn, keys::pgUp, std::string_view("7\r"), std::string_view("9\r"), keys::home}) {
+    live.term.Type(key); // at 1010, 1020, ...
+    live.term.Pass(10);
+  }
+  live.term.Type("q");
+  live.Run();
+  EXPECT_EQ(live.CueAt(1005), "L1");
+  EXPECT_EQ(live.CueAt(1015), "L4");
+  EXPECT_EQ(live.CueAt(1025), "L7");
+  EXPECT_EQ(live.CueAt(1035), "L4");
+  EXPECT_EQ(live.CueAt(1045), "L10");
+  EXPECT_NE(live.At(1045).Line(25).find("Scene 7"), std::string::npos);
+  EXPECT_EQ(live.CueAt(1055), "L10");
+  EXPECT_NE(live.At(1055).Line(25).find("No scene 9"), std::string::npos);
+  EXPECT_EQ(live.CueAt(1065), "L1");
+  // The scene's number stands on the empty line above its first line.
+  const platform::ScreenImage& screen = live.At(1045);
+  EXPECT_EQ(screen.Line(8).substr(0, 4), "  7 ");
+}
+
+TEST(LivePrompter, BlankingReverseAndTheWheel) {
+  ScratchDir dir;
+  Live live(Lines(40));
+  live.term.Type(" ");
+  live.term.Pass(1000);
+  live.term.Type("b");
+  live.term.Pass(4000); // scrolling on, unseen
+  live.term.Type(".");
+  live.term.Pass(10);
+  live.term.Type("R");
+  live.term.Pass(10);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Click(5, 5, platform::MouseButton::wheelDown);
+  live.term.Pass(10);
+  live.term.Click(5, 5, platform::MouseButton::wheelUp);
+  live.term.Click(5, 5, platform::MouseButton::wheelUp);
+  live.term.Pass(10);
+  live.term.Type("q");
+  live.Run();
+  const platform::ScreenImage& blank = live.At(4000);
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(blank.Line(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(live.CueAt(6000), "L3"); // 5 s from the start: 12.5 words
+  EXPECT_EQ(live.At(6015).Attr(9, 3), 0x70);
+  EXPECT_EQ(live.At(6005).Attr(9, 3), 0x0F);
+  // Esc pauses at 6050 (12.6 words: L3); the wheel at 6070 and 6080.
+  EXPECT_EQ(live.CueAt(6075), "L4");
+  EXPECT_EQ(live.CueAt(6085), "L2");
+}
+
+TEST(LivePrompter, ResizingRewrapsAndKeepsTheWordAtTheCue) {
+  ScratchDir dir;
+  // Long paragraphs, so the wrap differs with the width.
+  std::string text = ".A# ";
+  for (int i = 0; i < 400; ++i)
+    text += "w" + std::to_string(i) + (i % 8 == 7 ? "\r\n" : " ");
+  Live live(text, {25, 80}, {}, "Double");
+  live.term.Type(" ");
+  live.term.Pass(40000); // 100 words
+  live.term.ResizeTo(12, 40);
+  live.term.Pass(10);
+  live.term.ResizeTo(6, 20);
+  live.term.Pass(10);
+  live.term.ResizeTo(5, 20); // too small: a request, no prompting
+  live.term.Pass(10);
+  live.term.ResizeTo(30, 100);
+  live.term.Pass(10);
+  live.term.Type("qq");
+  live.Run();
+  auto hasWord = [](const platform::ScreenImage& screen, int row, const std::string& word) {
+    const std::string line = screen.Line(row) + " ";
+    return line.find(" " + word + " ") != std::string::npos;
+  };
+  // 100 words read: the cue line, or the text line just above an empty
+  // one, holds w100.
+  for (std::int64_t at : {40999, 41005, 41015, 41035}) {
+    const platform::ScreenImage& screen = live.At(at);
+    const int cue = 1 + (screen.rows - 1) / 3;
+    EXPECT_TRUE(hasWord(screen, cue, "w100") || hasWord(screen, cue - 1, "w100")) << at << "\n"
+                                                                                  << screen.Text();
+  }
+  EXPECT_EQ(live.At(41025).Line(1).substr(0, 17), "Enlarge to 20 x 6");
+  EXPECT_TRUE(live.term.Errors().empty()) << live.term.Errors().front();
+}
+
+TEST(LivePrompter, QLeavesAtOnceWhenPausedAndOnASecondQWhileScrolling) {
+  ScratchDir dir;
+  Live live(Lines(40));
+  live.term.Type(" ");
+  live.term.Pass(100);
+  live.term.Type("q");
+  live.term.Pass(2500); // too late for a second Q
+  live.term.Type("q");
+  live.term.Pass(100);
+  live.term.Type(keys::esc); // pauses, never leaves
+  live.term.Pass(100);
+  live.term.Type(keys::esc);
+  live.term.Pass(100);
+  live.term.Type("Q");
+  live.term.Pass(1000);
+  live.term.Type("x"); // left before this
+  live.Run();
+  EXPECT_FALSE(live.term.ScriptDone());
+  EXPECT_NE(live.At(1150).Line(25).find("Q again to leave"), std::string::npos);
+  EXPECT_NE(live.At(3800).Line(25).find("PAUSED"), std::string::npos);
+}
+
+TEST(LivePrompter, ATerminationSignalEndsIt) {
+  ScratchDir dir;
+  Live live(Lines(5));
+  live.term.Type(" ");
+  live.term.Pass(100);
+  live.term.Signal(SIGTERM);
+  int signal = 0;
+  try {
+    live.Run();
+  } catch (int signo) {
+    signal = signo;
+  }
+  EXPECT_EQ(signal, SIGTERM);
+}
+
+TEST(LivePrompter, DurationSetsThePaceAndStartSceneThePlace) {
+  ScratchDir dir;
+  screens::LivePrompterOptions options;
+  options.durationSeconds = 60; // 100 words in a minute
+  options.startScene = 2;
+  Live live(Lines(20, 10), {25, 80}, options);
+  live.term.Type(" ");
+  live.term.Pass(100000);
+  live.term.Type("q");
+  live.Run();
+  EXPECT_EQ(live.CueAt(1000), "L11");
+  EXPECT_EQ(live.FirstTime("L12"), 1000 + 3000); // five words at 100 a minute
+  // The end: the text stands on the last line, paused.
+  EXPECT_EQ(live.CueAt(100000), "L20");
+  EXPECT_NE(live.At(100000).Line(25).find("PAUSED"), std::string::npos);
+}
+
+} // namespace
