@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_width.h"
+
 namespace formatter {
 
 struct ScriptSettings {
+  // The encoding of the run's text (UTF-8 or code page 437), set as its
+  // files are read; widths are counted in cells when it is UTF-8.
+  platform::RunEncoding encoding;
   bool doubleSpacing = false;            // .DS
   bool audioDoubleSpacing = false;       // .SD
   int leftWidth = 30;                    // .CW: 20..40
@@ -50,7 +55,13 @@ struct SplitState {
 
 // Where an output goes. The words the option screens show for it live on
 // those screens.
-enum class Destination { printer, screen, disk };
+enum class Destination { printer, screen, disk, pdf };
+
+// A PDF is drawn from the bytes a printer would receive: both destinations
+// get the printer form (page ends, underline overprints, codes, copies).
+inline bool PrinterForm(Destination destination) {
+  return destination == Destination::printer || destination == Destination::pdf;
+}
 
 struct OutputSettings {
   // The destination chosen on the option screen (two-column output and scene
@@ -71,6 +82,9 @@ struct OutputSettings {
   int sortCopies = 1;
 
   // Run flags.
+  // The printer port's pages become a PDF (a port mapped to a ".pdf" file,
+  // or the print spooler): no pause for paper.
+  bool printerIsPdf = false;
   bool abandonRequested = false;
   bool anotherRun = false;
   bool screenFileReady = false;

@@ -46,6 +46,8 @@ void ScreenRunEvents::Notice(formatter::NoticeKind kind, const std::string& mess
   case formatter::NoticeKind::chainMissing:
     RingBell(tk);
     break;
+  case formatter::NoticeKind::charactersReplaced:
+    break;
   }
   tk.MessageText = message;
   ShowMessage(tk, msgNotice);
@@ -71,6 +73,8 @@ bool ScreenRunEvents::CheckAbandon() {
 }
 
 void ScreenRunEvents::PrintPause() {
+  // Pages that become a PDF have no paper to change.
+  if (o_.printTo == formatter::Destination::pdf || o_.printerIsPdf) return;
   ToolkitState& tk = ui_.tk;
   const ColourScheme& s = ui_.scheme;
   RingBell(tk);

@@ -117,6 +117,16 @@ UsageError SetPrinter(const OptionValue&, BatchOptions& options) {
   return {};
 }
 
+UsageError SetPdf(const OptionValue&, BatchOptions& options) {
+  options.pdf = true;
+  return {};
+}
+
+UsageError SetPaper(const OptionValue& value, BatchOptions& options) {
+  if (pdf::ParsePaper(value.text, options.paper)) return {};
+  return "invalid value for " + value.option + ": '" + value.text + "' (letter or a4)";
+}
+
 UsageError SetFormatted(const OptionValue&, BatchOptions& options) {
   options.formatted = true;
   return {};
@@ -219,6 +229,8 @@ const OptionSpec kOptions[] = {
     {"--print-file", nullptr, chooseMode, kEveryMode, BatchMode::printFile},
     {"--output", "-o", value, kEveryMode, kNoMode, SetOutput},
     {"--printer", nullptr, flag, kEveryMode, kNoMode, SetPrinter},
+    {"--pdf", nullptr, flag, kEveryMode, kNoMode, SetPdf},
+    {"--paper", nullptr, value, kEveryMode, kNoMode, SetPaper},
     {"--copies", nullptr, value, kEveryMode, kNoMode, SetCopies},
     {"--formatted", nullptr, flag, kPrintFile, kNoMode, SetFormatted},
     {"--start-page", nullptr, value, kPaged, kNoMode, SetStartPage},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_writer.h"
 #include "prompter/prompter_settings.h"
 
 namespace shell {
@@ -23,6 +24,8 @@ struct BatchOptions {
   std::string output;
   bool outputGiven = false;
   bool printer = false;
+  bool pdf = false; // --pdf; an OUTPUT ending in ".pdf" also makes a PDF
+  pdf::Paper paper = pdf::DefaultPaper();
   bool formatted = false; // print-file: a file that has its pages
   int copies = 1;
   // Two-column and scene sort.
