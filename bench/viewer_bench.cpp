@@ -67,9 +67,9 @@ int main() {
   formatter::OutputSettings output;
   output.screenFileReady = false;
   screens::ScreenFileViewer viewer;
-  screens::ColourScheme scheme;
+  screens::ScreenContext ui(tk);
   const auto start = std::chrono::steady_clock::now();
-  screens::ShowScreenFile(tk, scheme, output, viewer, path);
+  screens::ShowScreenFile(ui, output, viewer, path);
   const auto& waits = port.Waits();
   auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   std::printf("counting 1000000 lines and the first page: %.1f ms\n", ms(start, waits.front()));

@@ -78,7 +78,6 @@ struct OutputSettings {
   bool titleDoubleSpacing = false;
   bool sceneSortMode = false;
   bool prompterMode = false;
-  int boxRow = 10;
   std::uint64_t progressCount = 0; // lines processed; never wraps
   std::string outputName;          // name and extension of the disk output
 

@@ -55,7 +55,7 @@ void ShowLinesBox(ScreenContext& ui, formatter::OutputSettings& output) {
   output.progressCount = 0;
   const ColourScheme& s = ui.scheme;
   Show(ui.tk, {" "}, toolkit::frameSingle, s.FrameColor, 0, "Lines", "", s.HighlightColor, s.ReverseColor,
-       output.boxRow + 5, 1, 10);
+       ui.boxRow + 5, 1, 10);
 }
 
 void ShowStartBox(ScreenContext& ui, int row, int col, const std::string& unit, int start, int current) {
@@ -68,15 +68,14 @@ void ShowStartBox(ScreenContext& ui, int row, int col, const std::string& unit, 
        row, col);
 }
 
-void ShowPrintingNotice(ScreenContext& ui, const formatter::OutputSettings& output, bool printingOn) {
+void ShowPrintingNotice(ScreenContext& ui, bool printingOn) {
   const ColourScheme& s = ui.scheme;
-  ShowProgressBox(ui.tk, output.boxRow + 9, 30, "To stop printing, press any key", "Notice", "",
+  ShowProgressBox(ui.tk, ui.boxRow + 9, 30, "To stop printing, press any key", "Notice", "",
                   s.AlertFrameColor, s.AlertTextColor, s.AlertTextColor, s.AlertTextColor);
-  if (printingOn) ShowProgressBox(ui, output.boxRow + 7, 14, "Printing");
+  if (printingOn) ShowProgressBox(ui, ui.boxRow + 7, 14, "Printing");
 }
 
-void ShowPageLengthWarning(ScreenContext& ui, const formatter::OutputSettings& output, int linesPerPage,
-                           int pageLength) {
+void ShowPageLengthWarning(ScreenContext& ui, int linesPerPage, int pageLength) {
   RingBell(ui.tk);
   const ColourScheme& s = ui.scheme;
   Show(ui.tk,
@@ -86,7 +85,7 @@ void ShowPageLengthWarning(ScreenContext& ui, const formatter::OutputSettings& o
                 "You'll have to change either or both of", "your .NL and .PL lines.", ""},
                10, 75),
        toolkit::frameDouble, s.AlertFrameColor, s.AlertTextColor, "Warning",
-       "Press any key to exit to main menu.", s.AlertTextColor, s.AlertTextColor, output.boxRow, 20);
+       "Press any key to exit to main menu.", s.AlertTextColor, s.AlertTextColor, ui.boxRow, 20);
 }
 
 void ShowManualNotice(ScreenContext& ui) {

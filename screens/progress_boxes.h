@@ -33,12 +33,11 @@ void ShowStartBox(ScreenContext& ui, int row, int col, const std::string& unit, 
 
 // The "To stop printing, press any key" notice and, while output lines are
 // being written, the "Printing" box.
-void ShowPrintingNotice(ScreenContext& ui, const formatter::OutputSettings& output, bool printingOn);
+void ShowPrintingNotice(ScreenContext& ui, bool printingOn);
 
 // The warning for a page less than 8 lines longer than its lines per page
 // (with the bell).
-void ShowPageLengthWarning(ScreenContext& ui, const formatter::OutputSettings& output, int linesPerPage,
-                           int pageLength);
+void ShowPageLengthWarning(ScreenContext& ui, int linesPerPage, int pageLength);
 
 // The notice shown before the mini-manual is printed (the screen is cleared).
 void ShowManualNotice(ScreenContext& ui);

@@ -52,7 +52,7 @@ void ScreenRunEvents::Notice(formatter::NoticeKind kind, const std::string& mess
 }
 
 void ScreenRunEvents::PageLengthWarning(int linesPerPage, int pageLength) {
-  ShowPageLengthWarning(ui_, o_, linesPerPage, pageLength);
+  ShowPageLengthWarning(ui_, linesPerPage, pageLength);
   ReadAnyKey(ui_.tk);
 }
 
@@ -79,7 +79,7 @@ void ScreenRunEvents::PrintPause() {
                   "Notice", "", s.AlertFrameColor, s.AlertTextColor, s.AlertTextColor, s.AlertTextColor);
   ReadAnyKey(tk);
   ClearArea(tk, BoxRow() + 3, 25, 12, 80);
-  ShowPrintingNotice(ui_, o_, printingOn_);
+  ShowPrintingNotice(ui_, printingOn_);
 }
 
 void ScreenRunEvents::DiskOutputStarted(const std::string& outputName) {
@@ -93,7 +93,7 @@ void ScreenRunEvents::CopyStarted(bool printingOn, const std::string& unit, int 
   if (!Screen() && !o_.sceneSortMode) ShowLinesBox(ui_, o_);
   if (printingOn) {
     if (Printer())
-      ShowPrintingNotice(ui_, o_, true);
+      ShowPrintingNotice(ui_, true);
     else if (!Screen() && !o_.sceneSortMode)
       ShowProgressBox(ui_, BoxRow() + 7, 14, "Printing");
   } else if (!Screen()) {
@@ -110,7 +110,7 @@ void ScreenRunEvents::PrintingReached() {
   printingOn_ = true;
   ClearArea(ui_.tk, BoxRow() + 4, BoxRow() + 7, 28, 80);
   if (Printer())
-    ShowPrintingNotice(ui_, o_, true);
+    ShowPrintingNotice(ui_, true);
   else if (!Screen())
     ShowProgressBox(ui_, BoxRow() + 7, 14, "Printing");
 }

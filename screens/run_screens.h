@@ -5,7 +5,7 @@
 // "Abandon printing?" question when a key is pressed while printing, and the
 // pause between pages.
 //
-// The boxes are placed relative to output.boxRow, which the driver sets
+// The boxes are placed relative to ui.boxRow, which the driver sets
 // before its options pass; the line count is output.progressCount.
 #pragma once
 
@@ -43,7 +43,7 @@ public:
 private:
   bool Screen() const { return o_.printTo == formatter::Destination::screen; }
   bool Printer() const { return o_.printTo == formatter::Destination::printer; }
-  int BoxRow() const { return o_.boxRow; }
+  int BoxRow() const { return ui_.boxRow; }
 
   ScreenContext& ui_;
   formatter::OutputSettings& o_;

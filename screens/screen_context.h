@@ -30,6 +30,9 @@ struct ScreenContext {
   toolkit::ToolkitState& tk;
   ColourScheme scheme;
   EditorState editor;
+  // The row the boxes of the output in progress stand from; each driver sets
+  // its own (7 printing a file, 10 two-column, 12 scene sort, 14 prompter).
+  int boxRow = 10;
 
   bool Mono() const { return scheme.Mono(); }
   // The attribute of the help lines: green, or plain on a mono display.

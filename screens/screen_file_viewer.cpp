@@ -39,7 +39,8 @@ void ShowPage(toolkit::ToolkitState& tk, ScreenFileViewer& viewer) {
   tk.device->SetCursorPosition(kWindowTop + kPageLines, kWindowLeft);
 }
 
-void CountLines(toolkit::ToolkitState& tk, formatter::OutputSettings& output, ScreenFileViewer& viewer) {
+void CountLines(toolkit::ToolkitState& tk, int boxRow, formatter::OutputSettings& output,
+                ScreenFileViewer& viewer) {
   viewer.lastLine = -1;
   std::string line;
   const std::uint8_t attr = tk.TextAttr;
@@ -48,7 +49,7 @@ void CountLines(toolkit::ToolkitState& tk, formatter::OutputSettings& output, Sc
     viewer.file.ReadLine(line, 80);
     ++viewer.lastLine;
     ++output.progressCount;
-    toolkit::WriteText(tk, output.boxRow + 6, 3, std::to_string(output.progressCount));
+    toolkit::WriteText(tk, boxRow + 6, 3, std::to_string(output.progressCount));
   }
   tk.TextAttr = attr;
 }
@@ -77,8 +78,9 @@ void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
   toolkit::ClrScr(tk);
 }
 
-void ShowScreenFile(toolkit::ToolkitState& tk, const ColourScheme& scheme, formatter::OutputSettings& output,
-                    ScreenFileViewer& viewer, const std::string& path) {
+void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, ScreenFileViewer& viewer,
+                    const std::string& path) {
+  toolkit::ToolkitState& tk = ui.tk;
   toolkit::GotoXY(tk, 1, 1);
   if (!output.screenFileReady) {
     if (!viewer.boundPath.empty() && viewer.boundPath != path) {
@@ -87,11 +89,11 @@ void ShowScreenFile(toolkit::ToolkitState& tk, const ColourScheme& scheme, forma
     }
     viewer.boundPath = path;
     OpenAtStart(viewer, path);
-    CountLines(tk, output, viewer);
+    CountLines(tk, ui.boxRow, output, viewer);
     output.screenFileReady = true;
   }
   OpenAtStart(viewer, path);
-  ShowViewerFrame(tk, scheme);
+  ShowViewerFrame(tk, ui.scheme);
   tk.TextAttr = 7;
   ShowPage(tk, viewer);
   const std::int64_t last = viewer.lastLine;

@@ -10,6 +10,7 @@
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
 #include "screens/colour_scheme.h"
+#include "screens/screen_context.h"
 #include "toolkit/toolkit_state.h"
 
 namespace screens {
@@ -27,8 +28,8 @@ struct ScreenFileViewer {
 // shown in the "Lines" box) and an earlier screen file the viewer was bound
 // to is deleted; then screenFileReady goes on. The caller restores the
 // screen it saved before the output.
-void ShowScreenFile(toolkit::ToolkitState& tk, const ColourScheme& scheme, formatter::OutputSettings& output,
-                    ScreenFileViewer& viewer, const std::string& path);
+void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, ScreenFileViewer& viewer,
+                    const std::string& path);
 
 // The frame of the viewer over the whole screen, with the key help on its
 // bottom line; the console window becomes its inside (columns 2-79, rows

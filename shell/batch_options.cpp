@@ -79,11 +79,16 @@ std::optional<long> ParseNumber(const std::string& text) {
   return value;
 }
 
-std::optional<long> Number(const OptionValue& value, long low, long high, UsageError& error) {
+// A number from `low` to `high`; `range` says in words what the option takes
+// where the bare bounds would mislead (a start far below 1 is taken as the first).
+std::optional<long> Number(const OptionValue& value, long low, long high, UsageError& error,
+                           const char* range = nullptr) {
   auto number = ParseNumber(value.text);
   if (!number || *number < low || *number > high) {
-    error = "invalid value for " + value.option + ": '" + value.text + "' (a number from " +
-            std::to_string(low) + " to " + std::to_string(high) + ")";
+    error = "invalid value for " + value.option + ": '" + value.text + "' (" +
+            (range ? std::string(range)
+                   : "a number from " + std::to_string(low) + " to " + std::to_string(high)) +
+            ")";
     return std::nullopt;
   }
   return number;
@@ -131,7 +136,7 @@ UsageError SetStartPage(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   if (options.mode == BatchMode::sceneSort) {
     if (auto n = Number(value, 1, 999, error)) options.startPage = static_cast<int>(*n);
-  } else if (auto n = Number(value, -32768, 999, error)) {
+  } else if (auto n = Number(value, -32768, 999, error, "a page number from 1 to 999")) {
     // A start below the first page number becomes the first page number.
     options.startPage = static_cast<int>(std::max(*n, 1L));
   }
@@ -141,14 +146,15 @@ UsageError SetStartPage(const OptionValue& value, BatchOptions& options) {
 UsageError SetStopPage(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   // 999 and more is the last page.
-  if (auto n = Number(value, -32768, 32767, error)) options.stopPage = static_cast<int>(std::min(*n, 999L));
+  if (auto n = Number(value, -32768, 32767, error, "a page number from 1 to 999, 999 meaning the last page"))
+    options.stopPage = static_cast<int>(std::min(*n, 999L));
   return error;
 }
 
 UsageError SetStartScene(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   // A start below the first scene number starts at the first scene.
-  if (auto n = Number(value, -32768, prompter::kLastScene, error))
+  if (auto n = Number(value, -32768, prompter::kLastScene, error, "a scene number from 1 to 9999"))
     options.startScene = static_cast<int>(std::max(*n, 1L));
   return error;
 }
@@ -156,7 +162,8 @@ UsageError SetStartScene(const OptionValue& value, BatchOptions& options) {
 UsageError SetStopScene(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   // 9999 and more is the last scene.
-  if (auto n = Number(value, -32768, 32767, error))
+  if (auto n =
+          Number(value, -32768, 32767, error, "a scene number from 1 to 9999, 9999 meaning the last scene"))
     options.stopScene = static_cast<int>(std::min<long>(*n, prompter::kLastScene));
   return error;
 }

@@ -20,8 +20,9 @@ const char* const kPreparingScreenFile = "Folioframe is now preparing the screen
 
 std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, platform::PortReach reach) {
   // The variable comes first: a long path is cut at the end of the box.
-  return "Set " + target.variable + " to a printer: " +
-         (reach == platform::PortReach::missing ? "none at " : "can't open ") + target.path;
+  return "Set " + target.variable +
+         " to a printer: " + (reach == platform::PortReach::missing ? "none at " : "can't open ") +
+         target.path;
 }
 
 bool PrinterReady(ProgramState& state, const std::string& port) {
@@ -32,13 +33,13 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
     // Where no port leads to a printer, a print spooler would take the job
     // here instead; without one the user chooses another destination.
     RingBell(tk);
-    tk.device->SetCursorPosition(state.output.boxRow - 1, 7);
+    tk.device->SetCursorPosition(state.ui.boxRow - 1, 7);
     tk.MessageText = UnreachablePrinterNotice(target, reach);
     ShowMessage(tk, msgNotice);
     RestoreScreen(tk, state.destinationScreen, false);
     return false;
   }
-  tk.device->SetCursorPosition(state.output.boxRow - 1, 23);
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 23);
   tk.MessageText = "Is your printer loaded and turned on?";
   ShowMessage(tk, msgVerifyEsc);
   RestoreScreen(tk, state.destinationScreen, false);
@@ -48,7 +49,7 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
 }
 
 void CreateScreenFile(ProgramState& state) {
-  ShowProgressBox(state.ui, state.output.boxRow, 23, kPreparingScreenFile);
+  ShowProgressBox(state.ui, state.ui.boxRow, 23, kPreparingScreenFile);
   state.DiscardScreenFile();
   state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut);
   state.screenOut.SetPlace({7, 3});
@@ -105,7 +106,7 @@ namespace {
 // The screen file in the viewer; afterwards the saved screen is put back.
 void ViewScreenFile(ProgramState& state) {
   ToolkitState& tk = state.ui.tk;
-  ShowScreenFile(tk, state.ui.scheme, state.output, state.viewer, state.screenFile.Path());
+  ShowScreenFile(state.ui, state.output, state.viewer, state.screenFile.Path());
   RestoreScreen(tk, state.destinationScreen, true);
 }
 
@@ -145,7 +146,7 @@ void ShowOrDropScreenFile(ProgramState& state, Made made) {
 // "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
 bool AskAnother(ProgramState& state, const std::string& what) {
   ToolkitState& tk = state.ui.tk;
-  const int boxRow = state.output.boxRow;
+  const int boxRow = state.ui.boxRow;
   Window(tk, 1, 1, 80, 25);
   ClearArea(tk, boxRow + 3, 25, 1, 80);
   ClearArea(tk, boxRow, boxRow + 3, 64, 80);
@@ -163,7 +164,7 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
   ToolkitState& tk = state.ui.tk;
   formatter::OutputSettings& o = state.output;
   o.abandonRequested = false;
-  o.boxRow = boxRow;
+  state.ui.boxRow = boxRow;
   ClearScreen(tk);
   ShowOptionHelp(state.ui, state.files.sourcePath, boxRow);
   if (driver.RunOptions()) {
@@ -212,7 +213,7 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
 void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended) {
   ToolkitState& tk = state.ui.tk;
   RingBell(tk);
-  tk.device->SetCursorPosition(state.output.boxRow - 1, 17);
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 17);
   tk.MessageText = std::string(ended) + std::string(kNothingPrinted);
   ShowMessage(tk, msgNotice);
 }
@@ -221,7 +222,7 @@ void ShowStatusBox(ProgramState& state, const std::string& text) {
   // The box is its text and a frame and blank on each side; its line holds
   // at most 74 characters.
   const int width = static_cast<int>(std::min<std::size_t>(text.size(), 74)) + 4;
-  ShowProgressBox(state.ui, state.output.boxRow, std::clamp(81 - width, 1, 23), text);
+  ShowProgressBox(state.ui, state.ui.boxRow, std::clamp(81 - width, 1, 23), text);
 }
 
 } // namespace shell

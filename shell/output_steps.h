@@ -6,7 +6,7 @@
 //
 // The screen is saved into state.destinationScreen before these steps; the
 // questions and the viewer put it back. Boxes are placed relative to
-// state.output.boxRow.
+// state.ui.boxRow.
 #pragma once
 
 #include <string>

@@ -21,17 +21,17 @@ void PrintExisting(ProgramState& p, printing::PrintKind kind, const std::string&
   o.copies = 1;
   o.pauseBetweenPages = false;
   o.printerPort = "LPT1";
-  o.boxRow = 7;
+  p.ui.boxRow = 7;
   o.printTo = formatter::Destination::printer; // the only destination here
   ScreenRunEvents events(p.ui, o);
   for (;;) {
     o.abandonRequested = false;
     ClearScreen(tk);
-    ShowOptionHelp(p.ui, p.files.sourcePath, o.boxRow);
+    ShowOptionHelp(p.ui, p.files.sourcePath, p.ui.boxRow);
     RunPrintExistingOptions(p.ui, p.options, title, o, {.row = 3, .col = 22, .pass = OptionPass::refresh});
     RunPrintExistingOptions(p.ui, p.options, title, o, {.row = 3, .col = 22, .pass = OptionPass::user});
     if (p.options.leaveToMenu) break;
-    ClearArea(tk, o.boxRow + 3, o.boxRow + 3, 1, 80);
+    ClearArea(tk, p.ui.boxRow + 3, p.ui.boxRow + 3, 1, 80);
     SaveScreen(tk, p.destinationScreen, false);
     if (!PrinterReady(p, o.printerPort)) continue;
     ShowStatusBox(p, status);

@@ -29,7 +29,7 @@ public:
     ShowLinesBox(ui_, output_);
     ScreenRunEvents::CopyStarted(printingOn, unit, start, current);
     if (printingOn && output_.printTo == formatter::Destination::disk)
-      ShowProgressBox(ui_, output_.boxRow + 7, 14, "Printing");
+      ShowProgressBox(ui_, ui_.boxRow + 7, 14, "Printing");
   }
 
 private:

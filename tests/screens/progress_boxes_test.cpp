@@ -13,12 +13,12 @@ namespace {
 
 class BoxesTest : public ScreensTest {
 protected:
-  BoxesTest() { output.boxRow = 10; }
+  BoxesTest() { ui.boxRow = 10; }
   formatter::OutputSettings output;
 };
 
 TEST_F(BoxesTest, PageLengthWarning) {
-  ShowPageLengthWarning(ui, output, 58, 60);
+  ShowPageLengthWarning(ui, 58, 60);
   EXPECT_EQ(term.Bells(), 1);
   // A double frame at row 10, column 20; the text two columns in.
   EXPECT_EQ(Shown().Char(10, 20), 0xC9);
@@ -35,7 +35,7 @@ TEST_F(BoxesTest, PageLengthWarning) {
 }
 
 TEST_F(BoxesTest, StartBoxWhileSkipping) {
-  ShowStartBox(ui, output.boxRow + 4, 37, "page", 3, 1);
+  ShowStartBox(ui, ui.boxRow + 4, 37, "page", 3, 1);
   EXPECT_EQ(Shown().Char(14, 37), 0xDA);
   EXPECT_EQ(Cols(15, 39, 27), "Printing to start at page 3");
   EXPECT_EQ(Cols(16, 39, 21), "Now processing page 1");
@@ -44,11 +44,11 @@ TEST_F(BoxesTest, StartBoxWhileSkipping) {
 }
 
 TEST_F(BoxesTest, PrintingNoticeAndTheLinesBox) {
-  ShowPrintingNotice(ui, output, false);
+  ShowPrintingNotice(ui, false);
   EXPECT_EQ(Cols(20, 32, 31), "To stop printing, press any key");
   EXPECT_NE(Line(19).find(" Notice "), std::string::npos);
   EXPECT_EQ(Line(18).find("Printing"), std::string::npos); // nothing written yet
-  ShowPrintingNotice(ui, output, true);
+  ShowPrintingNotice(ui, true);
   EXPECT_EQ(Cols(18, 16, 8), "Printing");
   EXPECT_EQ(Attr(18, 16), ui.scheme.ProgressTextColor);
 

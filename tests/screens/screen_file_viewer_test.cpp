@@ -19,6 +19,7 @@ class Viewer : public toolkit_testing::ToolkitTest {
 protected:
   testing_support::ScratchDir dir;
   screens::ColourScheme scheme;
+  screens::ScreenContext ui{tk, scheme};
   formatter::OutputSettings output;
   screens::ScreenFileViewer viewer;
 
@@ -33,7 +34,7 @@ protected:
     for (auto key : keys)
       Later(key);
     Later(esc);
-    screens::ShowScreenFile(tk, scheme, output, viewer, name);
+    screens::ShowScreenFile(ui, output, viewer, name);
     return Cols(2, 2, 12);
   }
   std::string Top() { return Cols(2, 2, 12); }
@@ -47,7 +48,7 @@ std::string Shows(int line) {
 TEST_F(Viewer, FrameAndFirstPage) {
   MakeFile("A.VUE", 100);
   Later(esc);
-  screens::ShowScreenFile(tk, scheme, output, viewer, "A.VUE");
+  screens::ShowScreenFile(ui, output, viewer, "A.VUE");
   EXPECT_EQ(Cols(2, 2, 12), Shows(0));
   EXPECT_EQ(Cols(23, 2, 12), Shows(21));
   EXPECT_EQ(Cols(24, 2, 12), std::string(12, ' '));
@@ -93,7 +94,7 @@ TEST_F(Viewer, KeysMoveThroughTheFile) {
     for (auto key : c.keys)
       Later(key);
     Later(esc);
-    screens::ShowScreenFile(tk, scheme, output, viewer, "A.VUE");
+    screens::ShowScreenFile(ui, output, viewer, "A.VUE");
     EXPECT_EQ(Top(), Shows(c.top)) << testing::PrintToString(c.keys);
     for (int row = 2; row <= 23; ++row)
       ASSERT_EQ(Cols(row, 2, 12), Shows(c.top + row - 2));

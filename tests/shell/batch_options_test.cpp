@@ -133,6 +133,9 @@ TEST(BatchOptions, UsageErrorsNameTheirArgument) {
       {{"--prompt", "a.asc", "--duration=1:60"}, "needs a time as MM:SS"},
       {{"--prompt", "a.asc", "--duration=0:00"}, "needs a time as MM:SS"},
       {{"--prompt", "a.asc", "--duration=-1:30"}, "needs a time as MM:SS"},
+      // Pages and scenes are told as the user counts them.
+      {{"--two-column", "a.asc", "--start-page=1000"}, "'1000' (a page number from 1 to 999)"},
+      {{"--prompter", "a.asc", "--start-scene=x"}, "'x' (a scene number from 1 to 9999)"},
       // The first problem in the order of the arguments is the one told.
       {{"--bogus", "--help"}, "unknown option --bogus"},
       {{"--two-column", "a.asc", "--copies=0", "--start-page=x"}, "invalid value for --copies"},
