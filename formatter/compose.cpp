@@ -104,7 +104,7 @@ private:
 };
 
 ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& rightPath) {
-  printer_ = outputSettings_.printTo == Destination::printer;
+  printer_ = PrinterForm(outputSettings_.printTo);
   screen_ = outputSettings_.printTo == Destination::screen;
   sceneSort_ = outputSettings_.sceneSortMode;
   text_.printer = printer_;

@@ -26,7 +26,7 @@ void PrintPause(RunEvents& events, platform::TextWriter& out) {
 
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out) {
-  if (output.printTo != Destination::printer) return;
+  if (!PrinterForm(output.printTo)) return;
   if (!settings.printerEndCodes.empty()) SendPrinterCodes(settings.printerEndCodes, out);
   if (output.abandonRequested) out.Write("\r\f");
 }

@@ -50,7 +50,13 @@ struct SplitState {
 
 // Where an output goes. The words the option screens show for it live on
 // those screens.
-enum class Destination { printer, screen, disk };
+enum class Destination { printer, screen, disk, pdf };
+
+// A PDF is drawn from the bytes a printer would receive: both destinations
+// get the printer form (page ends, underline overprints, codes, copies).
+inline bool PrinterForm(Destination destination) {
+  return destination == Destination::printer || destination == Destination::pdf;
+}
 
 struct OutputSettings {
   // The destination chosen on the option screen (two-column output and scene
@@ -71,6 +77,9 @@ struct OutputSettings {
   int sortCopies = 1;
 
   // Run flags.
+  // The printer port's pages become a PDF (a port mapped to a ".pdf" file,
+  // or the print spooler): no pause for paper.
+  bool printerIsPdf = false;
   bool abandonRequested = false;
   bool anotherRun = false;
   bool screenFileReady = false;

@@ -162,7 +162,7 @@ struct PdfWriter::Drawing {
 
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
     auto* self = static_cast<PdfWriter*>(closure);
-    if (self->writeError_) return CAIRO_STATUS_WRITE_ERROR;
+    if (self->writeError_ || self->dropped_) return CAIRO_STATUS_WRITE_ERROR;
     try {
       self->file_.Write(std::string_view(reinterpret_cast<const char*>(data), length));
     } catch (...) {
@@ -177,6 +177,7 @@ struct PdfWriter::Drawing {
 PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
     : settings_(settings), file_(file), drawing_(std::make_unique<Drawing>()) {
   settings_.gridLines = std::max(settings_.gridLines, 1);
+  form_.AttachSink(*this, file.Path());
   Drawing& d = *drawing_;
   d.writer = this;
   const PaperSize size = SizeOf(settings_.paper);
@@ -209,14 +210,27 @@ PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
   cairo_font_options_destroy(options);
   pango_cairo_update_context(d.cr, d.context);
 
-  const double printableWidth = size.width - 2 * kMargin;
-  const double printableHeight = size.height - 2 * kMargin;
+  SetTitle(settings_.title);
+  Check();
+}
+
+void PdfWriter::SetGridLines(int lines) {
+  if (!laidOut_) settings_.gridLines = std::max(lines, 1);
+}
+
+void PdfWriter::LayOut() {
+  if (laidOut_) return;
+  if (beforeFirstRow_) beforeFirstRow_();
+  laidOut_ = true;
+  Drawing& d = *drawing_;
+  const double printableWidth = d.pageWidth - 2 * kMargin;
+  const double printableHeight = d.pageHeight - 2 * kMargin;
   d.scale = std::min({1.0, printableWidth / (kGridColumns * kCellWidth),
                       printableHeight / (settings_.gridLines * kLineHeight)});
   d.cellWidth = kCellWidth * d.scale;
   d.lineHeight = kLineHeight * d.scale;
-  d.left = (size.width - kGridColumns * d.cellWidth) / 2;
-  d.top = (size.height - settings_.gridLines * d.lineHeight) / 2;
+  d.left = (d.pageWidth - kGridColumns * d.cellWidth) / 2;
+  d.top = (d.pageHeight - settings_.gridLines * d.lineHeight) / 2;
   d.font = pango_font_description_from_string(kFontFamilies);
   pango_font_description_set_absolute_size(d.font, kFontSize * d.scale * PANGO_SCALE);
   pango_context_set_font_description(d.context, d.font);
@@ -228,11 +242,12 @@ PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
   d.underlineThickness = pango_font_metrics_get_underline_thickness(metrics) / double{PANGO_SCALE};
   if (d.underlineThickness <= 0) d.underlineThickness = 0.05 * kFontSize * d.scale;
   pango_font_metrics_unref(metrics);
-  SetTitle(settings_.title);
-  Check();
 }
 
-PdfWriter::~PdfWriter() = default;
+PdfWriter::~PdfWriter() {
+  dropped_ = !finished_;
+  form_.Discard();
+}
 
 void PdfWriter::SetTitle(const std::string& title) {
   settings_.title = title;
@@ -349,6 +364,7 @@ void PdfWriter::TakeCharacter(std::string_view utf8) {
 }
 
 void PdfWriter::EndLine() {
+  LayOut();
   // A line wider than the grid goes on in the next row.
   std::size_t start = 0;
   do {
@@ -375,6 +391,7 @@ void PdfWriter::EndSheet() {
 }
 
 void PdfWriter::DrawSheet() {
+  LayOut();
   Drawing& d = *drawing_;
   cairo_save(d.cr);
   // Nothing is drawn in the margins, where office printers cannot print.
@@ -480,6 +497,7 @@ void PdfWriter::DrawText(const Row& row, bool over, double baseline) {
 
 void PdfWriter::Finish() {
   if (finished_) return;
+  form_.Close();
   finished_ = true;
   if (!pendingUtf8_.empty()) {
     pendingUtf8_.clear();

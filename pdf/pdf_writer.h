@@ -14,13 +14,16 @@
 // on a printer's continuous paper.
 //
 // Each sheet is drawn and ended as soon as its form feed arrives, so memory
-// does not grow with the number of pages. The PDF goes into `file`, which the
-// caller owns, opened before and closed after Finish(); failures writing it
-// are raised as platform::FatalError from Take, TakeCodes or Finish.
+// does not grow with the number of pages. The printer form is written into
+// Form() (or handed to Take and TakeCodes); the PDF goes into `file`, which
+// the caller owns, opened before and closed after Finish(). Failures writing
+// it are raised as platform::FatalError. A writer destroyed unfinished
+// writes nothing more.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,15 +66,24 @@ public:
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
 
+  // A text writer whose bytes come here, printer codes apart.
+  platform::TextWriter& Form() { return form_; }
+
   void Take(std::string_view bytes) override;
   void TakeCodes(std::string_view) override {}
+
+  // Called once, before the first row is placed on a page: the settings of
+  // the output are known by then, and it may set the grid and the title.
+  void BeforeFirstRow(std::function<void()> hook) { beforeFirstRow_ = std::move(hook); }
+  // The grid's lines; from the first row on, the grid stays as it is.
+  void SetGridLines(int lines);
 
   // The title may be learnt late (the script's heading): it is written when
   // the document is finished.
   void SetTitle(const std::string& title);
 
-  // Draws what is left of the last sheet and completes the document in
-  // `file`. Nothing more may be taken afterwards.
+  // Takes what is left in Form(), draws the last sheet and completes the
+  // document in `file`. Nothing more may be taken afterwards.
   void Finish();
 
   // Pages drawn so far.
@@ -89,6 +101,7 @@ private:
   using Row = std::vector<Cell>;
   struct Drawing; // cairo and pango state
 
+  void LayOut(); // the grid on the paper, once
   void TakeCharacter(std::string_view utf8);
   void Advance(int cells);
   void EndLine();
@@ -101,6 +114,8 @@ private:
   platform::TextWriter& file_;
   std::unique_ptr<Drawing> drawing_;
   std::exception_ptr writeError_;
+  platform::TextWriter form_;
+  bool dropped_ = false;   // destroyed unfinished: nothing more is written
   std::vector<Row> sheet_; // completed rows of the current sheet
   Row line_;               // the line being received, any width
   std::size_t column_ = 0; // print position in line_
@@ -109,6 +124,8 @@ private:
   int pages_ = 0;
   std::uint64_t missingGlyphs_ = 0;
   bool finished_ = false;
+  bool laidOut_ = false;
+  std::function<void()> beforeFirstRow_;
 };
 
 } // namespace pdf

@@ -304,7 +304,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
                     "You're set to STOP printing before your first scene number!");
     return PrompterResult::stopBeforeFirstScene;
   }
-  const bool printer = c.options.printTo == formatter::Destination::printer;
+  const bool printer = formatter::PrinterForm(c.options.printTo);
   if (c.options.printTo == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
   const PrompterPageText text = AlignPageText(s.heading, s.titleLines, o);
   const PrompterPage page{s.pageLength, s.linesPerPage, o.acrossPerfs, o.pauseBetweenPages};

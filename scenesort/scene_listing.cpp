@@ -100,7 +100,7 @@ ListingResult SortedListing::Run() {
     return ListingResult::stopBeforeStart;
   }
   if (!data_.prepared) return ListingResult::notPrepared;
-  printer_ = outputSettings_.printTo == formatter::Destination::printer;
+  printer_ = formatter::PrinterForm(outputSettings_.printTo);
   screen_ = outputSettings_.printTo == formatter::Destination::screen;
   text_.printer = printer_;
   text_.marks = printer_;

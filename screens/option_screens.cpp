@@ -81,6 +81,7 @@ constexpr DestinationWord kDestinations[] = {
     {formatter::Destination::printer, "Printer"},
     {formatter::Destination::screen, "Screen"},
     {formatter::Destination::disk, "Disk"},
+    {formatter::Destination::pdf, "PDF"},
 };
 
 formatter::Destination NextDestination(formatter::Destination destination) {
@@ -271,7 +272,9 @@ bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
   const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (output.printTo != formatter::Destination::printer) set[4] = set[5] = set[6] = true;
+    // Copies apply to a PDF as to the printer; pauses and the port do not.
+    if (output.printTo != formatter::Destination::printer) set[5] = set[6] = true;
+    if (!formatter::PrinterForm(output.printTo)) set[4] = true;
     return set;
   };
   return RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, call);
@@ -300,9 +303,10 @@ bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
   auto disabled = [&] {
     ItemSet set;
     if (options.printTo != formatter::Destination::printer)
-      set[8] = set[9] = set[10] = true;
+      set[9] = set[10] = true;
     else if (options.acrossPerfs)
       set[9] = true;
+    if (!formatter::PrinterForm(options.printTo)) set[8] = true;
     return set;
   };
   return RunScreen(ui, state.prompter, state.leaveToMenu, layout, items, disabled, call);
@@ -330,7 +334,8 @@ bool RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter:
   const ScreenLayout layout{49, 42, "Options: Folioframe Scene Sort Output"};
   auto disabled = [&] {
     ItemSet set;
-    if (output.printTo != formatter::Destination::printer) set[6] = set[7] = set[8] = true;
+    if (output.printTo != formatter::Destination::printer) set[7] = set[8] = true;
+    if (!formatter::PrinterForm(output.printTo)) set[6] = true;
     return set;
   };
   return RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, call);

@@ -71,6 +71,8 @@ bool ScreenRunEvents::CheckAbandon() {
 }
 
 void ScreenRunEvents::PrintPause() {
+  // Pages that become a PDF have no paper to change.
+  if (o_.printTo == formatter::Destination::pdf || o_.printerIsPdf) return;
   ToolkitState& tk = ui_.tk;
   const ColourScheme& s = ui_.scheme;
   RingBell(tk);

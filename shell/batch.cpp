@@ -91,6 +91,8 @@ int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart
     return 1;
   }
   target.Commit();
+  if (target.Pdf() != nullptr && target.Pdf()->MissingGlyphs() > 0)
+    Say("Some characters are in no installed font; the PDF shows them as boxes.");
   return 0;
 }
 
@@ -99,10 +101,44 @@ template <typename Result> BatchEnd EndOf(Result result, Result endedBeforeStart
   return result == endedBeforeStart ? BatchEnd::endedBeforeStart : BatchEnd::failed;
 }
 
+// Whether the run draws its output as a PDF: with --pdf, or for an OUTPUT
+// whose name ends in ".pdf".
+bool MakesPdf(const BatchOptions& options) {
+  return options.pdf || (options.outputGiven && NamesPdf(options.output));
+}
+
 // A batch run writes the bytes of a disk output, or with --printer those of
-// the printer port.
+// the printer port, or with --pdf those drawn as a PDF.
 formatter::Destination BatchDestination(const BatchOptions& options) {
+  if (MakesPdf(options)) return formatter::Destination::pdf;
   return options.printer ? formatter::Destination::printer : formatter::Destination::disk;
+}
+
+// The default output's extension: the kind of output's, or "PDF".
+std::string OutputExtension(const BatchOptions& options, const char* extension) {
+  return options.pdf ? "PDF" : extension;
+}
+
+std::string SourceTitle(const BatchOptions& options) {
+  return platform::DosUpper(platform::DosBaseName(options.source));
+}
+
+// The output drawn as a PDF when the run makes one, titled with the source's
+// name; with `script`, on the grid of its page length and titled with its
+// heading, as they stand once the output has begun.
+void DrawAsPdfIfAsked(BatchOutput& target, const BatchOptions& options,
+                      const formatter::ScriptSettings* script = nullptr) {
+  if (!MakesPdf(options)) return;
+  pdf::PdfSettings settings;
+  settings.paper = options.paper;
+  settings.title = SourceTitle(options);
+  target.DrawAsPdf(settings);
+  if (script == nullptr) return;
+  pdf::PdfWriter& writer = *target.Pdf();
+  writer.BeforeFirstRow([&writer, script, title = settings.title] {
+    writer.SetGridLines(script->pageLength);
+    writer.SetTitle(PdfTitle(script->heading, title));
+  });
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -129,8 +165,9 @@ int RunTwoColumn(const BatchOptions& options) {
     return 1;
   }
   const std::string outputPath =
-      options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
-                          : platform::ResolveDosPath(DefaultOutputName(options.source, "TWO"));
+      options.outputGiven
+          ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
+          : platform::ResolveDosPath(DefaultOutputName(options.source, OutputExtension(options, "TWO")));
   if (outputPath != "-" && SameFile(outputPath, sourcePath)) {
     Say("You can't overwrite your source file!");
     return 2;
@@ -156,6 +193,7 @@ int RunTwoColumn(const BatchOptions& options) {
 
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
+  DrawAsPdfIfAsked(target, options, &settings);
   output.outputName = target.Name();
   const formatter::ComposeResult result = job.Compose(target.Writer());
   return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
@@ -164,7 +202,7 @@ int RunTwoColumn(const BatchOptions& options) {
 
 // Where a batch run reads and writes. Returns 0, or the exit status when the
 // source cannot be read or the output would replace it.
-int ResolvePaths(const BatchOptions& options, const std::string& extension, std::string& sourcePath,
+int ResolvePaths(const BatchOptions& options, const char* extension, std::string& sourcePath,
                  std::string& outputPath) {
   sourcePath = platform::ResolveDosPath(options.source);
   platform::TextReader source;
@@ -172,8 +210,10 @@ int ResolvePaths(const BatchOptions& options, const std::string& extension, std:
     Say("can't read " + options.source + ": " + std::strerror(errno));
     return 1;
   }
-  outputPath = options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
-                                   : platform::ResolveDosPath(DefaultOutputName(options.source, extension));
+  outputPath =
+      options.outputGiven
+          ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
+          : platform::ResolveDosPath(DefaultOutputName(options.source, OutputExtension(options, extension)));
   if (outputPath != "-" && SameFile(outputPath, sourcePath)) {
     Say("You can't overwrite your source file!");
     return 2;
@@ -210,6 +250,7 @@ int RunPrompter(const BatchOptions& options) {
 
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
+  DrawAsPdfIfAsked(target, options, &script);
   prompter::PrompterContext context{script, settings, header, target.Name(), events};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, sourcePath, target.Writer());
   return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
@@ -247,6 +288,7 @@ int RunSceneSort(const BatchOptions& options) {
 
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
+  DrawAsPdfIfAsked(target, options, &settings);
   output.outputName = target.Name();
   scenesort::ListingContext listing{settings, output, events};
   const scenesort::ListingResult result = scenesort::RunSceneSortOutput(listing, data, target.Writer());
@@ -266,7 +308,9 @@ int RunPrintFile(const BatchOptions& options) {
     return 1;
   }
   const std::string outputPath =
-      !options.outputGiven || options.output == "-" ? "-" : platform::ResolveDosPath(options.output);
+      options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
+      : options.pdf       ? platform::ResolveDosPath(DefaultOutputName(options.source, "PDF"))
+                          : "-";
   if (outputPath != "-" && SameFile(outputPath, sourcePath)) {
     Say("You can't overwrite your source file!");
     return 2;
@@ -274,13 +318,13 @@ int RunPrintFile(const BatchOptions& options) {
   const std::string fullName = platform::DosUpper(options.source);
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
+  DrawAsPdfIfAsked(target, options);
   printing::PrintExistingSettings settings;
   settings.copies = options.copies;
   std::uint64_t lines = 0;
   printing::PrintExistingFile(options.formatted ? printing::PrintKind::formatted : printing::PrintKind::ascii,
                               source, fullName, settings, target.Writer(), formatter::SilentEvents(), lines);
-  target.Commit();
-  return 0;
+  return FinishOutput(target, BatchEnd::complete, "");
 }
 
 // The live prompter on the terminal the program runs in. Nothing is written
@@ -326,6 +370,7 @@ void PrintHelp() {
                "       folioframe --scene-sort SOURCE [-o OUTPUT] [--printer] [--copies N]\n"
                "                  [--lines N|all] [--group-pages yes|no] [--start-page N] [--stop-page N]\n"
                "       folioframe --print-file FILE [--formatted] [--copies N] [-o OUTPUT]\n"
+               "  each also with [--pdf] [--paper letter|a4]\n"
                "       folioframe --prompt SOURCE [--spacing single|double|triple] [--start-scene N]\n"
                "                  [--speed WPM | --duration MM:SS]\n"
                "\n"
@@ -347,7 +392,11 @@ void PrintHelp() {
                "                       file is replaced only once the new output is complete.\n"
                "  --printer            the bytes a printer port would receive instead\n"
                "                       (form feeds, underline overprints, printer codes)\n"
-               "  --copies N           copies for the printer (1-999)\n"
+               "  --pdf                the pages the printer would print, drawn as a PDF\n"
+               "                       (default OUTPUT: NAME.PDF); so is an OUTPUT whose name\n"
+               "                       ends in .pdf\n"
+               "  --paper letter|a4    the PDF's paper (default: the locale's, else letter)\n"
+               "  --copies N           copies for the printer or the PDF (1-999)\n"
                "Two-column output and scene sort:\n"
                "  --start-page N       first page to print (default: the first page)\n"
                "  --stop-page N        last page to print (999: the last page)\n"

@@ -121,6 +121,16 @@ UsageError SetPrinter(const OptionValue&, BatchOptions& options) {
   return {};
 }
 
+UsageError SetPdf(const OptionValue&, BatchOptions& options) {
+  options.pdf = true;
+  return {};
+}
+
+UsageError SetPaper(const OptionValue& value, BatchOptions& options) {
+  if (pdf::ParsePaper(value.text, options.paper)) return {};
+  return "invalid value for " + value.option + ": '" + value.text + "' (letter or a4)";
+}
+
 UsageError SetFormatted(const OptionValue&, BatchOptions& options) {
   options.formatted = true;
   return {};
@@ -251,6 +261,8 @@ const OptionSpec kOptions[] = {
     {"--prompt", nullptr, chooseMode, kEveryMode, BatchMode::live},
     {"--output", "-o", value, kOutputs, kNoMode, SetOutput},
     {"--printer", nullptr, flag, kOutputs, kNoMode, SetPrinter},
+    {"--pdf", nullptr, flag, kOutputs, kNoMode, SetPdf},
+    {"--paper", nullptr, value, kOutputs, kNoMode, SetPaper},
     {"--copies", nullptr, value, kOutputs, kNoMode, SetCopies},
     {"--formatted", nullptr, flag, kPrintFile, kNoMode, SetFormatted},
     {"--start-page", nullptr, value, kPaged, kNoMode, SetStartPage},

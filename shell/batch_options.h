@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "prompter/live_script.h"
+#include "pdf/pdf_writer.h"
 #include "prompter/prompter_settings.h"
 
 namespace shell {
@@ -24,6 +25,8 @@ struct BatchOptions {
   std::string output;
   bool outputGiven = false;
   bool printer = false;
+  bool pdf = false; // --pdf; an OUTPUT ending in ".pdf" also makes a PDF
+  pdf::Paper paper = pdf::DefaultPaper();
   bool formatted = false; // print-file: a file that has its pages
   int copies = 1;
   // Two-column and scene sort.

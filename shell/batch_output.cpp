@@ -11,6 +11,16 @@
 
 namespace shell {
 
+std::string PdfTitle(const std::string& heading, const std::string& sourceName) {
+  const std::size_t first = heading.find_first_not_of(' ');
+  if (first == std::string::npos) return sourceName;
+  return heading.substr(first, heading.find_last_not_of(' ') - first + 1);
+}
+
+bool NamesPdf(const std::string& path) {
+  return path.size() > 4 && platform::SameDosName(path.substr(path.size() - 4), ".pdf");
+}
+
 bool BatchOutput::Open(const std::string& path) {
   path_ = path;
   name_ = std::string(platform::DosBaseName(path));
@@ -51,7 +61,12 @@ bool BatchOutput::Open(const std::string& path) {
   return true;
 }
 
+void BatchOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
+  pdf_ = std::make_unique<pdf::PdfWriter>(settings, writer_);
+}
+
 void BatchOutput::Commit() {
+  if (pdf_) pdf_->Finish();
   writer_.Close();
   if (inPlace_) return;
   if (::rename(temp_.Path().c_str(), path_.c_str()) != 0) platform::RaiseIoError(errno, true, {1, 10}, path_);
@@ -59,6 +74,7 @@ void BatchOutput::Commit() {
 }
 
 void BatchOutput::Discard() {
+  pdf_.reset();
   writer_.Discard();
   temp_.Remove();
 }

@@ -2,19 +2,31 @@
 // once the new output is complete.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "pdf/pdf_writer.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
 
 namespace shell {
+
+// The title a PDF carries: the script's heading, else the source's name.
+std::string PdfTitle(const std::string& heading, const std::string& sourceName);
+
+// Whether an output file's name asks for a PDF: it ends in ".pdf", in any case.
+bool NamesPdf(const std::string& path);
 
 class BatchOutput {
 public:
   // `path` "-" is standard output. Otherwise the output goes to a new
   // temporary file beside `path`; returns false (errno set) if that fails.
   bool Open(const std::string& path);
-  platform::TextWriter& Writer() { return writer_; }
+  // From now on what Writer() receives is the printer form of the output,
+  // and the file gets it drawn as a PDF.
+  void DrawAsPdf(const pdf::PdfSettings& settings);
+  pdf::PdfWriter* Pdf() { return pdf_.get(); }
+  platform::TextWriter& Writer() { return pdf_ ? pdf_->Form() : writer_; }
   // Name and extension of the output, for messages.
   const std::string& Name() const { return name_; }
   // Completes the output: the temporary file takes the place of `path`.
@@ -24,6 +36,7 @@ public:
 
 private:
   platform::TextWriter writer_;
+  std::unique_ptr<pdf::PdfWriter> pdf_; // writes into writer_, so it goes first
   platform::TempFile temp_;
   std::string path_;
   std::string name_;

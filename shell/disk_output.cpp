@@ -17,18 +17,32 @@ void DiskOutput::Open(const std::string& diskPath) {
   open_ = true;
 }
 
+void DiskOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
+  if (!inPlace_) {
+    replacing_->DrawAsPdf(settings);
+    replacing_->Writer().SetPlace({7, 2});
+    return;
+  }
+  directPdf_ = std::make_unique<pdf::PdfWriter>(settings, direct_);
+  directPdf_->Form().SetPlace({7, 2});
+}
+
 void DiskOutput::Commit() {
   if (!open_) return;
   open_ = false;
-  if (inPlace_)
+  if (inPlace_) {
+    if (directPdf_) directPdf_->Finish();
+    directPdf_.reset();
     direct_.Close();
-  else
+  } else {
     replacing_->Commit();
+  }
 }
 
 void DiskOutput::Discard() {
   if (!open_) return;
   open_ = false;
+  directPdf_.reset();
   if (inPlace_)
     direct_.Close();
   else

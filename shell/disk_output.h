@@ -21,7 +21,13 @@ public:
   // Opens the output for `diskPath`; a failure is a fatal error.
   void Open(const std::string& diskPath);
   bool IsOpen() const { return open_; }
-  platform::TextWriter& Writer() { return inPlace_ ? direct_ : replacing_->Writer(); }
+  // What Writer() receives from now on is drawn into the file as a PDF.
+  void DrawAsPdf(const pdf::PdfSettings& settings);
+  pdf::PdfWriter* Pdf() { return inPlace_ ? directPdf_.get() : replacing_->Pdf(); }
+  platform::TextWriter& Writer() {
+    if (inPlace_) return directPdf_ ? directPdf_->Form() : direct_;
+    return replacing_->Writer();
+  }
   // The output is complete: it takes the place of the chosen file.
   void Commit();
   // Nothing of the output is kept.
@@ -30,6 +36,7 @@ public:
 private:
   std::unique_ptr<BatchOutput> replacing_; // one per output: it keeps what it learnt of its file
   platform::TextWriter direct_;
+  std::unique_ptr<pdf::PdfWriter> directPdf_; // writes into direct_
   bool inPlace_ = false;
   bool open_ = false;
 };

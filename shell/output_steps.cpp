@@ -64,6 +64,29 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
   return true;
 }
 
+const char* const kPdfExtension = "PDF";
+
+pdf::PdfSettings PdfSettingsFor(ProgramState& state) {
+  pdf::PdfSettings settings;
+  settings.paper = pdf::DefaultPaper();
+  settings.title = state.files.sourceName;
+  return settings;
+}
+
+void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer) {
+  // The script is read by the time the first row is drawn: its page length
+  // and heading are known then.
+  writer.BeforeFirstRow([&state, &writer] {
+    writer.SetGridLines(state.settings.pageLength);
+    writer.SetTitle(PdfTitle(state.settings.heading, state.files.sourceName));
+  });
+}
+
+void DrawDiskFileAsPdf(ProgramState& state) {
+  state.disk.DrawAsPdf(PdfSettingsFor(state));
+  DrawPdfWithScript(state, *state.disk.Pdf());
+}
+
 Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
   formatter::OutputSettings& o = state.output;
   o.printTo = request.printTo;
@@ -73,6 +96,11 @@ Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
   case formatter::Destination::screen:
     if (o.anotherRun && o.screenFileReady) return Opened::showAgain;
     if (request.createScreenFile) CreateScreenFile(state);
+    return Opened::opened;
+  case formatter::Destination::pdf:
+    // No paper to load: the output dialog proposes NAME.PDF.
+    if (!OpenDiskFile(state, kPdfExtension, request.prompt)) return Opened::refused;
+    DrawDiskFileAsPdf(state);
     return Opened::opened;
   case formatter::Destination::disk:
     break;
@@ -87,6 +115,7 @@ platform::TextWriter& OutputWriter(ProgramState& state) {
   case formatter::Destination::screen:
     return state.screenOut;
   case formatter::Destination::disk:
+  case formatter::Destination::pdf:
     break;
   }
   return state.disk.Writer();
@@ -124,7 +153,9 @@ void CloseOutput(ProgramState& state, Made made) {
     state.screenOut.Close();
     break;
   case formatter::Destination::disk:
-    if (made == Made::nothingWritten)
+  case formatter::Destination::pdf:
+    // An abandoned PDF is not kept: the earlier file of that name stays.
+    if (made == Made::nothingWritten || state.output.abandonRequested)
       state.disk.Discard();
     else
       state.disk.Commit();

@@ -37,6 +37,17 @@ void CreateScreenFile(ProgramState& state);
 // file of that name only when committed) and true is returned.
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt);
 
+extern const char* const kPdfExtension;
+
+// The settings of a PDF drawn for the interactive program: the locale's
+// paper, titled with the source's name.
+pdf::PdfSettings PdfSettingsFor(ProgramState& state);
+// Puts the page length and the heading of state.settings into the PDF when
+// its first row is drawn.
+void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer);
+// The disk file just opened becomes a PDF of the output.
+void DrawDiskFileAsPdf(ProgramState& state);
+
 // The destination an output asks for.
 struct DestinationRequest {
   formatter::Destination printTo = formatter::Destination::printer;

@@ -22,14 +22,12 @@ Drawn Draw(const std::string& path, const std::string& form, pdf::PdfSettings se
   platform::TextWriter file;
   EXPECT_TRUE(file.Create(path));
   pdf::PdfWriter writer(settings, file);
-  platform::TextWriter form_writer;
-  form_writer.AttachSink(writer, path);
-  if (!codes.empty()) form_writer.WriteCodes(codes);
+  platform::TextWriter& out = writer.Form();
+  if (!codes.empty()) out.WriteCodes(codes);
   for (std::size_t i = 0; i < form.size(); i += 7) {
-    form_writer.Write(std::string_view(form).substr(i, 7));
-    form_writer.Flush();
+    out.Write(std::string_view(form).substr(i, 7));
+    out.Flush();
   }
-  form_writer.Close();
   writer.Finish();
   file.Close();
   return {writer.Pages(), writer.MissingGlyphs()};

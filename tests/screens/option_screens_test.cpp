@@ -53,9 +53,19 @@ TEST_F(OptionsTest, TwoColumnScreenAsFirstShown) {
 }
 
 TEST_F(OptionsTest, CyclesAndDisabledItems) {
+  // Printer, Screen, Disk, PDF and round again.
   TwoColumn("aaa" + std::string(keys::f1));
-  EXPECT_EQ(output.printTo, formatter::Destination::printer);
+  EXPECT_EQ(output.printTo, formatter::Destination::pdf);
+  EXPECT_EQ(Row(4), "│ A. Print to                    PDF      │");
   EXPECT_TRUE(chosen);
+  // PDF: copies apply, the pause and the port do not.
+  TwoColumn("fe" + std::string(keys::f1));
+  EXPECT_NE(Attr(7, 23), 0);
+  EXPECT_EQ(Attr(8, 23), 0);
+  EXPECT_EQ(Attr(9, 23), 0);
+  EXPECT_FALSE(output.pauseBetweenPages);
+  TwoColumn("a" + std::string(keys::f1));
+  EXPECT_EQ(output.printTo, formatter::Destination::printer);
   TwoColumn("fe" + std::string(keys::f1));
   EXPECT_EQ(output.printerPort, "LPT2");
   EXPECT_TRUE(output.pauseBetweenPages);

@@ -83,7 +83,7 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   const std::string twoColumn = ReadFile("TRAINING.TWO");
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitFor("A. Print to                    Disk"));
-  tmux.Keys("a a");
+  tmux.Keys("a a a"); // past PDF and Printer
   ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
   tmux.Keys("F1");
   ASSERT_TRUE(tmux.WaitFor("To eXit press X or <ESC>."));
@@ -109,7 +109,7 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   // The printer port.
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
-  tmux.Keys("a a");
+  tmux.Keys("a a a"); // past Disk and PDF
   ASSERT_TRUE(tmux.WaitFor("A. Print to                    Printer"));
   tmux.Keys("F1");
   ASSERT_TRUE(tmux.WaitFor("Is your printer loaded and turned on? (Y/N)?"));
@@ -204,7 +204,7 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   ASSERT_TRUE(tmux.Step("Enter", "Do another prompter output from NATURE.ASC? (Y/N)?"));
   EXPECT_EQ(ReadFile("NATURE.PRM"), Batch("--prompter NATURE.ASC"));
   ASSERT_TRUE(tmux.Step("y", Item("A. Print to", "Disk", 43)));
-  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Screen", 43)));
+  ASSERT_TRUE(tmux.Step("a a a", Item("A. Print to", "Screen", 43)));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("NATURE.PRM"), 1)), std::string::npos) << tmux.Screen();
   ASSERT_TRUE(tmux.Step("x", "Do another prompter output from NATURE.ASC? (Y/N)?"));
@@ -217,7 +217,7 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   ASSERT_TRUE(tmux.Step("Enter", "Do another sorted scene output from TRAINING.ASC? (Y/N)?"));
   EXPECT_EQ(ReadFile("TRAINING.SRT"), Batch("--scene-sort TRAINING.ASC"));
   ASSERT_TRUE(tmux.Step("y", Item("A. Print to", "Disk", 42)));
-  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Screen", 42)));
+  ASSERT_TRUE(tmux.Step("a a a", Item("A. Print to", "Screen", 42)));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("TRAINING.SRT"), 1)), std::string::npos)
       << tmux.Screen();

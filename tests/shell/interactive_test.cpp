@@ -140,9 +140,9 @@ TEST_F(ProgramTest, AnotherOutputReusesTheWorkFiles) {
   TwoColumnOf("training");
   Key("aa" + kF1);
   Key("\r");
-  Key("y");       // another output
-  Key("a" + kF1); // Printer
-  Key("y");       // the printer is ready
+  Key("y");        // another output
+  Key("aa" + kF1); // Printer, past PDF
+  Key("y");        // the printer is ready
   Key("n");
   Key("\x1b");
   EXPECT_TRUE(Run());

@@ -67,7 +67,7 @@ TEST_F(MenuFunctionsTest, PrompterAnotherOutputOfTheSameSource) {
   Key("aa" + kF1);
   Key("\r");
   Key("y");
-  Key("ad" + kF1); // Printer, on the left
+  Key("aad" + kF1); // Printer (past PDF), on the left
   Key("y");
   Key("n");
   Key(kEsc);
@@ -205,7 +205,7 @@ TEST_F(MenuFunctionsTest, SceneSortRepeatedOutputs) {
   Key("a" + kF1); // Disk
   Key("\r");
   Key("y");
-  Key("a" + kF1); // Printer
+  Key("aa" + kF1); // Printer, past PDF
   Key("y");
   Key("n");
   Key(kEsc);

@@ -1,0 +1,150 @@
+// PDF outputs of the batch mode, read back with the poppler tools: the pages
+// carry the disk output's lines, one page a sheet, on the paper asked for.
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "pdf/poppler.h"
+#include "test_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string err;
+};
+
+Result RunProgram(const std::string& args) {
+  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
+  const std::string command = program + " " + args + " >/dev/null 2>stderr.txt";
+  int raw = std::system(command.c_str());
+  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile("stderr.txt")};
+  std::remove("stderr.txt");
+  return r;
+}
+
+void CopyExample(const std::string& name) {
+  WriteFile(name, ReadFile(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + name));
+}
+
+// Underlines at the start, in the middle and at the end of a line, and
+// across the two columns.
+const std::string kUnderlines = ".PL 30\r\n.NL 20\r\n"
+                                ".V _Wide_ shot of the _harbour_\r\n"
+                                ".A NARRATOR: The boats come _home_\r\n"
+                                ".V Close-_up: the nets.\r\n"
+                                ".A The _catch_ is small this year.\r\n";
+
+std::vector<std::string> Repeated(const std::vector<std::string>& pages, int times) {
+  std::vector<std::string> all;
+  for (int i = 0; i < times; ++i)
+    all.insert(all.end(), pages.begin(), pages.end());
+  return all;
+}
+
+TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
+  ScratchDir dir;
+  for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC"})
+    CopyExample(name);
+  WriteFile("UNDER.ASC", kUnderlines);
+  struct Case {
+    std::string args;
+    int pageLength;
+    int copies;
+  };
+  const std::vector<Case> cases = {
+      {"--two-column NATURE.ASC", 66, 1},
+      {"--two-column SPOT30.ASC", 66, 1},
+      {"--two-column TRAINING.ASC", 66, 1},
+      {"--two-column UNDER.ASC", 30, 1},
+      {"--two-column TRAINING.ASC --start-page 2 --stop-page 2", 66, 1},
+      {"--two-column NATURE.ASC", 66, 3}, // copies: only a printer and a PDF get them
+      {"--prompter NATURE.ASC --across-perfs no", 66, 1},
+      {"--prompter UNDER.ASC --across-perfs no --spacing single", 30, 1},
+      {"--scene-sort TRAINING.ASC", 66, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result disk = RunProgram(c.args + " -o disk.txt");
+    ASSERT_EQ(disk.status, 0) << disk.err;
+    Result pdf = RunProgram(c.args + " --pdf -o out.pdf --copies " + std::to_string(c.copies));
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    const std::vector<std::string> expected =
+        Repeated(DiskPages(ReadFile("disk.txt"), c.pageLength), c.copies);
+    EXPECT_EQ(PdfPages("out.pdf", false, c.pageLength), expected);
+    EXPECT_EQ(PdfInfo("out.pdf", "Pages"), std::to_string(expected.size()));
+  }
+}
+
+TEST(PdfBatch, NamesPaperTitleAndFonts) {
+  ScratchDir dir;
+  CopyExample("NATURE.ASC");
+  // --pdf: NAME.PDF by default, also for --print-file.
+  ASSERT_EQ(RunProgram("--two-column NATURE.ASC --pdf --paper a4").status, 0);
+  EXPECT_EQ(PdfInfo("NATURE.PDF", "Page size"), "595.276 x 841.89 pts (A4)");
+  EXPECT_EQ(PdfInfo("NATURE.PDF", "Title").rfind("River of Light - ", 0), 0u);
+  EXPECT_EQ(PdfInfo("NATURE.PDF", "Creator").rfind("Folioframe ", 0), 0u);
+  const std::string fonts = CommandOutput("pdffonts NATURE.PDF");
+  EXPECT_EQ(fonts.find(" no "), std::string::npos) << fonts; // every font embedded, as a subset
+  // An OUTPUT ending in .pdf, in any case, is a PDF without --pdf.
+  ASSERT_EQ(RunProgram("--scene-sort NATURE.ASC -o sorted.Pdf --paper Letter").status, 0);
+  EXPECT_EQ(ReadFile("sorted.Pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(PdfInfo("sorted.Pdf", "Page size"), "612 x 792 pts (letter)");
+  std::remove("NATURE.PDF");
+  ASSERT_EQ(RunProgram("--print-file NATURE.ASC --pdf").status, 0);
+  EXPECT_EQ(PdfInfo("NATURE.PDF", "Title"), "NATURE.ASC");
+  EXPECT_EQ(PdfPages("NATURE.PDF")[0].find("NATURE.ASC"), 0u);
+
+  Result bad = RunProgram("--two-column NATURE.ASC --pdf --paper legal");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("invalid value for --paper: 'legal' (letter or a4)"), std::string::npos) << bad.err;
+}
+
+TEST(PdfBatch, SameBytesTwiceWithSourceDateEpoch) {
+  ScratchDir dir;
+  CopyExample("TRAINING.ASC");
+  ASSERT_EQ(RunProgram("--two-column TRAINING.ASC --pdf -o a.pdf").status, 0);
+  ::setenv("SOURCE_DATE_EPOCH", "1600000000", 1);
+  ASSERT_EQ(RunProgram("--two-column TRAINING.ASC --pdf -o b.pdf").status, 0);
+  ASSERT_EQ(RunProgram("--two-column TRAINING.ASC --pdf -o c.pdf").status, 0);
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(ReadFile("b.pdf"), ReadFile("c.pdf"));
+  EXPECT_NE(ReadFile("a.pdf"), ReadFile("b.pdf")); // the date is in the file
+}
+
+TEST(PdfBatch, AFailedRunLeavesTheEarlierFile) {
+  ScratchDir dir;
+  CopyExample("TRAINING.ASC");
+  WriteFile("OUT.PDF", "earlier");
+  // The script ends before the start page.
+  Result r = RunProgram("--two-column TRAINING.ASC -o OUT.PDF --start-page 9");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadFile("OUT.PDF"), "earlier");
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"OUT.PDF", "TRAINING.ASC"}));
+
+  // A disk that fills up: a small tmpfs holding the earlier file.
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+  ::mkdir("small", 0755);
+  if (::mount("tmpfs", "small", "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "no tmpfs here";
+  WriteFile("small/OUT.PDF", "earlier");
+  std::string big;
+  for (int i = 0; i < 2000; ++i)
+    big += ".V Picture " + std::to_string(i) + " of many\r\n.A Words and words\r\n";
+  WriteFile("BIG.ASC", big);
+  r = RunProgram("--two-column BIG.ASC -o small/OUT.PDF");
+  const std::string earlier = ReadFile("small/OUT.PDF");
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator("small"))
+    left.push_back(e.path().filename());
+  ::umount("small");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
+  EXPECT_TRUE(earlier == "earlier") << earlier.size() << " bytes";
+  EXPECT_EQ(left, std::vector<std::string>{"OUT.PDF"});
+}
+
+} // namespace
