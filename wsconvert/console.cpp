@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <poll.h>
 #include <unistd.h>
 
@@ -27,6 +28,57 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+// What a terminal in line mode hands on when a key that is no character is
+// typed: the escape sequence of an arrow or function key, or a control
+// character. None of it belongs in a name.
+class KeySequence {
+public:
+  // True when `c` is part of such a key and is to be dropped.
+  bool Swallows(unsigned char c) {
+    switch (state_) {
+    case State::text:
+      if (c == 0x1B) {
+        state_ = State::escape;
+        return true;
+      }
+      return c < 0x20 || c == 0x7F;
+    case State::escape: // "ESC [" and "ESC O" start a key; Esc alone is dropped by itself
+      if (c == '[') {
+        state_ = State::csi;
+        started_ = false;
+        return true;
+      }
+      if (c == 'O') {
+        state_ = State::ss3;
+        return true;
+      }
+      state_ = State::text;
+      return Swallows(c);
+    case State::csi:               // parameters and intermediates up to the final byte
+      if (c == '[' && !started_) { // the Linux console's "ESC [ [ A" for F1: one letter follows
+        state_ = State::ss3;
+        return true;
+      }
+      started_ = true;
+      if (c < 0x20 || c > 0x7E) {
+        state_ = State::text;
+        return Swallows(c);
+      }
+      if (c >= 0x40) state_ = State::text;
+      return true;
+    case State::ss3:
+      state_ = State::text;
+      return c >= 0x20 && c <= 0x7E ? true : Swallows(c);
+    }
+    return false;
+  }
+
+private:
+  enum class State : std::uint8_t { text, escape, csi, ss3 };
+  State state_ = State::text;
+  bool started_ = false; // a byte of the sequence after "ESC [" was seen
+};
+
 } // namespace
 
 Console::Console(int in, int out, int err) : in_(in), out_(out), err_(err) {
@@ -47,7 +99,8 @@ Console::Console(int in, int out, int err) : in_(in), out_(out), err_(err) {
       NoteTerminalMode(lineMode_);
     }
     keyMode_ = lineMode_;
-    keyMode_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    // ISIG stays: Ctrl-C at the key ends the program as at the other prompts.
+    keyMode_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     keyMode_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
     keyMode_.c_cc[VMIN] = 1;
     keyMode_.c_cc[VTIME] = 0;
@@ -97,6 +150,7 @@ std::optional<std::string> Console::ReadLine() {
   std::string line;
   bool any = false;
   const bool endedBefore = ended_;
+  KeySequence sequence;
   for (;;) {
     if (pos_ == buffer_.size() && !Fill()) break;
     char c = buffer_[pos_++];
@@ -110,6 +164,9 @@ std::optional<std::string> Console::ReadLine() {
       skipLineFeed_ = true;
       return line;
     }
+    // Keys that are no characters are dropped when typed; a scripted
+    // dialogue's bytes are taken as they come.
+    if (terminal_ && sequence.Swallows(static_cast<unsigned char>(c))) continue;
     if (line.size() < kLineLimit) line += c;
   }
   // Ended by Ctrl-D on a terminal: the cursor still stands on the line.

@@ -3,7 +3,9 @@
 //
 // On a terminal, lines are read in the terminal's canonical mode, so the
 // user edits them as the terminal does, and the overwrite key is read in raw
-// mode (no echo, no Enter). The terminal is always put back as it was found,
+// mode (no echo, no Enter; Ctrl-C still ends the program). The escape
+// sequences of arrow and function keys and other control characters typed
+// into a line on a terminal are dropped from it. The terminal is always put back as it was found,
 // also on termination signals. When standard input is not a terminal the
 // dialogue reads lines from it and takes the first byte of the next line as
 // a key. Lines may end in LF, CR LF or CR. Once the input has ended, every

@@ -2,50 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include "format_helper.h"
+#include "support/format_run.h"
 
 using namespace testing_support;
 using formatter::ComposeResult;
 
 namespace {
 
-std::string Blanks(std::size_t n) {
-  return std::string(n, ' ');
-}
-std::string N(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i)
-    s += "\r\n";
-  return s;
-}
-// A column line: 10 blanks, the VIDEO text, blanks to column leftWidth + 15,
-// the AUDIO text.
+// A column line: the VIDEO text from column 11 and the AUDIO text from
+// column 36 with a VIDEO column of 20 (from column 46 with one of 30).
 std::string C(const std::string& left, const std::string& right = "", std::size_t leftWidth = 20) {
-  return Blanks(10) + left + Blanks(leftWidth + 5 - left.size()) + right + "\r\n";
+  return Row({{11, left}, {leftWidth == 20 ? 36u : 46u, right}}) + "\r\n";
 }
 std::string C30(const std::string& left, const std::string& right = "") {
   return C(left, right, 30);
 }
-// The first line of a scene: its number in the margin.
+// The first line of a scene: its number from column 6, then a column line.
 std::string Sc(int scene, const std::string& left, const std::string& right = "",
                std::size_t leftWidth = 20) {
-  std::string number = std::to_string(scene);
-  return Blanks(5) + number + Blanks(5 - number.size()) + left + Blanks(leftWidth + 5 - left.size()) + right +
-         "\r\n";
+  return Row({{6, std::to_string(scene)}, {11, left}, {leftWidth == 20 ? 36u : 46u, right}}) + "\r\n";
 }
-// The header of a page after the first, without a heading.
+// The header of a page after the first, without a heading: the page number
+// ends in column 75.
 std::string Hdr(int page, bool spaced = false) {
-  return Blanks(page < 10    ? 2
-                : page < 100 ? 1
-                             : 0) +
-         Blanks(65) + "  Page " + std::to_string(page) + "\r\n\r\n" + (spaced ? "\r\n" : "");
+  const std::string number = "  Page " + std::to_string(page);
+  return Blanks(75 - number.size()) + number + "\r\n\r\n" + (spaced ? "\r\n" : "");
 }
-std::string Continued(std::size_t leftWidth = 20) {
-  return " \r\n" + Blanks(leftWidth + 15) + "(CONTINUED)\r\n";
+// The foot of a page that breaks a scene, under a VIDEO column of 20.
+std::string Continued() {
+  return " \r\n" + Row({{36, "(CONTINUED)"}}) + "\r\n";
 }
 std::string ContinuedHere(int scene) {
-  std::string number = std::to_string(scene);
-  return Blanks(5) + number + Blanks(5 - number.size()) + "CONTINUED: \r\n \r\n";
+  return Row({{6, std::to_string(scene)}, {11, "CONTINUED: "}}) + "\r\n \r\n";
 }
 const std::string kHeadings30 = Blanks(20) + "-VIDEO-" + Blanks(29) + "-AUDIO-";
 const std::string kHeadings20 = Blanks(15) + "-VIDEO-" + Blanks(29) + "-AUDIO-";

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "format_helper.h"
+#include "support/format_run.h"
 
 using namespace testing_support;
 

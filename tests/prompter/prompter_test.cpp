@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expected_text.h"
+#include "support/recording_events.h"
 #include "test_dir.h"
 
 using namespace testing_support;
@@ -16,41 +18,15 @@ using prompter::PrompterSettings;
 
 namespace {
 
-std::string Blanks(std::size_t n) {
-  return std::string(n, ' ');
-}
-std::string N(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i)
-    s += "\r\n";
-  return s;
-}
-std::string Script(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const auto& line : lines)
-    text += line + "\r\n";
-  return text;
-}
 // A text line after `margin` blanks.
 std::string T(const std::string& text, std::size_t margin = 28) {
-  return Blanks(margin) + text + "\r\n";
+  return Row({{margin + 1, text}}) + "\r\n";
 }
-// The first line of a scene: an empty line, then the number in the margin.
+// The first line of a scene: an empty line, then the number from column 6
+// and the text after the margin.
 std::string S(int scene, const std::string& text, std::size_t margin = 28) {
-  const std::string number = std::to_string(scene);
-  return "\r\n" + Blanks(5) + number + Blanks(margin - 5 - number.size()) + text + "\r\n";
+  return "\r\n" + Row({{6, std::to_string(scene)}, {margin + 1, text}}) + "\r\n";
 }
-
-class RecordingEvents : public formatter::RunEvents {
-public:
-  void Notice(formatter::NoticeKind, const std::string& message) override { notices.push_back(message); }
-  void PageLengthWarning(int linesPerPage, int pageLength) override {
-    notices.push_back("page length " + std::to_string(linesPerPage) + "/" + std::to_string(pageLength));
-  }
-  void PrintPause() override { ++pauses; }
-  std::vector<std::string> notices;
-  int pauses = 0;
-};
 
 struct PromptRun {
   std::string output;

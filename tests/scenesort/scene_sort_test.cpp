@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/expected_text.h"
+#include "support/recording_events.h"
 #include "test_dir.h"
 
 using namespace testing_support;
@@ -17,29 +19,14 @@ using scenesort::PrepareResult;
 
 namespace {
 
-std::string Blanks(std::size_t n) {
-  return std::string(n, ' ');
-}
-std::string N(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i)
-    s += "\r\n";
-  return s;
-}
-std::string Script(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const auto& line : lines)
-    text += line + "\r\n";
-  return text;
-}
-// Composed lines, with a VIDEO column of `width`.
+// Composed lines: the VIDEO text from column 11, the AUDIO text from column
+// 46 (from column 36 with a VIDEO column of 20).
 std::string Col(const std::string& left, const std::string& right = "", std::size_t width = 30) {
-  return Blanks(10) + left + Blanks(width + 5 - left.size()) + right + "\r\n";
+  return Row({{11, left}, {width == 30 ? 46u : 36u, right}}) + "\r\n";
 }
+// The first line of a scene: its number from column 6.
 std::string Scn(int scene, const std::string& left, const std::string& right = "", std::size_t width = 30) {
-  const std::string number = std::to_string(scene);
-  return Blanks(5) + number + Blanks(5 - number.size()) + left + Blanks(width + 5 - left.size()) + right +
-         "\r\n";
+  return Row({{6, std::to_string(scene)}, {11, left}, {width == 30 ? 46u : 36u, right}}) + "\r\n";
 }
 const std::string kBlank = Col("");
 const std::string kSep = Blanks(5) + std::string(70, '=') + "\r\n";
@@ -48,17 +35,6 @@ std::string Hdr(int page) {
 }
 // No column headings, so that the listings below stay short.
 const std::string kPlain = Script({".LH", ".RH"});
-
-class RecordingEvents : public formatter::RunEvents {
-public:
-  void Notice(formatter::NoticeKind, const std::string& message) override { notices.push_back(message); }
-  void PageLengthWarning(int linesPerPage, int pageLength) override {
-    notices.push_back("page length " + std::to_string(linesPerPage) + "/" + std::to_string(pageLength));
-  }
-  void PrintPause() override { ++pauses; }
-  std::vector<std::string> notices;
-  int pauses = 0;
-};
 
 struct SortOptions {
   bool printer = false;
@@ -90,9 +66,7 @@ SortRun Sort(const std::string& script, const SortOptions& options = {}) {
   formatter::SplitState split;
   formatter::OutputSettings output;
   RecordingEvents events;
-  output.printTo = options.printer  ? formatter::Destination::printer
-                   : options.screen ? formatter::Destination::screen
-                                    : formatter::Destination::disk;
+  output.printTo = DestinationOf(options.printer, options.screen);
   output.linesPerScene = options.linesPerScene;
   output.separateGroupPages = options.groupPages;
   output.startPage = options.startPage;

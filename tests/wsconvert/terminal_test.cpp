@@ -8,54 +8,16 @@
 #include <thread>
 
 #include "run_wsconvert.h"
+#include "support/tmux.h"
 #include "test_dir.h"
 
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::Tmux;
+using testing_support::WaitForFile;
 using testing_support::WriteFile;
 
 namespace {
-
-class Tmux {
-public:
-  explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-  bool Run(const std::string& args) const {
-    return std::system(("tmux -f /dev/null -S '" + socket_ + "' " + args).c_str()) == 0;
-  }
-  void Keys(const std::string& keys) const { Run("send-keys " + keys); }
-
-  std::string Screen() const {
-    std::string file = socket_ + ".screen";
-    Run("capture-pane -p > '" + file + "'");
-    return ReadFile(file);
-  }
-
-  // Waits until `text` shows on the screen (for at most ten seconds).
-  bool WaitFor(const std::string& text) const {
-    for (int i = 0; i < 1000; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-private:
-  std::string socket_;
-};
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 // Writes a session script into the current directory and returns the tmux
 // command that runs it: the program runs between two snapshots of the
@@ -64,6 +26,8 @@ std::string Session(const std::filesystem::path& dir) {
   WriteFile("session.sh", "cd '" + dir.string() +
                               "'\n"
                               "echo LEFT-OVER\n"
+                              // Ctrl-C reaches the whole group: the script outlives it to note the status.
+                              "trap : INT\n"
                               "stty -g > modes.before\n"
                               "sh -c 'echo $$ > prog.pid; exec " +
                               testing_support::WsconvertPath() +
@@ -120,4 +84,27 @@ TEST(Terminal, SignalAtTheKeyRestoresTheTerminal) {
   EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGTERM) + "\n");
   EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
   EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
+}
+
+// Keys that are no characters, typed at a name prompt, stay out of the name;
+// Ctrl-C at the overwrite key ends the program as at the other prompts.
+TEST(Terminal, KeysThatAreNoCharactersAndCtrlC) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  WriteFile("a.ws", "text\r\n");
+  WriteFile("OLD.ASC", "old text");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
+  tmux.Keys("a Up Left . F1 ws C-a Enter");
+  ASSERT_TRUE(tmux.WaitFor("Name of ASCII file to be created:"));
+  tmux.Keys("Down old Escape .asc Tab Enter");
+  ASSERT_TRUE(tmux.WaitFor("OLD.ASC already exists. Overwrite? (Y/N)"));
+  tmux.Keys("C-c");
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGINT) + "\n");
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find('\x1b'), std::string::npos) << e.path();
 }

@@ -9,19 +9,11 @@
 #include "formatter/compose.h"
 #include "formatter/output_layer.h"
 #include "formatter/split.h"
+#include "support/expected_text.h"
+#include "support/recording_events.h"
 #include "test_dir.h"
 
 namespace testing_support {
-
-// Records what a run tells its watcher.
-class RecordingEvents : public formatter::RunEvents {
-public:
-  void Notice(formatter::NoticeKind, const std::string& message) override { notices.push_back(message); }
-  void PageLengthWarning(int linesPerPage, int pageLength) override {
-    notices.push_back("page length " + std::to_string(linesPerPage) + "/" + std::to_string(pageLength));
-  }
-  std::vector<std::string> notices;
-};
 
 struct FormatOptions {
   bool printer = false;
@@ -52,9 +44,7 @@ inline FormatRun Format(const std::string& script, const FormatOptions& options 
   formatter::SplitState split;
   formatter::ComposerState composer;
   RecordingEvents events;
-  run.output_settings.printTo = options.printer  ? formatter::Destination::printer
-                                : options.screen ? formatter::Destination::screen
-                                                 : formatter::Destination::disk;
+  run.output_settings.printTo = DestinationOf(options.printer, options.screen);
   run.output_settings.sceneSortMode = options.sceneSort;
   run.output_settings.copies = options.copies;
   run.output_settings.startPage = options.startPage;
@@ -85,19 +75,6 @@ inline FormatRun Format(const std::string& script, const FormatOptions& options 
   }
   run.notices = events.notices;
   return run;
-}
-
-// Source text from lines, each ended with CR LF.
-inline std::string Script(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const auto& line : lines)
-    text += line + "\r\n";
-  return text;
-}
-
-// Work-file contents from lines.
-inline std::string Lines(std::initializer_list<std::string> lines) {
-  return Script(lines);
 }
 
 } // namespace testing_support
