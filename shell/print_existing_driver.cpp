@@ -42,9 +42,9 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
     events.CopyStarted(true, "page", 1, 1);
     const printing::PrintExistingSettings settings{output.copies, output.pauseBetweenPages,
                                                    output.printerPort};
-    printing::PrintExistingFile(kind, state.source, state.files.sourcePath, settings, state.printer, events,
-                                output.progressCount);
-    state.printer.Close();
+    const printing::PrintResult result = printing::PrintExistingFile(
+        kind, state.source, state.files.sourcePath, settings, state.printer, events, output.progressCount);
+    FinishPrinterJob(state, result == printing::PrintResult::abandoned);
     break;
   }
   ClearScreen(tk);
