@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "formatter/script_text.h"
 
@@ -22,8 +23,92 @@ namespace formatter {
 // With `more`, the text goes on past its end (a long source line read in
 // pieces): a line that would end at the very end of `text` is left in the
 // rest, since what follows decides where it breaks.
+// The wrap rule in the cells of a UTF-8 text: characters are grapheme
+// clusters, and a line may also break between two wide characters.
 template <class Emit>
-std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit, bool more = false) {
+std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emit, bool more) {
+  struct Stop {
+    std::size_t begin; // byte offset of the character
+    std::size_t end;   // byte offset after it
+    bool wide;
+  };
+  std::vector<Stop> stops; // the characters of the line being measured
+  std::string piece;
+  std::string_view text = input;
+  auto breaksAfter = [](char c) { return IsBlank(c) || c == '-' || c == '/'; };
+  while (width > 0 && !text.empty()) {
+    // The characters that fit in `width` cells; `i` stops at the one after.
+    stops.clear();
+    std::size_t cells = 0;
+    std::size_t i = 0;
+    bool full = false;
+    while (i < text.size()) {
+      if (text[i] == '_') {
+        ++i;
+        continue;
+      }
+      const std::size_t end = CharacterEnd(text, i, true);
+      const std::size_t w = CharacterCells(text, i, end, true);
+      if (cells + w > width) {
+        full = true;
+        break;
+      }
+      cells += w;
+      stops.push_back({i, end, w == 2});
+      i = end;
+      if (cells == width) {
+        full = true;
+        break;
+      }
+    }
+    if (!full || stops.empty()) break;
+    const std::size_t fit = stops.back().end;
+    const bool atEnd = fit == text.size();
+    if (atEnd && more) break;
+    std::size_t next = fit; // the next character, underscores passed
+    while (next < text.size() && text[next] == '_')
+      ++next;
+    const bool nextWide =
+        next < text.size() && CharacterCells(text, next, CharacterEnd(text, next, true), true) == 2;
+    const char last = text[fit - 1];
+    std::size_t cut = 0;
+    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) || (stops.back().wide && nextWide)) {
+      cut = fit;
+      emit(text.substr(0, cut));
+    } else {
+      // Back to the last blank, "-" or "/", or to a place between two wide
+      // characters.
+      std::size_t j = stops.size();
+      while (j > 0 && !(breaksAfter(text[stops[j - 1].end - 1]) ||
+                        (j < stops.size() && stops[j - 1].wide && stops[j].wide)))
+        --j;
+      if (j > 0) {
+        cut = stops[j - 1].end;
+        emit(text.substr(0, cut));
+      } else {
+        // No place to break: the word is cut with a "-" in its last cell.
+        std::size_t keep = stops.size();
+        std::size_t used = cells;
+        while (keep > 1 && used + 1 > width)
+          used -= stops[--keep].wide ? 2 : 1;
+        cut = keep < stops.size() ? stops[keep].begin : i;
+        piece.assign(text.substr(0, cut));
+        piece += '-';
+        emit(std::string_view(piece));
+      }
+    }
+    std::size_t after = cut;
+    while (after < text.size() && IsBlank(text[after]))
+      ++after;
+    text.remove_prefix(after);
+  }
+  return text;
+}
+
+template <class Emit>
+std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit, bool more = false,
+                          bool utf8 = false) {
+  if (utf8 && !platform::IsAscii(input)) return WrapCells(input, width, std::forward<Emit>(emit), more);
   std::string piece;
   std::string_view text = input;
   while (width > 0 && text.size() >= width) {
@@ -77,12 +162,14 @@ std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit
 // WrapView that leaves the rest in `rest`, whose storage it reuses; `rest`
 // must not share storage with `text`.
 template <class Emit>
-void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest, bool more = false) {
-  rest.assign(WrapView(text, width, std::forward<Emit>(emit), more));
+void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest, bool more = false,
+              bool utf8 = false) {
+  rest.assign(WrapView(text, width, std::forward<Emit>(emit), more, utf8));
 }
 
-template <class Emit> std::string WrapText(std::string_view input, std::size_t width, Emit&& emit) {
-  return std::string(WrapView(input, width, std::forward<Emit>(emit)));
+template <class Emit>
+std::string WrapText(std::string_view input, std::size_t width, Emit&& emit, bool utf8 = false) {
+  return std::string(WrapView(input, width, std::forward<Emit>(emit), false, utf8));
 }
 
 // The remainder of a wrap as it is carried to the next line of the same

@@ -109,6 +109,7 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
   sceneSort_ = outputSettings_.sceneSortMode;
   text_.printer = printer_;
   text_.marks = printer_ || sceneSort_;
+  text_.utf8 = s_.encoding.Utf8();
   if (s_.doubleSpacing && s_.audioDoubleSpacing) s_.doubleSpacing = false;
   if (s_.pageLength - 8 < s_.linesPerPage) {
     events_.PageLengthWarning(s_.linesPerPage, s_.pageLength);
@@ -508,8 +509,8 @@ void PageComposer::PrintPair() {
   } else {
     WriteBlanks(10);
   }
-  const std::size_t underscores = WriteMarked(pair_.left, leftUnderline_);
-  const long gap = s_.leftWidth + 5 - static_cast<long>(pair_.left.size() - underscores);
+  const std::size_t hidden = WriteMarked(pair_.left, leftUnderline_);
+  const long gap = s_.leftWidth + 5 - static_cast<long>(pair_.left.size() - hidden);
   WriteBlanks(gap);
   if (printer_ || sceneSort_) text_.underlineLine += Blanks(gap);
   WriteMarked(pair_.right, rightUnderline_);

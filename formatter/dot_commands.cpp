@@ -82,13 +82,14 @@ std::optional<std::size_t> TitleIndex(const DotLine& dot) {
   return std::nullopt;
 }
 
-std::optional<std::string> DatedHeading(const DotLine& dot, std::string_view text) {
+std::optional<std::string> DatedHeading(const DotLine& dot, std::string_view text, bool utf8) {
   const std::string_view format = dot.Argument(4, 1);
   if (format.size() != 1 || format[0] < '1' || format[0] > '7') return std::nullopt;
   std::string heading(text);
   if (dot.line.size() > 4) heading += " - ";
   heading += DateText(format[0], platform::OutputDate());
-  return heading.substr(0, 100);
+  // A UTF-8 heading is bounded by the cells of its text instead.
+  return utf8 ? heading : heading.substr(0, 100);
 }
 
 } // namespace formatter

@@ -93,8 +93,9 @@ std::optional<std::size_t> TitleIndex(const DotLine& dot);
 
 // .HD: `text` (the heading part, cut as the pass cuts it) and today's date in
 // the format of column 4, " - " between them when the line carries more than
-// the format; at most 100 characters. None when column 4 holds no format
-// from 1 to 7: the heading then stays as it was.
-std::optional<std::string> DatedHeading(const DotLine& dot, std::string_view text);
+// the format; at most 100 characters (a UTF-8 heading is bounded by the cells
+// of its text instead). None when column 4 holds no format from 1 to 7: the
+// heading then stays as it was.
+std::optional<std::string> DatedHeading(const DotLine& dot, std::string_view text, bool utf8 = false);
 
 } // namespace formatter

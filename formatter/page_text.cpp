@@ -1,7 +1,6 @@
 #include "formatter/page_text.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 #include "formatter/output_layer.h"
@@ -13,19 +12,36 @@ void PreparePageText(ScriptSettings& s, ComposerState& st) {
   if (st.prepared) return;
   st.prepared = true;
   s.heading = std::string(TrimLeading(s.heading));
-  st.preparedHeader = Blanks(65 - static_cast<long>(VisibleLength(s.heading))) + s.heading;
+  const bool utf8 = s.encoding.Utf8();
+  st.preparedHeader = Blanks(65 - static_cast<long>(VisibleLength(s.heading, utf8))) + s.heading;
   st.firstPageHeader = Blanks(10) + st.preparedHeader;
   st.keptHeading = s.heading;
   st.keptPreparedHeader = st.preparedHeader;
   for (int i = 0; i < 3; ++i) {
     const std::string& title = s.titleLines[i];
-    st.titles[i] = title.empty() ? title : Blanks((80 - static_cast<long>(VisibleLength(title))) / 2) + title;
+    st.titles[i] =
+        title.empty() ? title : Blanks((80 - static_cast<long>(VisibleLength(title, utf8))) / 2) + title;
   }
   st.columnHeadingLine = BuildColumnHeadingLine(s);
 }
 
 std::string BuildColumnHeadingLine(const ScriptSettings& s) {
   if (s.leftHeading.empty() && s.rightHeading.empty()) return {};
+  if (s.encoding.Utf8() && !(platform::IsAscii(s.leftHeading) && platform::IsAscii(s.rightHeading))) {
+    // The same layout in cells.
+    const long v = static_cast<long>(VisibleLength(s.leftHeading, true));
+    const long room = s.leftWidth - v;
+    long before = room / 2;
+    if (room % 2 != 0) --before;
+    std::string line = Blanks(before);
+    const std::string_view left = CutVisible(s.leftHeading, static_cast<std::size_t>(s.leftWidth), true);
+    line += left;
+    line += Blanks(s.leftWidth + 5 - std::max(before, 0L) - static_cast<long>(VisibleLength(left, true)));
+    const long x = static_cast<long>(VisibleLength(s.rightHeading, true));
+    line += Blanks((s.rightWidth - x) / 2);
+    return Blanks(10) + line +
+           std::string(CutVisible(s.rightHeading, static_cast<std::size_t>(s.rightWidth), true));
+  }
   const long u = static_cast<long>(CountUnderscores(s.leftHeading));
   const long v = static_cast<long>(s.leftHeading.size()) - u;
   const long room = s.leftWidth - v;
@@ -49,18 +65,20 @@ std::size_t PageTextOutput::WriteMarked(std::string& text, bool& underlineOn) {
     // every column line passes through here.
     if (std::memchr(text.data(), '_', text.size()) == nullptr) {
       Write(text);
-      return 0;
+      return utf8 ? text.size() - platform::Utf8Cells(text) : 0;
     }
     underscores = CountUnderscores(text);
     if (underscores % 2 != 0) underlineOn = !underlineOn;
-    if (!Writing()) return underscores;
+    const std::size_t hidden = utf8 ? text.size() - VisibleLength(text, true) : underscores;
+    if (!Writing()) return hidden;
     for (std::size_t from = 0;;) {
       const std::size_t at = text.find('_', from);
       Write(std::string_view(text).substr(from, at == std::string::npos ? at : at - from));
-      if (at == std::string::npos) return underscores;
+      if (at == std::string::npos) return hidden;
       from = at + 1;
     }
   }
+  if (utf8 && !platform::IsAscii(text)) return WriteMarkedCells(text, underlineOn);
   for (char c : text) {
     if (c == '_') {
       ++underscores;
@@ -78,6 +96,31 @@ std::size_t PageTextOutput::WriteMarked(std::string& text, bool& underlineOn) {
     }
   }
   return underscores;
+}
+
+std::size_t PageTextOutput::WriteMarkedCells(std::string_view text, bool& underlineOn) {
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '_') {
+      underlineOn = !underlineOn;
+      ++i;
+      continue;
+    }
+    const std::size_t end = CharacterEnd(text, i, true);
+    const std::size_t w = CharacterCells(text, i, end, true);
+    cells += w;
+    Write(text.substr(i, end - i));
+    if (marks) {
+      underlineLine.append(w, underlineOn ? '_' : ' ');
+      if (underlineOn) underlineUsed = true;
+    }
+    i = end;
+    if (printer) {
+      Poll();
+      if (abandonRequested_) break;
+    }
+  }
+  return text.size() - cells;
 }
 
 void PageTextOutput::WritePageHeader(const ScriptSettings& s, const ComposerState& st, int pageNumber) {

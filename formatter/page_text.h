@@ -53,6 +53,7 @@ public:
   bool printer = false;   // a printer: overprints, and a poll after every character
   bool marks = false;     // underline lines are built (printer or scene-sort text)
   bool printingOn = true; // lines are really written
+  bool utf8 = false;      // the text is UTF-8: a character is a cluster of its cells
   std::int64_t lineOnPage = 0;
   bool underlineUsed = false; // some character of the current output line is underlined
   std::string underlineLine;  // blanks and "_" under the characters written
@@ -89,7 +90,8 @@ public:
   // Removes the trailing blanks of `text` (the caller's string is changed) and
   // writes it: each "_" only toggles `underlineOn`; every other character is
   // written and, when marks are built, adds "_" or a blank to the underline
-  // line. Returns the number of underscores met.
+  // line. Returns the bytes that take no cell: the underscores, and in UTF-8
+  // text the bytes beyond one a cell.
   std::size_t WriteMarked(std::string& text, bool& underlineOn);
 
   // The header of a page with its number, padded so that the number ends in
@@ -126,6 +128,8 @@ public:
   void WriteColumnHeadings(const ScriptSettings& settings, const ComposerState& state);
 
 private:
+  std::size_t WriteMarkedCells(std::string_view text, bool& underlineOn);
+
   platform::TextWriter& out_;
   RunEvents& events_;
   bool& abandonRequested_;

@@ -18,7 +18,11 @@ enum class NoticeKind {
   stopBeforeStart, // "You're set to STOP printing before you START!"
   stopBeforeFirstPage,
   stopBeforeFirstScene,
+  charactersReplaced, // UTF-8 characters with no code-page-437 form became "?"
 };
+
+// The notice of a run whose UTF-8 text went into code page 437.
+std::string ReplacedCharactersNotice(std::uint64_t count);
 
 class RunEvents {
 public:

@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_width.h"
+
 namespace formatter {
 
 struct ScriptSettings {
+  // The encoding of the run's text (UTF-8 or code page 437), set as its
+  // files are read; widths are counted in cells when it is UTF-8.
+  platform::RunEncoding encoding;
   bool doubleSpacing = false;            // .DS
   bool audioDoubleSpacing = false;       // .SD
   int leftWidth = 30;                    // .CW: 20..40

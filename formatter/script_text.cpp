@@ -1,6 +1,8 @@
 #include "formatter/script_text.h"
 
 #include <algorithm>
+
+#include "formatter/run_events.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,7 +97,16 @@ std::string DateText(char format, const platform::DateTime& date) {
   }
 }
 
-std::string SceneDescription(std::string_view text) {
+std::string SceneDescription(std::string_view text, bool utf8) {
+  if (utf8 && !platform::IsAscii(text)) {
+    // In cells, by the Unicode case mapping.
+    std::string_view first = TrimBlanks(CutVisible(text, 80, true));
+    std::string key;
+    for (char c : first)
+      if (c != '_') key += c;
+    key = platform::Utf8UpperCase(key);
+    return std::string(CutVisible(key, 50, true));
+  }
   std::string_view first = TrimBlanks(text.substr(0, std::min<std::size_t>(text.size(), 80)));
   std::string key;
   for (char c : first)
@@ -103,6 +114,42 @@ std::string SceneDescription(std::string_view text) {
   key = UpperCase(key);
   if (key.size() > 50) key.resize(50);
   return key;
+}
+
+std::string ReplacedCharactersNotice(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " character" : " characters") +
+         " of UTF-8 text had no code page 437 form and became \"?\".";
+}
+
+std::string_view CutCells(std::string_view text, std::size_t cells, bool utf8) {
+  if (!utf8) return text.substr(0, cells);
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = CharacterEnd(text, i, true);
+    const std::size_t w = CharacterCells(text, i, end, true);
+    if (used + w > cells) break;
+    used += w;
+    i = end;
+  }
+  return text.substr(0, i);
+}
+
+std::string_view CutVisible(std::string_view text, std::size_t visible, bool utf8) {
+  std::size_t cells = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '_') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = CharacterEnd(text, i, utf8);
+    const std::size_t w = CharacterCells(text, i, end, utf8);
+    if (cells + w > visible) break;
+    cells += w;
+    i = end;
+  }
+  return text.substr(0, i);
 }
 
 std::string UpperCase(std::string_view text) {

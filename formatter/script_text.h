@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/text_width.h"
 
 namespace formatter {
 
@@ -26,6 +27,30 @@ std::size_t CountUnderscores(std::string_view text);
 inline std::size_t VisibleLength(std::string_view text) {
   return text.size() - CountUnderscores(text);
 }
+// The same in the cells of a UTF-8 text when `utf8` holds.
+inline std::size_t VisibleLength(std::string_view text, bool utf8) {
+  if (!utf8) return VisibleLength(text);
+  return platform::Utf8Cells(text) - CountUnderscores(text);
+}
+
+// The end of the character at text[i]: a byte, or in UTF-8 text a grapheme
+// cluster.
+inline std::size_t CharacterEnd(std::string_view text, std::size_t i, bool utf8) {
+  if (!utf8 || (static_cast<unsigned char>(text[i]) < 0x80 &&
+                (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)))
+    return i + 1;
+  return platform::NextClusterEnd(text, i);
+}
+inline std::size_t CharacterCells(std::string_view text, std::size_t begin, std::size_t end, bool utf8) {
+  return utf8 && end - begin > 1 ? platform::ClusterCells(text, begin, end) : 1;
+}
+
+// The longest start of `text` made of whole characters of at most `cells`
+// cells, underscores counted as any character (bytes unless `utf8`).
+std::string_view CutCells(std::string_view text, std::size_t cells, bool utf8);
+// The longest start of `text` made of whole characters with at most
+// `visible` cells besides underscores.
+std::string_view CutVisible(std::string_view text, std::size_t visible, bool utf8);
 
 // Characters `column` (counted from 1) to `column + count - 1`, cut at the end
 // of the text.
@@ -41,7 +66,7 @@ std::string DateText(char format, const platform::DateTime& date);
 
 // The scene-sort key made of a scene's first VIDEO text: at most the first 80
 // characters, trimmed, underscores deleted, upper case, at most 50.
-std::string SceneDescription(std::string_view text);
+std::string SceneDescription(std::string_view text, bool utf8 = false);
 
 // The upper case of a-z, as DOS made it.
 std::string UpperCase(std::string_view text);

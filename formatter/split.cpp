@@ -12,9 +12,17 @@ namespace formatter {
 namespace {
 
 // Cuts `text` so that at most `visible` characters besides underscores are
-// kept; the underscores of the whole text extend the cut.
-std::string CutHeadingText(std::string_view text, std::size_t visible) {
+// kept; the underscores of the whole text extend the cut. UTF-8 text is cut
+// after whole characters of at most `visible` cells.
+std::string CutHeadingText(std::string_view text, std::size_t visible, bool utf8) {
+  if (utf8 && !platform::IsAscii(text)) return std::string(CutVisible(text, visible, true));
   return std::string(text.substr(0, visible + CountUnderscores(text)));
+}
+
+// A heading is kept to 100 bytes; UTF-8 headings are bounded by their cells.
+std::string Stored(std::string text, bool utf8) {
+  if (!utf8 && text.size() > 100) text.resize(100);
+  return text;
 }
 
 class ColumnSplit {
@@ -47,6 +55,11 @@ private:
   // Writes pendingText to the right file for column 'A', else to the left.
   void FlushPendingTo(char letter);
   void BalanceColumns();
+  bool Utf8() const { return s_.encoding.Utf8(); }
+  // .LH and .RH: columns 5 to 84, or 80 cells of UTF-8 text.
+  std::string_view ColumnHeading(const DotLine& dot) const {
+    return Utf8() ? CutVisible(dot.Argument(5), 80, true) : dot.Argument(5, 80);
+  }
   WorkFileWriter& FileOf(char column) { return column == 'A' ? right_ : left_; }
   std::int64_t& CountOf(char column) { return column == 'A' ? st_.rightCount : st_.leftCount; }
 
@@ -79,6 +92,8 @@ SplitResult ColumnSplit::Run() {
   if (!st_.pendingText.empty()) FlushPending();
   BalanceColumns();
   source_.Close();
+  if (s_.encoding.replaced > 0)
+    events_.Notice(NoticeKind::charactersReplaced, ReplacedCharactersNotice(s_.encoding.replaced));
   return SplitResult::completed;
 }
 
@@ -99,7 +114,7 @@ ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   }
   if (dot.command == DotCommand::columnSwitch) {
     if (dot.letter == 'V' && out_.sceneSortMode && st_.descriptionPending) {
-      scenes_.entries.back().description = SceneDescription(dot.Argument(4));
+      scenes_.entries.back().description = SceneDescription(dot.Argument(4), Utf8());
       st_.descriptionPending = false;
     }
     ColumnSwitch(dot);
@@ -129,7 +144,7 @@ void ColumnSplit::OpenScene(std::string_view text) {
   SceneEntry entry;
   entry.number = s_.sceneNumber;
   if (st_.currentColumn == 'V') {
-    entry.description = SceneDescription(text);
+    entry.description = SceneDescription(text, Utf8());
     st_.descriptionPending = false;
   } else {
     st_.descriptionPending = true;
@@ -203,7 +218,7 @@ void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
           st_.spacingBalanced = false;
         }
       },
-      st_.pendingText, more);
+      st_.pendingText, more, Utf8());
   if (!more) AddCarryBlanks(st_.pendingText);
 }
 
@@ -258,14 +273,16 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
   case DotCommand::chain:
     return Chain(dot.line);
   case DotCommand::heading:
-    s_.heading = CutHeadingText(dot.Argument(5), 65).substr(0, 100);
+    s_.heading = Stored(CutHeadingText(dot.Argument(5), 65, Utf8()), Utf8());
     break;
   case DotCommand::datedHeading:
-    if (auto heading = DatedHeading(dot, CutHeadingText(dot.Argument(6), 44))) s_.heading = *heading;
+    if (auto heading = DatedHeading(dot, CutHeadingText(dot.Argument(6), 44, Utf8()), Utf8()))
+      s_.heading = *heading;
     break;
   case DotCommand::titleLine:
     if (auto index = TitleIndex(dot))
-      s_.titleLines[*index] = std::string(TrimTrailing(CutHeadingText(dot.Argument(6), 75))).substr(0, 100);
+      s_.titleLines[*index] =
+          Stored(std::string(TrimTrailing(CutHeadingText(dot.Argument(6), 75, Utf8()))), Utf8());
     break;
   case DotCommand::pageLength:
     SetPageLength(dot, s_, 14);
@@ -292,10 +309,10 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     s_.leftHeading = "-VISUAL-";
     break;
   case DotCommand::leftHeading:
-    s_.leftHeading = std::string(TrimBlanks(dot.Argument(5, 80)));
+    s_.leftHeading = std::string(TrimBlanks(ColumnHeading(dot)));
     break;
   case DotCommand::rightHeading:
-    s_.rightHeading = std::string(TrimBlanks(dot.Argument(5, 80)));
+    s_.rightHeading = std::string(TrimBlanks(ColumnHeading(dot)));
     break;
   case DotCommand::none:
   case DotCommand::columnSwitch:
@@ -317,12 +334,12 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
     if (!line.empty() && line[0] == '-' && !carry.empty() && IsBlank(carry.back())) carry.pop_back();
     carry += line;
     while (source_.LineContinues()) {
-      carry = std::string(WrapView(carry, 70, emit, true));
+      carry = std::string(WrapView(carry, 70, emit, true, Utf8()));
       source_.ReadPiece(piece_, platform::TextReader::kPieceSize,
                         platform::TextReader::PieceEnd::beforeBlank);
       carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
     }
-    carry = CarryRemainder(WrapText(carry, 70, emit));
+    carry = CarryRemainder(WrapText(carry, 70, emit, Utf8()));
     if (source_.AtEnd()) break;
     ReadSourceLine(line);
     line = std::string(TrimBlanks(line));
@@ -380,6 +397,7 @@ ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
 
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right) {
+  source.DecodeInto(&context.settings.encoding);
   source.ExpandTabs(true);
   return ColumnSplit(context, source, left, right).Run();
 }

@@ -70,7 +70,42 @@ bool TextReader::Open(const std::string& path) {
   backEnd_ = 0;
   held_.clear();
   ResetLine();
+  textStart_ = 0;
+  fileEncoding_ = TextEncoding::ascii;
+  convert_ = Conversion::none;
+  if (run_ != nullptr) Classify();
   return true;
+}
+
+void TextReader::DecodeInto(RunEncoding* run) {
+  run_ = run;
+  if (run_ != nullptr && fd_ >= 0) Classify();
+}
+
+void TextReader::Classify() {
+  fileEncoding_ = ClassifyFile(path_);
+  if (run_->encoding == TextEncoding::ascii) run_->encoding = fileEncoding_;
+  if (fileEncoding_ == TextEncoding::cp437 && run_->encoding == TextEncoding::utf8)
+    convert_ = Conversion::cp437ToUtf8;
+  if (fileEncoding_ == TextEncoding::utf8 && run_->encoding == TextEncoding::cp437)
+    convert_ = Conversion::utf8ToCp437;
+  char head[3] = {};
+  for (;;) {
+    const ssize_t got = ::pread(fd_, head, 3, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 3 && ByteOrderMarkLength(std::string_view(head, 3)) == 3) textStart_ = 3;
+    break;
+  }
+  bufferStart_ = textStart_;
+  pos_ = end_ = 0;
+}
+
+void TextReader::Convert(std::string& text) {
+  if (convert_ == Conversion::cp437ToUtf8) {
+    if (!IsAscii(text)) text = Cp437ToUtf8(text);
+  } else if (!IsAscii(text)) {
+    text = Utf8ToCp437(text, run_->replaced);
+  }
 }
 
 void TextReader::Close() {
@@ -104,7 +139,7 @@ bool TextReader::AtEndSlow() {
   return buffer_[pos_] == kCtrlZ;
 }
 
-bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
+bool TextReader::ReadLineBytes(std::string& line, std::size_t maxLength) {
   if (AtEnd()) {
     line.clear();
     return false;
@@ -135,7 +170,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t maxLength) {
   return true;
 }
 
-bool TextReader::ReadPiece(std::string& piece, std::size_t limit, PieceEnd end) {
+bool TextReader::ReadPieceBytes(std::string& piece, std::size_t limit, PieceEnd end) {
   if (!midLine_ && AtEnd()) {
     piece.clear();
     return false;
@@ -220,7 +255,7 @@ void TextReader::ConsumeLineEnd() {
 }
 
 void TextReader::CountColumns(std::string_view text) {
-  column_ += cellColumns_ ? Utf8Cells(text) : text.size();
+  column_ += cellColumns_ || fileEncoding_ == TextEncoding::utf8 ? Utf8Cells(text) : text.size();
 }
 
 bool TextReader::AppendLine(std::string& out, std::size_t limit) {
@@ -263,7 +298,7 @@ bool TextReader::AppendLine(std::string& out, std::size_t limit) {
 }
 
 void TextReader::Rewind() {
-  SeekTo(0);
+  SeekTo(textStart_);
 }
 
 void TextReader::SeekTo(std::uint64_t offset) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/fatal_error.h"
+#include "platform/text_width.h"
 
 namespace platform {
 
@@ -32,6 +33,13 @@ public:
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
+
+  // Every file opened from here on is classified (a UTF-8 byte-order mark is
+  // skipped) and its text converted to the run's encoding, which the first
+  // file that is not plain ASCII sets. Tabs then count cells in a UTF-8 file.
+  // A file open already (and not read yet) is classified at once.
+  void DecodeInto(RunEncoding* run);
+  TextEncoding FileEncoding() const { return fileEncoding_; }
 
   // Tabs become blanks from here on (off after construction). With
   // `cellColumns` each character counts the terminal cells it takes (a
@@ -50,7 +58,11 @@ public:
 
   // Reads the next line without its line end, keeping at most `maxLength`
   // bytes. Returns false, with `line` empty, at the end of the text.
-  bool ReadLine(std::string& line, std::size_t maxLength = std::string::npos);
+  bool ReadLine(std::string& line, std::size_t maxLength = std::string::npos) {
+    const bool read = ReadLineBytes(line, maxLength);
+    if (convert_ != Conversion::none) Convert(line);
+    return read;
+  }
 
   // How a piece of a long line ends.
   enum class PieceEnd {
@@ -62,7 +74,11 @@ public:
   // line: at most about `limit` bytes (a tab's blanks may go up to 7 over).
   // LineContinues() then says whether more of the same line follows. Returns
   // false, with `piece` empty, at the end of the text.
-  bool ReadPiece(std::string& piece, std::size_t limit, PieceEnd end);
+  bool ReadPiece(std::string& piece, std::size_t limit, PieceEnd end) {
+    const bool read = ReadPieceBytes(piece, limit, end);
+    if (convert_ != Conversion::none) Convert(piece);
+    return read;
+  }
   bool LineContinues() const { return midLine_; }
   // The piece size the readers of scripts and printed files use: long
   // enough for every line a writer types, short enough to keep memory flat.
@@ -81,7 +97,12 @@ public:
   std::uint64_t Position() const { return bufferStart_ + pos_; }
 
 private:
+  enum class Conversion : std::uint8_t { none, cp437ToUtf8, utf8ToCp437 };
   bool AtEndSlow();
+  bool ReadLineBytes(std::string& line, std::size_t maxLength);
+  bool ReadPieceBytes(std::string& piece, std::size_t limit, PieceEnd end);
+  void Convert(std::string& text);
+  void Classify();
   // Appends bytes of the current line to `out` until its line end (consumed;
   // returns true) or until `out` holds `limit` bytes (returns false).
   bool AppendLine(std::string& out, std::size_t limit);
@@ -101,6 +122,10 @@ private:
   std::unique_ptr<char[]> back_; // block cache for backward scans
   std::uint64_t backStart_ = 0;
   std::size_t backEnd_ = 0;
+  RunEncoding* run_ = nullptr;
+  TextEncoding fileEncoding_ = TextEncoding::ascii;
+  Conversion convert_ = Conversion::none;
+  std::uint64_t textStart_ = 0; // after a byte-order mark
   bool expandTabs_ = false;
   bool cellColumns_ = false;
   bool midLine_ = false;     // a line has been read in part

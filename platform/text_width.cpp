@@ -63,6 +63,14 @@ TextEncoding ClassifyText(std::string_view text, bool complete) {
   bool multiByte = false;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Plain ASCII eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i == text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

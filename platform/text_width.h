@@ -21,6 +21,15 @@ enum class TextEncoding : std::uint8_t {
   cp437, // single-byte text in code page 437
 };
 
+// The encoding of a run: that of the first file it reads that is not plain
+// ASCII. A file of the other kind read into it is converted; `replaced`
+// counts the characters of UTF-8 files that had no code-page-437 form.
+struct RunEncoding {
+  TextEncoding encoding = TextEncoding::ascii;
+  std::uint64_t replaced = 0;
+  bool Utf8() const { return encoding == TextEncoding::utf8; }
+};
+
 // ASCII, UTF-8 or code page 437, as described above. The text may end inside
 // a sequence when `complete` is false: the start of that sequence is judged
 // valid if it could still be.

@@ -13,7 +13,7 @@ namespace prompter {
 using formatter::Blanks;
 
 PrompterPageText AlignPageText(const std::string& heading, const std::array<std::string, 3>& titles,
-                               const PrompterSettings& settings) {
+                               const PrompterSettings& settings, bool utf8) {
   PrompterPageText text;
   text.headingSet = !heading.empty();
   text.titles = titles;
@@ -23,11 +23,11 @@ PrompterPageText AlignPageText(const std::string& heading, const std::array<std:
     return text;
   }
   const std::string trimmed(formatter::TrimLeading(heading));
-  text.laterHeading = Blanks(65 - static_cast<long>(formatter::VisibleLength(trimmed))) + trimmed;
+  text.laterHeading = Blanks(65 - static_cast<long>(formatter::VisibleLength(trimmed, utf8))) + trimmed;
   text.firstHeading = Blanks(10) + text.laterHeading;
   for (std::string& title : text.titles) {
     if (title.empty()) continue;
-    const long v = static_cast<long>(formatter::VisibleLength(title));
+    const long v = static_cast<long>(formatter::VisibleLength(title, utf8));
     title = (settings.columnPosition == "Right" && v < 75) ? Blanks(75 - v) + title
                                                            : Blanks((80 - v) / 2) + title;
   }
@@ -68,7 +68,7 @@ void PrompterLayout::Wrap(std::string_view text, bool more) {
         if (!abandoned_) TextLine(piece);
         if (geometry_.spacingLines > 0) Spacing();
       },
-      more);
+      more, page_.utf8);
   // `rest` may view pendingText itself: it is copied before that changes.
   carry_.assign(rest);
   // Unlike a column of the two-column script, no second blank follows a
@@ -147,16 +147,20 @@ void PrompterLayout::EmitLine(std::string_view piece) {
 }
 
 void PrompterLayout::WriteUnderlined(std::string_view text, bool& on) {
-  for (char c : text) {
-    if (c == '_') {
+  // One underline mark a cell, under the cells of its character.
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '_') {
       on = !on;
+      ++i;
       continue;
     }
-    Put(c);
+    const std::size_t end = formatter::CharacterEnd(text, i, page_.utf8);
+    Write(text.substr(i, end - i));
     if (printer_) {
-      underline_ += on ? '_' : ' ';
+      underline_.append(formatter::CharacterCells(text, i, end, page_.utf8), on ? '_' : ' ');
       if (on) underlineUsed_ = true;
     }
+    i = end;
   }
 }
 

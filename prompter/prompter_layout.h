@@ -35,13 +35,14 @@ struct PrompterPageText {
 // the first page) and the title lines (centred on 80 columns, or ending in
 // column 75 for "Right"). With "Left" they stay as they are.
 PrompterPageText AlignPageText(const std::string& heading, const std::array<std::string, 3>& titles,
-                               const PrompterSettings& settings);
+                               const PrompterSettings& settings, bool utf8 = false);
 
 struct PrompterPage {
   int pageLength = 66;
   int linesPerPage = 58;
   bool acrossPerfs = true;
   bool pauseBetweenPages = false;
+  bool utf8 = false; // the text is UTF-8: widths in cells
 };
 
 class PrompterLayout {

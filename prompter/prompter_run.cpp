@@ -67,6 +67,7 @@ private:
   bool skipping_ = false;
   std::string joined_;
   std::string piece_;
+  platform::RunEncoding encoding_;
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
@@ -77,6 +78,10 @@ OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
 }
 
 std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePath) {
+  // The output pass converts as the header pass did; the header pass has
+  // reported what it replaced.
+  encoding_ = {};
+  source_.DecodeInto(&encoding_);
   OpenSource(source_, sourcePath);
   chain_.emplace(sourcePath);
   currentColumn_ = previousColumn_ = ' ';
@@ -224,9 +229,14 @@ void OutputPass::StartPrinting() {
 HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& header,
                                 const std::string& sourcePath, formatter::RunEvents& events) {
   platform::TextReader source;
+  s.encoding = {};
+  source.DecodeInto(&s.encoding);
   OpenSource(source, sourcePath);
   formatter::SourceChain chain(sourcePath);
   header.firstSceneOffset = 0;
+  const auto cut = [&](std::string_view text, std::size_t cells) {
+    return formatter::CutCells(text, cells, s.encoding.Utf8());
+  };
   std::uint64_t lines = 0;
   std::string raw;
   while (!source.AtEnd()) {
@@ -254,15 +264,16 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
       break;
     }
     case DotCommand::heading:
-      s.heading = std::string(dot.Argument(5, 68));
+      s.heading = std::string(cut(dot.Argument(5), 68));
       break;
     case DotCommand::datedHeading:
-      if (auto heading = formatter::DatedHeading(dot, TrimTrailing(dot.Argument(6, 44))))
+      if (auto heading =
+              formatter::DatedHeading(dot, TrimTrailing(cut(dot.Argument(6), 44)), s.encoding.Utf8()))
         s.heading = *heading;
       break;
     case DotCommand::titleLine:
       if (auto index = formatter::TitleIndex(dot))
-        s.titleLines[*index] = std::string(TrimTrailing(dot.Argument(6, 77)));
+        s.titleLines[*index] = std::string(TrimTrailing(cut(dot.Argument(6), 77)));
       break;
     case DotCommand::pageLength:
       formatter::SetPageLength(dot, s, 12);
@@ -277,6 +288,9 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
       break; // the output pass and the layout need nothing else
     }
   }
+  if (s.encoding.replaced > 0)
+    events.Notice(NoticeKind::charactersReplaced, formatter::ReplacedCharactersNotice(s.encoding.replaced));
+  header.encoding = s.encoding;
   header.savedHeading = s.heading;
   header.savedTitles = s.titleLines;
   header.done = true;
@@ -297,6 +311,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
     c.events.PageLengthWarning(s.linesPerPage, s.pageLength);
     return PrompterResult::pageLengthWarning;
   }
+  s.encoding = c.header.encoding;
   s.heading = c.header.savedHeading;
   s.titleLines = c.header.savedTitles;
   if (o.stopScene < kLastScene && c.header.firstSceneOffset + 1 > o.stopScene) {
@@ -306,8 +321,9 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
   }
   const bool printer = formatter::PrinterForm(c.options.printTo);
   if (c.options.printTo == formatter::Destination::disk) c.events.DiskOutputStarted(c.outputName);
-  const PrompterPageText text = AlignPageText(s.heading, s.titleLines, o);
-  const PrompterPage page{s.pageLength, s.linesPerPage, o.acrossPerfs, o.pauseBetweenPages};
+  const bool utf8 = s.encoding.Utf8();
+  const PrompterPageText text = AlignPageText(s.heading, s.titleLines, o, utf8);
+  const PrompterPage page{s.pageLength, s.linesPerPage, o.acrossPerfs, o.pauseBetweenPages, utf8};
   PrompterLayout layout(out, c.events, c.options.printTo, GeometryOf(o), text, page);
   if (printer && !s.printerStartCodes.empty()) formatter::SendPrinterCodes(s.printerStartCodes, out);
 

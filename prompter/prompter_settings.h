@@ -35,6 +35,7 @@ struct PrompterHeader {
   int firstSceneOffset = 0; // the first scene number less one (.SN)
   std::string savedHeading;
   std::array<std::string, 3> savedTitles;
+  platform::RunEncoding encoding; // of the source's files, as the header pass found it
 };
 
 // The layout a run derives from the options.

@@ -1,5 +1,7 @@
 #include "scenesort/scene_index.h"
 
+#include "formatter/script_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -13,24 +15,29 @@
 
 namespace scenesort {
 
-RecordFile::RecordFile() : block_(new char[kBlockRecords * kRecordSize]) {}
+RecordFile::RecordFile() : block_(new char[kBlockRecords * recordSize_]) {}
 
 RecordFile::~RecordFile() {
   if (readFd_ >= 0) ::close(readFd_);
 }
 
-void RecordFile::Create() {
+void RecordFile::Create(std::size_t textSize) {
   Remove();
+  textSize_ = textSize;
+  recordSize_ = textSize + 1;
   file_ = formatter::CreateWorkFile(".ran", writer_);
   writer_.SetPlace({9, 1});
 }
 
 void RecordFile::Append(std::string_view line) {
-  static constexpr char kFill[kTextSize] = {};
-  const std::size_t length = std::min(line.size(), kTextSize);
+  static constexpr char kFill[kUtf8TextSize] = {};
+  std::size_t length = std::min(line.size(), textSize_);
+  if (textSize_ != kTextSize)
+    while (length > 0 && length < line.size() && (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80)
+      --length;
   writer_.Put(static_cast<char>(length));
   writer_.Write(line.substr(0, length));
-  writer_.Write(std::string_view(kFill, kTextSize - length));
+  writer_.Write(std::string_view(kFill, textSize_ - length));
   ++count_;
 }
 
@@ -47,12 +54,12 @@ void RecordFile::Read(std::int64_t index, std::string& line) {
   if (index < blockFirst_ || index >= blockFirst_ + blockCount_) {
     // Scenes are read forwards from their first record: a block starting at
     // the record asked for serves the lines that follow.
-    const std::size_t want = static_cast<std::size_t>(std::min(kBlockRecords, count_ - index)) * kRecordSize;
+    const std::size_t want = static_cast<std::size_t>(std::min(kBlockRecords, count_ - index)) * recordSize_;
     std::size_t got = 0;
     while (got < want) {
       ssize_t n = ::pread(
           readFd_, block_.get() + got, want - got,
-          static_cast<off_t>(index * static_cast<std::int64_t>(kRecordSize) + static_cast<off_t>(got)));
+          static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_) + static_cast<off_t>(got)));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) platform::RaiseIoError(errno, false, {9, 3}, file_.Path());
       if (n == 0) break;
@@ -60,10 +67,10 @@ void RecordFile::Read(std::int64_t index, std::string& line) {
     }
     if (got < want) platform::RaiseIoError(EIO, false, {9, 4}, file_.Path()); // the file was cut short
     blockFirst_ = index;
-    blockCount_ = static_cast<std::int64_t>(want / kRecordSize);
+    blockCount_ = static_cast<std::int64_t>(want / recordSize_);
   }
-  const char* record = block_.get() + (index - blockFirst_) * static_cast<std::int64_t>(kRecordSize);
-  const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(record[0]), kTextSize);
+  const char* record = block_.get() + (index - blockFirst_) * static_cast<std::int64_t>(recordSize_);
+  const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(record[0]), textSize_);
   line.assign(record + 1, length);
 }
 
@@ -103,6 +110,7 @@ PrepareResult PrepareSceneSort(PrepareContext& c, platform::TextReader& source, 
     return PrepareResult::chainError;
   }
   work.FinishWriting();
+  data.utf8 = c.settings.encoding.Utf8();
 
   // The composed text involves no printer and no screen: one copy, no pause,
   // no abandon question, whatever the listing's destination.
@@ -138,12 +146,12 @@ void IndexScenes(SceneSortData& data, formatter::OutputSettings& output, formatt
   platform::TextReader composed;
   if (!composed.Open(data.composed.Path()))
     platform::RaiseIoError(errno, false, {9, 6}, data.composed.Path());
-  data.records.Create();
+  data.records.Create(data.utf8 ? RecordFile::kUtf8TextSize : RecordFile::kTextSize);
   auto& entries = data.scenes.entries;
   std::int64_t count = 0;
   std::string line;
   auto readLine = [&] {
-    composed.ReadLine(line, RecordFile::kTextSize);
+    composed.ReadLine(line, data.records.TextSize());
     ++output.progressCount;
     events.ShowProgress(output.progressCount);
   };
@@ -172,7 +180,10 @@ void IndexScenes(SceneSortData& data, formatter::OutputSettings& output, formatt
     if (entry.description.empty() || entry.description[0] != '[') continue;
     std::string key = entry.description.substr(1);
     if (std::size_t close = key.find(']'); close != std::string::npos) key.resize(close);
-    if (key.size() > 50) key.resize(50);
+    if (data.utf8)
+      key = std::string(formatter::CutCells(key, 50, true));
+    else if (key.size() > 50)
+      key.resize(50);
     entry.description = std::move(key);
   }
   data.records.FinishWriting();

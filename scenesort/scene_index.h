@@ -28,19 +28,22 @@ namespace scenesort {
 // The ".ran" file: one record of 81 bytes per line of the composed text, a
 // length byte (0 to 80) followed by 80 character bytes of which the first
 // `length` are the line. Longer lines are cut to 80 characters. Records are
-// numbered from 0.
+// numbered from 0. The lines of UTF-8 text are up to 254 bytes long instead
+// (80 cells of multi-byte characters); they are cut after a whole sequence.
 class RecordFile {
 public:
   static constexpr std::size_t kTextSize = 80;
-  static constexpr std::size_t kRecordSize = kTextSize + 1;
+  static constexpr std::size_t kUtf8TextSize = 254;
 
   RecordFile();
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Creates a new, empty record file under a work-file name.
-  void Create();
+  // Creates a new, empty record file under a work-file name, for lines of at
+  // most `textSize` bytes.
+  void Create(std::size_t textSize = kTextSize);
+  std::size_t TextSize() const { return textSize_; }
   void Append(std::string_view line);
   // Completes the file and opens it for reading.
   void FinishWriting();
@@ -57,6 +60,8 @@ private:
   platform::TextWriter writer_;
   platform::TempFile file_;
   int readFd_ = -1;
+  std::size_t textSize_ = kTextSize;
+  std::size_t recordSize_ = kTextSize + 1;
   std::int64_t count_ = 0;
   std::unique_ptr<char[]> block_; // records blockFirst_ .. blockFirst_ + blockCount_ - 1
   std::int64_t blockFirst_ = 0;
@@ -71,6 +76,7 @@ struct SceneSortData {
   RecordFile records;            // the ".ran" record file, once indexed
   bool prepared = false;         // the composed text is complete
   bool indexed = false;          // the records are written and the scenes sorted
+  bool utf8 = false;             // the script's text is UTF-8
 
   // Deletes the files and forgets the scenes.
   void Reset();

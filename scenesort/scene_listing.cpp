@@ -104,6 +104,7 @@ ListingResult SortedListing::Run() {
   screen_ = outputSettings_.printTo == formatter::Destination::screen;
   text_.printer = printer_;
   text_.marks = printer_;
+  text_.utf8 = data_.utf8;
   linesPerScene_ = std::max(outputSettings_.linesPerScene, 1);
   skipping_ = outputSettings_.startPage != 1;
   outputSettings_.skipping = skipping_;

@@ -46,6 +46,8 @@ void ScreenRunEvents::Notice(formatter::NoticeKind kind, const std::string& mess
   case formatter::NoticeKind::chainMissing:
     RingBell(tk);
     break;
+  case formatter::NoticeKind::charactersReplaced:
+    break;
   }
   tk.MessageText = message;
   ShowMessage(tk, msgNotice);

@@ -1,24 +1,32 @@
 // What the text of a script may hold, through the batch mode in every output:
-// tabs, lines of any length.
+// tabs, lines of any length, UTF-8 and code page 437.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "platform/text_width.h"
 #include "test_dir.h"
 
 using namespace testing_support;
 
 namespace {
 
-// Formats `source` with the batch options `mode` and returns the output.
-std::string Format(const std::string& mode, const std::string& source) {
-  WriteFile("in.asc", source);
+// Formats the file `path` with the batch options `mode` and returns the
+// output; `err` gets what the run said on standard error.
+std::string FormatFile(const std::string& mode, const std::string& path, std::string* err = nullptr) {
   const std::string command =
-      std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe " + mode + " in.asc -o out.txt 2>err.txt";
+      std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe " + mode + " '" + path + "' -o out.txt 2>err.txt";
   const int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << mode << ": " << ReadFile("err.txt");
+  if (err != nullptr) *err = ReadFile("err.txt");
   std::string out = ReadFile("out.txt");
   std::remove("out.txt");
   return out;
+}
+
+// Formats `source` with the batch options `mode` and returns the output.
+std::string Format(const std::string& mode, const std::string& source, std::string* err = nullptr) {
+  WriteFile("in.asc", source);
+  return FormatFile(mode, "in.asc", err);
 }
 
 const char* const kModes[] = {
@@ -97,6 +105,85 @@ TEST(SourceText, TabsAreTheBlanksAnEditorShows) {
     EXPECT_EQ(Format(mode, tabbed), Format(mode, blanks)) << mode;
   EXPECT_EQ(Format("--print-file --formatted", "a\tb\r\n12345678\tc\r\n"),
             "a       b\r\n12345678        c\r\n\r\f");
+}
+
+const std::string kUtf8Dir = std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/";
+
+// The UTF-8 script against its hand-checked outputs, disk and printer forms:
+// every output is valid UTF-8, and on every two-column line that has AUDIO
+// text it starts in the same terminal cell.
+TEST(SourceText, AUtf8ScriptIsMeasuredInCells) {
+  ScratchDir dir;
+  const struct {
+    const char* mode;
+    const char* expected;
+  } cases[] = {
+      {"--two-column", "CAFE.TWO"}, {"--two-column --printer", "CAFE_PRINTER.TWO"},
+      {"--prompter", "CAFE.PRM"},   {"--prompter --printer", "CAFE_PRINTER.PRM"},
+      {"--scene-sort", "CAFE.SRT"}, {"--scene-sort --printer", "CAFE_PRINTER.SRT"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = FormatFile(c.mode, kUtf8Dir + "CAFE.ASC");
+    EXPECT_EQ(platform::ClassifyText(out), platform::TextEncoding::utf8) << c.mode;
+    EXPECT_TRUE(out == ReadFile(kUtf8Dir + c.expected)) << c.mode << " differs from " << c.expected;
+  }
+  const std::string two = ReadFile(kUtf8Dir + "CAFE.TWO");
+  std::size_t lines = 0;
+  bool inBody = false;
+  for (std::size_t from = 0, end; (end = two.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    const std::string line = two.substr(from, end - from);
+    // A column line: a scene number or blanks in the margin, VIDEO text
+    // from cell 11, AUDIO text from cell 46.
+    inBody = inBody || line.compare(0, 7, "     1 ") == 0; // past the headings
+    if (!inBody || line.size() < 12 || line.compare(0, 5, "     ") != 0) continue;
+    if (!(line[5] >= '0' && line[5] <= '9') && line.compare(5, 5, "     ") != 0) continue; // full width
+    std::size_t cells = 0;
+    std::size_t i = 0;
+    while (i < line.size() && cells < 45) {
+      const std::size_t next = platform::NextClusterEnd(line, i);
+      cells += platform::ClusterCells(line, i, next);
+      i = next;
+    }
+    if (i == line.size()) continue; // no AUDIO text
+    EXPECT_EQ(cells, 45u) << line;
+    EXPECT_TRUE(line[i - 1] == ' ' && line[i] != ' ') << line;
+    ++lines;
+  }
+  EXPECT_GE(lines, 8u);
+}
+
+// Each file of a run is classified when it is opened; the run takes the
+// encoding of the first file that is not plain ASCII and converts the others.
+TEST(SourceText, ARunHasOneEncodingAndConvertsChainedFiles) {
+  ScratchDir dir;
+  const std::string cp437 = ".V box \xC9\xCD\xBB caf\x82\r\n"; // ╔═╗ café in code page 437
+  const std::string utf8 = ".V box \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9\r\n"; // the same in UTF-8
+  const std::string chainTo = ".A chained\r\n.CH NEXT.ASC\r\n";
+  auto run = [&](const std::string& first, const std::string& next, std::string* err) {
+    WriteFile("NEXT.ASC", next);
+    return Format("--two-column", first + chainTo, err);
+  };
+  std::string err;
+  // Code page 437 into UTF-8: lossless.
+  const std::string toUtf8 = run(utf8, cp437, &err);
+  EXPECT_EQ(platform::ClassifyText(toUtf8), platform::TextEncoding::utf8);
+  EXPECT_EQ(toUtf8.find("\xC9"), std::string::npos);
+  EXPECT_NE(toUtf8.find("box \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9"),
+            toUtf8.rfind("box \xE2\x95\x94"));
+  EXPECT_EQ(err, "");
+  // UTF-8 into code page 437: characters without a byte there become "?",
+  // counted once.
+  const std::string toCp437 =
+      run(cp437, utf8 + ".V \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x80\x9Cq\xE2\x80\x9D\r\n", &err);
+  EXPECT_EQ(platform::ClassifyText(toCp437), platform::TextEncoding::cp437);
+  EXPECT_NE(toCp437.find("box \xC9\xCD\xBB caf\x82"), toCp437.rfind("box \xC9\xCD\xBB caf\x82"));
+  EXPECT_NE(toCp437.find("?? ?q?"), std::string::npos);
+  EXPECT_NE(err.find("4 characters"), std::string::npos) << err;
+  // An ASCII first file leaves the choice to the next one.
+  EXPECT_EQ(run(".V plain\r\n", utf8, &err), run(".V plain\r\n", utf8, nullptr));
+  EXPECT_EQ(platform::ClassifyText(run(".V plain\r\n", utf8, nullptr)), platform::TextEncoding::utf8);
+  // A byte-order mark is not text.
+  EXPECT_EQ(Format("--two-column", "\xEF\xBB\xBF" + utf8), Format("--two-column", utf8));
 }
 
 } // namespace
