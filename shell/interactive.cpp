@@ -50,7 +50,7 @@ void InteractiveProgram::StartUp(const std::vector<std::string>& args, bool& lea
   startCursor_ = tk.CursorShape;
   startAttr_ = tk.TextAttr;
   tk.TextAttr = 7;
-  SetCursorShape(tk, 0x2000);
+  SetCursorShape(tk, toolkit::kHiddenCursor);
 
   ColourScheme& scheme = state_.ui.scheme;
   scheme = ColourScheme::ColourValues();
