@@ -59,7 +59,7 @@ void CountLines(toolkit::ToolkitState& tk, int boxRow, formatter::OutputSettings
 void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
   toolkit::Window(tk, 1, 1, 80, 25);
   toolkit::ClrScr(tk);
-  toolkit::SetCursorShape(tk, 0x2000);
+  toolkit::SetCursorShape(tk, toolkit::kHiddenCursor);
   const std::vector<std::string> lines(23);
   const std::string help = std::string("Use ") + char(24) + ", " + char(25) +
                            ", PgUp, PgDn, Home, End.  To eXit press X or <ESC>.";

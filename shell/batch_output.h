@@ -27,6 +27,8 @@ public:
   void DrawAsPdf(const pdf::PdfSettings& settings);
   pdf::PdfWriter* Pdf() { return pdf_.get(); }
   platform::TextWriter& Writer() { return pdf_ ? pdf_->Form() : writer_; }
+  // The file itself, under a PDF.
+  platform::TextWriter& File() { return writer_; }
   // Name and extension of the output, for messages.
   const std::string& Name() const { return name_; }
   // Completes the output: the temporary file takes the place of `path`.

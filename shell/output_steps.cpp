@@ -28,10 +28,11 @@ std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, 
 bool PrinterReady(ProgramState& state, const std::string& port) {
   ToolkitState& tk = state.ui.tk;
   const platform::PrinterPortTarget target = platform::PrinterPortOf(port);
-  if (const platform::PortReach reach = platform::ReachPrinterPort(target);
-      reach != platform::PortReach::reachable) {
-    // Where no port leads to a printer, a print spooler would take the job
-    // here instead; without one the user chooses another destination.
+  const platform::PortReach reach = platform::ReachPrinterPort(target);
+  // Where no port leads to a printer, the print spooler takes the job.
+  const PrinterRoute route = RouteOf(target, reach);
+  if (route != PrinterRoute::spooler && reach != platform::PortReach::reachable) {
+    // Without one the user chooses another destination.
     RingBell(tk);
     tk.device->SetCursorPosition(state.ui.boxRow - 1, 7);
     tk.MessageText = UnreachablePrinterNotice(target, reach);
@@ -44,8 +45,31 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
   ShowMessage(tk, msgVerifyEsc);
   RestoreScreen(tk, state.destinationScreen, false);
   if (tk.MessageAnswer != 'Y') return false;
-  platform::OpenPrinterPort(port, state.printer);
+  state.output.printerIsPdf = route != PrinterRoute::port;
+  if (route == PrinterRoute::port) {
+    platform::OpenPrinterPort(port, state.printer);
+  } else {
+    state.pdfPrinter.Open(route, target.path, PdfSettingsFor(state), state.printer);
+    DrawPdfWithScript(state, *state.pdfPrinter.Pdf());
+  }
   return true;
+}
+
+void FinishPrinterJob(ProgramState& state, bool abandoned) {
+  state.printer.Close();
+  if (!state.pdfPrinter.IsOpen()) return;
+  // An abandoned job is cancelled before anything of it is handed over.
+  if (abandoned) {
+    state.pdfPrinter.Cancel();
+    return;
+  }
+  std::string error;
+  if (state.pdfPrinter.Complete(error)) return;
+  ToolkitState& tk = state.ui.tk;
+  RingBell(tk);
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 17);
+  tk.MessageText = error;
+  ShowMessage(tk, msgNotice);
 }
 
 void CreateScreenFile(ProgramState& state) {
@@ -123,6 +147,7 @@ platform::TextWriter& OutputWriter(ProgramState& state) {
 
 void DropOutput(ProgramState& state) {
   state.printer.Close();
+  state.pdfPrinter.Cancel();
   if (state.output.printTo == formatter::Destination::screen) {
     state.output.screenFileReady = false;
     state.DiscardScreenFile();
@@ -147,7 +172,7 @@ void CloseOutput(ProgramState& state, Made made) {
   state.ui.tk.TextAttr = 7;
   switch (state.output.printTo) {
   case formatter::Destination::printer:
-    state.printer.Close();
+    FinishPrinterJob(state, state.output.abandonRequested);
     break;
   case formatter::Destination::screen:
     state.screenOut.Close();
@@ -236,6 +261,7 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
   ClearScreen(state.ui.tk);
   state.source.Close();
   state.printer.Close();
+  state.pdfPrinter.Cancel();
   state.disk.Discard();
   driver.Cleanup();
   state.DiscardScreenFile();

@@ -22,7 +22,14 @@ namespace shell {
 // loaded and turned on?" and puts the screen back. On Y the port is opened
 // into state.printer (only then: a port the user has not said is ready is
 // never written) and true is returned.
+// A port mapped to a ".pdf" file, or the print spooler where no port leads
+// to a printer, gets the job as a PDF (state.pdfPrinter).
 bool PrinterReady(ProgramState& state, const std::string& port);
+
+// Closes the printer after a job. A job that became a PDF is completed (the
+// file in place, or handed to the spooler, a notice if it refused), or
+// cancelled when `abandoned`.
+void FinishPrinterJob(ProgramState& state, bool abandoned);
 
 // The notice for a port that leads nowhere: "Set FOLIOFRAME_LPT1 to a
 // printer: none at /dev/lp0".

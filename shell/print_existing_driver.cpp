@@ -14,38 +14,41 @@ using namespace toolkit;
 
 namespace {
 
-void PrintExisting(ProgramState& p, printing::PrintKind kind, const std::string& title,
+void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::string& title,
                    const std::string& status) {
-  ToolkitState& tk = p.ui.tk;
-  formatter::OutputSettings& o = p.output;
-  o.copies = 1;
-  o.pauseBetweenPages = false;
-  o.printerPort = "LPT1";
-  p.ui.boxRow = 7;
-  o.printTo = formatter::Destination::printer; // the only destination here
-  ScreenRunEvents events(p.ui, o);
+  ToolkitState& tk = state.ui.tk;
+  formatter::OutputSettings& output = state.output;
+  output.copies = 1;
+  output.pauseBetweenPages = false;
+  output.printerPort = "LPT1";
+  state.ui.boxRow = 7;
+  output.printTo = formatter::Destination::printer; // the only destination here
+  ScreenRunEvents events(state.ui, output);
   for (;;) {
-    o.abandonRequested = false;
+    output.abandonRequested = false;
     ClearScreen(tk);
-    ShowOptionHelp(p.ui, p.files.sourcePath, p.ui.boxRow);
-    RunPrintExistingOptions(p.ui, p.options, title, o, {.row = 3, .col = 22, .pass = OptionPass::refresh});
-    RunPrintExistingOptions(p.ui, p.options, title, o, {.row = 3, .col = 22, .pass = OptionPass::user});
-    if (p.options.leaveToMenu) break;
-    ClearArea(tk, p.ui.boxRow + 3, p.ui.boxRow + 3, 1, 80);
-    SaveScreen(tk, p.destinationScreen, false);
-    if (!PrinterReady(p, o.printerPort)) continue;
-    ShowStatusBox(p, status);
+    ShowOptionHelp(state.ui, state.files.sourcePath, state.ui.boxRow);
+    RunPrintExistingOptions(state.ui, state.options, title, output,
+                            {.row = 3, .col = 22, .pass = OptionPass::refresh});
+    RunPrintExistingOptions(state.ui, state.options, title, output,
+                            {.row = 3, .col = 22, .pass = OptionPass::user});
+    if (state.options.leaveToMenu) break;
+    ClearArea(tk, state.ui.boxRow + 3, state.ui.boxRow + 3, 1, 80);
+    SaveScreen(tk, state.destinationScreen, false);
+    if (!PrinterReady(state, output.printerPort)) continue;
+    ShowStatusBox(state, status);
     // The "Lines" box, the notice how to stop and the "Printing" box: every
     // line of the file is printed.
     events.CopyStarted(true, "page", 1, 1);
-    const printing::PrintExistingSettings settings{o.copies, o.pauseBetweenPages, o.printerPort};
-    printing::PrintExistingFile(kind, p.source, p.files.sourcePath, settings, p.printer, events,
-                                o.progressCount);
-    p.printer.Close();
+    const printing::PrintExistingSettings settings{output.copies, output.pauseBetweenPages,
+                                                   output.printerPort};
+    const printing::PrintResult result = printing::PrintExistingFile(
+        kind, state.source, state.files.sourcePath, settings, state.printer, events, output.progressCount);
+    FinishPrinterJob(state, result == printing::PrintResult::abandoned);
     break;
   }
   ClearScreen(tk);
-  p.source.Close();
+  state.source.Close();
 }
 
 } // namespace

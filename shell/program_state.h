@@ -18,6 +18,7 @@
 #include "screens/screen_context.h"
 #include "screens/screen_file_viewer.h"
 #include "shell/disk_output.h"
+#include "shell/pdf_printer.h"
 
 namespace shell {
 
@@ -41,6 +42,7 @@ struct ProgramState {
 
   // The outputs.
   platform::TextWriter printer;  // the printer port
+  PdfPrinterJob pdfPrinter;      // the printer's job, when it becomes a PDF
   DiskOutput disk;               // a disk file
   platform::TempFile screenFile; // the screen file (".vue") and its writer
   platform::TextWriter screenOut;

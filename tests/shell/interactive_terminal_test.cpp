@@ -127,6 +127,33 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
     EXPECT_NE(name[0], '!') << name;
 }
 
+// PDF, the fourth destination: the file the output dialog proposes is the
+// batch mode's PDF, byte for byte.
+TEST_P(InteractiveTerminal, PdfOnTheTwoColumnOptionScreen) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Keys("t C-y");
+  tmux.Keys("-l training");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  tmux.Keys("a a a");
+  ASSERT_TRUE(tmux.WaitFor("A. Print to                    PDF"));
+  tmux.Keys("F1");
+  ASSERT_TRUE(tmux.WaitFor("TRAINING.PDF"));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Do another two-column output from TRAINING.ASC? (Y/N)?"));
+  tmux.Keys("n");
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_TRUE(ReadFile("TRAINING.PDF") == Batch("--two-column TRAINING.ASC --pdf"));
+}
+
 TEST_P(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;

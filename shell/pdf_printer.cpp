@@ -1,0 +1,132 @@
+#include "shell/pdf_printer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/fatal_error.h"
+
+extern char** environ;
+
+namespace shell {
+
+namespace {
+
+constexpr platform::ErrorPlace kPlace{4, 3};
+
+} // namespace
+
+bool SpoolerAvailable() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  const std::string dirs = path;
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end == start ? "." : dirs.substr(start, end - start);
+    if (::access((dir + "/lp").c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+PrinterRoute RouteOf(const platform::PrinterPortTarget& target, platform::PortReach reach) {
+  if (target.mapped && NamesPdf(target.path)) return PrinterRoute::pdfFile;
+  if (!target.mapped && reach == platform::PortReach::missing && SpoolerAvailable())
+    return PrinterRoute::spooler;
+  return PrinterRoute::port;
+}
+
+std::vector<std::string> SpoolerCommand() {
+  std::vector<std::string> args = {"lp"};
+  if (const char* name = std::getenv("FOLIOFRAME_PRINTER"); name != nullptr && *name != '\0') {
+    args.emplace_back("-d");
+    args.emplace_back(name);
+  }
+  return args;
+}
+
+void PdfPrinterJob::Open(PrinterRoute route, const std::string& portPath, const pdf::PdfSettings& settings,
+                         platform::TextWriter& printer) {
+  Cancel();
+  route_ = route;
+  if (route == PrinterRoute::pdfFile) {
+    if (!file_.Open(portPath))
+      throw platform::FatalError{platform::dosPrinterFailure, kPlace, portPath, errno};
+    file_.DrawAsPdf(settings);
+    open_ = file_.Pdf();
+  } else {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/folioframe-XXXXXX.pdf";
+    const int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0) throw platform::FatalError{platform::dosPrinterFailure, kPlace, pattern, errno};
+    spooled_.Adopt(pattern);
+    spooledWriter_.Attach(fd, pattern, true);
+    pdf_ = std::make_unique<pdf::PdfWriter>(settings, spooledWriter_);
+    open_ = pdf_.get();
+  }
+  // Every failure writing the PDF is the printer's.
+  platform::TextWriter& file = route == PrinterRoute::pdfFile ? file_.File() : spooledWriter_;
+  file.SetPrinter(true);
+  file.SetPlace({4, 2});
+  printer.AttachSink(*open_, portPath);
+  printer.SetPrinter(true);
+  printer.SetPlace({4, 2});
+}
+
+bool PdfPrinterJob::Complete(std::string& error) {
+  if (open_ == nullptr) return true;
+  open_ = nullptr;
+  if (route_ == PrinterRoute::pdfFile) {
+    file_.Commit();
+    return true;
+  }
+  pdf_->Finish();
+  pdf_.reset();
+  spooledWriter_.Close();
+  // The spooler reads the job on its standard input; what it says on its
+  // own output would land on the program's screen.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, spooled_.Path().c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = SpoolerCommand();
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, "lp", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned == 0) {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  spooled_.Remove();
+  if (spawned != 0) {
+    error = std::string("The print spooler could not be started: ") + std::strerror(spawned);
+    return false;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = "The print spooler did not take the job.";
+    return false;
+  }
+  return true;
+}
+
+void PdfPrinterJob::Cancel() {
+  open_ = nullptr;
+  pdf_.reset();
+  file_.Discard();
+  spooledWriter_.Discard();
+  spooled_.Remove();
+}
+
+} // namespace shell

@@ -1,0 +1,66 @@
+// Printer jobs that become a PDF.
+//
+// A printer port mapped to a file whose name ends in ".pdf"
+// (FOLIOFRAME_LPT1=/path/out.pdf) receives each job as a PDF, which takes the
+// place of the file once the job is complete. Where no port leads to a
+// printer (the port is not mapped and no /dev/lpN is there) but a print
+// spooler is installed (`lp` on the PATH), every job is drawn as a PDF and
+// handed to `lp` when it is complete, to the destination named by
+// FOLIOFRAME_PRINTER or else the spooler's default. A job cancelled before
+// it is complete leaves nothing: no file is replaced, nothing is handed over.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_writer.h"
+#include "platform/printer_port.h"
+#include "platform/temp_files.h"
+#include "platform/text_file.h"
+#include "shell/batch_output.h"
+
+namespace shell {
+
+enum class PrinterRoute {
+  port,    // the bytes go to the port as they are
+  pdfFile, // the port's file gets a PDF
+  spooler, // a PDF for the print spooler
+};
+
+// Where a job for `target` goes; `reach` is what ReachPrinterPort found.
+PrinterRoute RouteOf(const platform::PrinterPortTarget& target, platform::PortReach reach);
+
+// Whether a print spooler's `lp` is on the PATH.
+bool SpoolerAvailable();
+
+// The arguments of the spooler's command for a job: "lp", and "-d" NAME
+// where FOLIOFRAME_PRINTER names the destination.
+std::vector<std::string> SpoolerCommand();
+
+class PdfPrinterJob {
+public:
+  // Opens a job for `route` (pdfFile or spooler): what `printer` receives
+  // from now on, until it is closed, is drawn as a PDF. A file that cannot be
+  // made is the printer failure of the run time.
+  void Open(PrinterRoute route, const std::string& portPath, const pdf::PdfSettings& settings,
+            platform::TextWriter& printer);
+  bool IsOpen() const { return open_ != nullptr; }
+  pdf::PdfWriter* Pdf() { return open_; }
+  // The job is complete (`printer` closed): the PDF takes the place of the
+  // port's file, or is handed to the spooler. Returns false when the
+  // spooler did not take it; `error` then says why.
+  bool Complete(std::string& error);
+  // Nothing of the job is kept.
+  void Cancel();
+
+private:
+  PrinterRoute route_ = PrinterRoute::port;
+  BatchOutput file_;                    // the port's PDF file, replaced when complete
+  platform::TempFile spooled_;          // the spooler's job
+  platform::TextWriter spooledWriter_;  // writes spooled_
+  std::unique_ptr<pdf::PdfWriter> pdf_; // the spooler's PDF, into spooledWriter_
+  pdf::PdfWriter* open_ = nullptr;      // the job's PDF, while it is open
+};
+
+} // namespace shell

@@ -1,0 +1,127 @@
+// PDF outputs of the interactive program on the headless terminal: "PDF" on
+// the option screen, a printer port mapped to a ".pdf" file, and the print
+// spooler where no port leads to a printer. With SOURCE_DATE_EPOCH set, each
+// PDF must be the very bytes the batch mode writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "shell/program_fixture.h"
+
+using namespace program_testing;
+
+namespace {
+
+class PdfProgramTest : public ProgramTest {
+protected:
+  // A stand-in spooler on the PATH that records its arguments and input.
+  void InstallSpooler() {
+    std::filesystem::create_directory("bin");
+    WriteFile("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                            (dir.Path() / "lp.args").string() + "'\ncat > '" +
+                            (dir.Path() / "lp.input").string() + "'\necho request id is x-1\n");
+    ::chmod("bin/lp", 0755);
+    oldPath_ = std::getenv("PATH");
+    ::setenv("PATH", ((dir.Path() / "bin").string() + ":" + oldPath_).c_str(), 1);
+    // No port is mapped, and the machine has no /dev/lp0.
+    ::unsetenv("FOLIOFRAME_LPT1");
+  }
+  ~PdfProgramTest() override {
+    if (!oldPath_.empty()) ::setenv("PATH", oldPath_.c_str(), 1);
+    ::unsetenv("FOLIOFRAME_PRINTER");
+  }
+  std::string oldPath_;
+};
+
+TEST_F(PdfProgramTest, PdfOnTheOptionScreenWritesWhatTheBatchModeWrites) {
+  TwoColumnOf("training");
+  Key("aaa" + kF1); // PDF
+  Key("\r");        // the name proposed
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("TRAINING.PDF"));
+  EXPECT_FALSE(Showed("Is your printer loaded and turned on?"));
+  EXPECT_EQ(ReadFile("TRAINING.PDF"), Batch("--two-column TRAINING.ASC --pdf"));
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
+TEST_F(PdfProgramTest, CopiesAndStartPageApplyToAPdf) {
+  TwoColumnOf("training");
+  Key("aaa");
+  Key("b2\r"); // start at page 2
+  Key("d3\r"); // three copies
+  Key(kF1);
+  Key("\r");
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(ReadFile("TRAINING.PDF"), Batch("--two-column TRAINING.ASC --pdf --start-page 2 --copies 3"));
+}
+
+TEST_F(PdfProgramTest, APortMappedToAPdfFileGetsThePages) {
+  ::setenv("FOLIOFRAME_LPT1", (dir.Path() / "out.pdf").c_str(), 1);
+  TwoColumnOf("training");
+  Key(kF1);
+  Key("y"); // the printer is ready
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(ReadFile("out.pdf"), Batch("--two-column TRAINING.ASC --pdf"));
+}
+
+TEST_F(PdfProgramTest, TheSpoolerGetsTheJobWhenItIsComplete) {
+  InstallSpooler();
+  ::setenv("FOLIOFRAME_PRINTER", "office", 1);
+  TwoColumnOf("training");
+  Key(kF1);
+  Key("y");
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(ReadFile("lp.args"), "-d\noffice\n");
+  EXPECT_EQ(ReadFile("lp.input"), Batch("--two-column TRAINING.ASC --pdf"));
+  EXPECT_FALSE(Showed("Set FOLIOFRAME_LPT1 to a printer"));
+
+  // The spooler's own destination without FOLIOFRAME_PRINTER; the manual
+  // printed as it is.
+  ::unsetenv("FOLIOFRAME_PRINTER");
+  std::filesystem::remove("lp.args");
+  term.ClearFrames();
+  TwoColumnOf("nature");
+  Key(kF1);
+  Key("y");
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(ReadFile("lp.args"), "");
+  EXPECT_EQ(ReadFile("lp.input"), Batch("--two-column NATURE.ASC --pdf"));
+}
+
+TEST_F(PdfProgramTest, AnAbandonedJobIsNeverHandedOver) {
+  InstallSpooler();
+  TwoColumnOf("training");
+  Key(kF1);
+  Key("yq"); // ready; then a key while printing
+  Key("y");  // abandon
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("Abandon printing?"));
+  EXPECT_FALSE(std::filesystem::exists("lp.args"));
+  EXPECT_FALSE(std::filesystem::exists("lp.input"));
+}
+
+TEST_F(PdfProgramTest, ARefusedJobIsANotice) {
+  InstallSpooler();
+  WriteFile("bin/lp", "#!/bin/sh\ncat >/dev/null\nexit 1\n");
+  TwoColumnOf("training");
+  Key(kF1);
+  Key("y");
+  Key("\x1b"); // the notice
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("The print spooler did not take the job."));
+}
+
+} // namespace
