@@ -52,6 +52,8 @@ public:
 private:
   enum class Flow { next, stopScene, abandoned };
   Flow HandleLine(std::string& raw, formatter::SourceChain& chain);
+  Flow ColumnSwitch(const formatter::DotLine& dot);
+  void AudioText(std::string_view line, bool switchLine);
   Flow OpenScene();
   void StartPrinting();
 
@@ -146,18 +148,10 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     blockStart_ = true;
     return Flow::next;
   case DotCommand::columnSwitch: {
-    currentColumn_ = dot.letter;
     switchLine = true;
-    if (previousColumn_ == 'C' || previousColumn_ == 'W') blockStart_ = true;
-    if (!layout_.pendingText.empty()) {
-      layout_.Flush();
-      if (layout_.Abandoned()) return Flow::abandoned;
-    }
     line = dot.SwitchText();
-    if (dot.SceneMarker() && blockStart_) {
-      const Flow flow = OpenScene();
-      if (flow != Flow::next) return flow;
-    }
+    const Flow flow = ColumnSwitch(dot);
+    if (flow != Flow::next) return flow;
     break;
   }
   default:
@@ -171,30 +165,48 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   if (!line.empty()) {
     // Only text ends a block, in whatever column it stands.
     blockStart_ = false;
-    if (currentColumn_ != 'A') return Flow::next;
-    layout_.topOfPage = false;
-    if (switchLine) {
-      layout_.Wrap(line, source_.LineContinues());
-    } else {
-      joined_ = layout_.pendingText;
-      if (line[0] == '-' && !joined_.empty() && formatter::IsBlank(joined_.back())) joined_.pop_back();
-      joined_ += line;
-      layout_.Wrap(joined_, source_.LineContinues());
-    }
-    // The rest of a long line, piece by piece.
-    while (source_.LineContinues() && !layout_.Abandoned()) {
-      ReadSourcePiece(source_, piece_);
-      const bool more = source_.LineContinues();
-      joined_ = layout_.pendingText;
-      joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
-      layout_.Wrap(joined_, more);
-    }
+    if (currentColumn_ == 'A') AudioText(line, switchLine);
   } else if (!layout_.scenePending && currentColumn_ == 'A' && switchLine) {
     layout_.BareAudioLine();
   } else if (layout_.printingOn && !layout_.pendingText.empty()) {
     layout_.Flush(); // an empty source line ends an audio paragraph
   }
   return layout_.Abandoned() ? Flow::abandoned : Flow::next;
+}
+
+// A switch line (.A, .V, .A#, .V#): the text pending is printed, and a scene
+// marker at the start of a block opens a scene.
+OutputPass::Flow OutputPass::ColumnSwitch(const formatter::DotLine& dot) {
+  currentColumn_ = dot.letter;
+  if (previousColumn_ == 'C' || previousColumn_ == 'W') blockStart_ = true;
+  if (!layout_.pendingText.empty()) {
+    layout_.Flush();
+    if (layout_.Abandoned()) return Flow::abandoned;
+  }
+  if (dot.SceneMarker() && blockStart_) return OpenScene();
+  return Flow::next;
+}
+
+// Text of the AUDIO column: the text of a switch line on its own, any other
+// joined to the text pending; a long source line follows piece by piece.
+void OutputPass::AudioText(std::string_view line, bool switchLine) {
+  layout_.topOfPage = false;
+  if (switchLine) {
+    layout_.Wrap(line, source_.LineContinues());
+  } else {
+    joined_ = layout_.pendingText;
+    if (line[0] == '-' && !joined_.empty() && formatter::IsBlank(joined_.back())) joined_.pop_back();
+    joined_ += line;
+    layout_.Wrap(joined_, source_.LineContinues());
+  }
+  // The rest of a long line, piece by piece.
+  while (source_.LineContinues() && !layout_.Abandoned()) {
+    ReadSourcePiece(source_, piece_);
+    const bool more = source_.LineContinues();
+    joined_ = layout_.pendingText;
+    joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
+    layout_.Wrap(joined_, more);
+  }
 }
 
 OutputPass::Flow OutputPass::OpenScene() {
