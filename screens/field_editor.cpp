@@ -143,8 +143,8 @@ private:
     return false;
   }
 
-  // A field that neither ends nor widens when it fills (a number box) takes
-  // no more characters than its length.
+  // A field that neither ends nor widens when it fills (a number box, a name
+  // box that scrolls) takes no more characters than its length.
   bool Confined() const { return !f_.leaveWhenFull && !f_.leaveAtLastColumn; }
 
   // True when a character put now would not fit: the cursor stands past the
@@ -152,7 +152,8 @@ private:
   bool NoRoom(bool pastEnd, bool inserting) const {
     if (!Confined()) return false;
     if (pastEnd) return true;
-    return inserting && cur_ <= Size() && Size() >= length_ && t_[static_cast<std::size_t>(length_ - 1)] != ' ';
+    return inserting && cur_ <= Size() && Size() >= length_ &&
+           t_[static_cast<std::size_t>(length_ - 1)] != ' ';
   }
 
   // Returns true when the edit ends.

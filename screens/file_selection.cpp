@@ -319,7 +319,7 @@ PickedFile PickFile(ScreenContext& ui, const std::string& mask, PickOptions opti
   SavedScreen saved;
   SaveScreen(tk, saved, false);
   const std::uint16_t shape = tk.CursorShape;
-  SetCursorShape(tk, 0x2000);
+  SetCursorShape(tk, kHiddenCursor);
   PickedFile picked;
   auto finish = [&] {
     SetCursorShape(tk, shape);

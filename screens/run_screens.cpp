@@ -74,7 +74,7 @@ bool ScreenRunEvents::CheckAbandon() {
 
 void ScreenRunEvents::PrintPause() {
   // Pages that become a PDF have no paper to change.
-  if (o_.printTo == formatter::Destination::pdf || o_.printerIsPdf) return;
+  if (output_.printTo == formatter::Destination::pdf || output_.printerIsPdf) return;
   ToolkitState& tk = ui_.tk;
   const ColourScheme& s = ui_.scheme;
   RingBell(tk);
@@ -94,14 +94,14 @@ void ScreenRunEvents::DiskOutputStarted(const std::string& outputName) {
 void ScreenRunEvents::CopyStarted(bool printingOn, const std::string& unit, int start, int current) {
   printingOn_ = printingOn;
   if (!printingOn && !Screen()) ShowStartBox(ui_, BoxRow() + 4, 37, unit, start, current);
-  if (!Screen() && !o_.sceneSortMode) ShowLinesBox(ui_, o_);
+  if (!Screen() && !output_.sceneSortMode) ShowLinesBox(ui_, output_);
   if (printingOn) {
     if (Printer())
       ShowPrintingNotice(ui_, true);
-    else if (!Screen() && !o_.sceneSortMode)
+    else if (!Screen() && !output_.sceneSortMode)
       ShowProgressBox(ui_, BoxRow() + 7, 14, "Printing");
   } else if (!Screen()) {
-    o_.progressCount = 0;
+    output_.progressCount = 0;
     ClearProgress();
   }
 }
@@ -130,7 +130,7 @@ void ScreenRunEvents::TitleStarted() {
 void ScreenRunEvents::TitleFinished() {
   if (Screen()) return;
   ClearProgress();
-  o_.progressCount = 0;
+  output_.progressCount = 0;
 }
 
 } // namespace screens

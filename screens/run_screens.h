@@ -18,7 +18,7 @@ namespace screens {
 
 class ScreenRunEvents : public formatter::RunEvents {
 public:
-  ScreenRunEvents(ScreenContext& ui, formatter::OutputSettings& output) : ui_(ui), o_(output) {}
+  ScreenRunEvents(ScreenContext& ui, formatter::OutputSettings& output) : ui_(ui), output_(output) {}
 
   void ShowProgress(std::uint64_t progressCount) override;
   void ClearProgress() override;
@@ -41,12 +41,12 @@ public:
   bool PrintingOn() const { return printingOn_; }
 
 private:
-  bool Screen() const { return o_.printTo == formatter::Destination::screen; }
-  bool Printer() const { return o_.printTo == formatter::Destination::printer; }
+  bool Screen() const { return output_.printTo == formatter::Destination::screen; }
+  bool Printer() const { return output_.printTo == formatter::Destination::printer; }
   int BoxRow() const { return ui_.boxRow; }
 
   ScreenContext& ui_;
-  formatter::OutputSettings& o_;
+  formatter::OutputSettings& output_;
   bool printingOn_ = false;
   toolkit::SavedScreen abandonScreen_; // the screen under the abandon question
 };

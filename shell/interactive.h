@@ -56,7 +56,7 @@ private:
 
   ProgramState state_;
   MenuFunctions functions_;
-  std::uint16_t startCursor_ = 0x2000;
+  std::uint16_t startCursor_ = toolkit::kHiddenCursor;
   std::uint8_t startAttr_ = 7;
 };
 

@@ -236,7 +236,7 @@ private:
     explicit PageModes(ToolkitState& tk)
         : tk_(tk), shape_(tk.CursorShape), arrowMode_(tk.ArrowMode), statusRow_(tk.StatusRow),
           window_(tk.window) {
-      SetCursorShape(tk_, 0x2000);
+      SetCursorShape(tk_, kHiddenCursor);
       tk_.ArrowMode = 0;
       tk_.StatusRow = 25;
     }
@@ -580,7 +580,7 @@ private:
 
 void MenuTree(ToolkitState& tk, const MenuTreeSpec& spec, int& sel) {
   const std::uint16_t shape = tk.CursorShape;
-  SetCursorShape(tk, 0x2000);
+  SetCursorShape(tk, kHiddenCursor);
   std::vector<Level> levels;
   if (!spec.items.empty()) {
     sel = FirstEnabledFrom(spec, sel);

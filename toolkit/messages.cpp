@@ -101,7 +101,7 @@ int PrepareMessageText(std::string& text, std::uint8_t t, std::uint8_t h, Messag
 void ShowMessage(ToolkitState& tk, MessageKind kind) {
   const KindInfo& k = Kind(kind);
   const std::uint16_t shape = tk.CursorShape;
-  SetCursorShape(tk, 0x2000);
+  SetCursorShape(tk, kHiddenCursor);
 
   if (kind == msgStatusLine) {
     if (tk.StatusLineOn) {

@@ -133,7 +133,7 @@ void InitToolkit(ToolkitState& tk, platform::ExitChain* chain) {
   tk.ScreenTarget = device.Display().Bytes();
   if (tk.TextModeUsed != tk.StartMode)
     device.Display().Fill(' ', platform::kNormalAttr); // a mode switch clears
-  SetCursorShape(tk, 0x2000);
+  SetCursorShape(tk, kHiddenCursor);
   tk.window.WindowTextAttr = tk.Palette[palStatusText];
   tk.window.WindowHiliteAttr = tk.Palette[palStatusHighlight];
   MouseInit(tk);

@@ -25,6 +25,9 @@ namespace toolkit {
 
 using platform::kScreenBytes;
 
+// The cursor shape that hides the cursor.
+inline constexpr std::uint16_t kHiddenCursor = platform::TextDevice::kHiddenCursor;
+
 // Command codes produced by ReadCommand.
 enum CommandCode : std::uint8_t {
   cmdNone = 0,

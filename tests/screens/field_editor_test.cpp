@@ -120,7 +120,7 @@ TEST_F(FieldTest, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
       {"1000\r", false, 100, 1},
       {"12345\r", false, 123, 2},
       {"12345\r", true, 123, 2},
-      {"123\x7f" "4\r", false, 124, 0},                    // Backspace takes the digit in the last column
+      {std::string("123\x7f") + "4\r", false, 124, 0}, // Backspace takes the digit in the last column
       {"123" + std::string(keys::left) + "9\r", false, 193, 0}, // overwriting stays possible
       {"123" + std::string(keys::home) + "9\r", true, 123, 1},  // inserting would push a digit out
       {"12" + std::string(keys::home) + "9\r", true, 912, 0},
