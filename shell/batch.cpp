@@ -429,6 +429,13 @@ void PrintHelp() {
                "  --help               show this help\n"
                "  --version            show the version\n"
                "\n"
+               "A script is UTF-8 or code page 437: valid UTF-8 with a multi-byte character is\n"
+               "UTF-8, any other byte above 127 means code page 437. A run writes in the\n"
+               "encoding of the first file that is not plain ASCII and converts chained files\n"
+               "(a character code page 437 lacks becomes \"?\"). UTF-8 widths count terminal\n"
+               "cells. A tab is the blanks up to the next multiple of 8 columns; lines may be\n"
+               "of any length.\n"
+               "\n"
                "Exit status: 0 output written; 1 the script could not be formatted or there was\n"
                "nothing to print (nothing is written then); 2 usage error.\n";
 }
