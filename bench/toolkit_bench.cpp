@@ -119,6 +119,52 @@ std::size_t PickerBarMove() {
   return f.size() > 1 ? f[1].bytes.size() : 0;
 }
 
+// The main menu's first frame on a terminal of 24 rows.
+std::size_t MenuFirstFrameOn24Rows() {
+  platform::HeadlessTerminal term(platform::HeadlessTerminal::DefaultInfo(), {24, 80});
+  term.RecordScreens(false);
+  platform::TextDevice device(term);
+  ToolkitState tk(device);
+  InitToolkit(tk);
+  term.Type(keys::esc);
+  term.Pass(100);
+  MenuTreeSpec spec;
+  spec.items = kMainMenu;
+  spec.topRow = 3;
+  spec.leftCol = 17;
+  spec.topTitle = "Folioframe 4.1 Main Menu";
+  int sel = 1;
+  MenuTree(tk, spec, sel);
+  return term.Frames().empty() ? 0 : term.Frames()[0].bytes.size();
+}
+
+// A screen of text with rows 12 and 25 empty; then the bottom row fills, so
+// that row 12 is left out instead and the rows below it move up. Returns the
+// bytes of that frame and the time one frame takes to choose its row and
+// shift the rest.
+std::pair<std::size_t, double> LeftOutRowMoves() {
+  platform::Frame f;
+  for (int r = 1; r <= 24; ++r)
+    if (r != 12)
+      for (int c = 1; c <= 70; ++c)
+        f.cells.Set(r, c, static_cast<std::uint8_t>('a' + (r + c) % 26), 0x07);
+  platform::ShownFrame shown;
+  platform::RenderFrame(nullptr, platform::FrameWithoutRow(f, platform::RowToLeaveOut(f)), {}, shown, 24);
+  f.cells.Set(25, 1, 'z', 0x07);
+  const std::size_t bytes =
+      platform::RenderFrame(&shown, platform::FrameWithoutRow(f, platform::RowToLeaveOut(f)), {}, shown, 24)
+          .size();
+  const int runs = 20000;
+  volatile int sink = 0; // keeps the work from being optimised away
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) {
+    f.cells.Set(25, 1, static_cast<std::uint8_t>(i % 2 ? 'z' : ' '), 0x07);
+    sink = sink + platform::FrameWithoutRow(f, platform::RowToLeaveOut(f)).cursorRow;
+  }
+  std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  return {bytes, spent.count() / runs};
+}
+
 std::size_t RepaintBytes(const platform::Frame& frame) {
   platform::ShownFrame shown;
   return platform::RenderFrame(nullptr, frame, platform::TerminalCaps{}, shown).size();
@@ -221,6 +267,13 @@ int main() {
     for (int c = 1; c <= 80; ++c)
       noisy.cells.Set(r, c, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
   std::printf("  every cell a random character/colour %6zu\n", RepaintBytes(noisy));
+
+  // A terminal of 24 rows: the screen without the row left out.
+  std::printf("On a terminal of 24 rows:\n");
+  std::printf("  main menu box alone, full repaint    %6zu\n", MenuFirstFrameOn24Rows());
+  auto [moved, shiftMs] = LeftOutRowMoves();
+  std::printf("  a filled bottom row moves the gap    %6zu (rows 12 to 24 redrawn)\n", moved);
+  std::printf("  choosing the row and shifting        %9.4f ms a frame\n", shiftMs);
 
   std::printf("Time from start to the first frame:\n");
   std::printf("  in process (toolkit and main menu)   %9.3f ms\n", InProcessFirstFrameMs());

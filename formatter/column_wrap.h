@@ -47,8 +47,8 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
         ++i;
         continue;
       }
-      const std::size_t end = CharacterEnd(text, i, true);
-      const std::size_t w = CharacterCells(text, i, end, true);
+      std::size_t w = 0;
+      const std::size_t end = NextCharacter(text, i, true, w);
       if (cells + w > width) {
         full = true;
         break;
@@ -68,8 +68,9 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
     std::size_t next = fit; // the next character, underscores passed
     while (next < text.size() && text[next] == '_')
       ++next;
-    const bool nextWide =
-        next < text.size() && CharacterCells(text, next, CharacterEnd(text, next, true), true) == 2;
+    std::size_t nextCells = 0;
+    if (next < text.size()) NextCharacter(text, next, true, nextCells);
+    const bool nextWide = nextCells == 2;
     const char last = text[fit - 1];
     std::size_t cut = 0;
     if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) || (stops.back().wide && nextWide)) {

@@ -448,8 +448,7 @@ PageComposer::Flow PageComposer::PageBreak() {
     }
   } else {
     if (continuedDue_) CountedEmptyLine();
-    while (text_.lineOnPage < s_.pageLength)
-      CountedEmptyLine();
+    text_.FillPage(s_.pageLength);
   }
   if (!text_.NextPage(pageNumber_, outputSettings_, !sceneSort_ && outputSettings_.skipping))
     return Flow::endOfText;
@@ -537,8 +536,7 @@ bool PageComposer::EndOfText() {
     } else if (screen_) {
       Put('\r');
     } else {
-      while (text_.lineOnPage < s_.pageLength)
-        CountedEmptyLine();
+      text_.FillPage(s_.pageLength);
     }
   }
   return true;

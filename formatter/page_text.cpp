@@ -106,8 +106,8 @@ std::size_t PageTextOutput::WriteMarkedCells(std::string_view text, bool& underl
       ++i;
       continue;
     }
-    const std::size_t end = CharacterEnd(text, i, true);
-    const std::size_t w = CharacterCells(text, i, end, true);
+    std::size_t w = 0;
+    const std::size_t end = NextCharacter(text, i, true, w);
     cells += w;
     Write(text.substr(i, end - i));
     if (marks) {

@@ -75,6 +75,11 @@ public:
     EndLine();
     ++lineOnPage;
   }
+  // Screen and disk pages are filled with empty lines to the page length.
+  void FillPage(std::int64_t pageLength) {
+    while (lineOnPage < pageLength)
+      CountedEmptyLine();
+  }
   // Printer only: asks whether the user wants to abandon printing.
   void Poll() {
     if (printer && !abandonRequested_ && events_.CheckAbandon()) abandonRequested_ = true;

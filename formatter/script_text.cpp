@@ -126,8 +126,8 @@ std::string_view CutCells(std::string_view text, std::size_t cells, bool utf8) {
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t end = CharacterEnd(text, i, true);
-    const std::size_t w = CharacterCells(text, i, end, true);
+    std::size_t w = 0;
+    const std::size_t end = NextCharacter(text, i, true, w);
     if (used + w > cells) break;
     used += w;
     i = end;
@@ -143,8 +143,8 @@ std::string_view CutVisible(std::string_view text, std::size_t visible, bool utf
       ++i;
       continue;
     }
-    const std::size_t end = CharacterEnd(text, i, utf8);
-    const std::size_t w = CharacterCells(text, i, end, utf8);
+    std::size_t w = 0;
+    const std::size_t end = NextCharacter(text, i, utf8, w);
     if (cells + w > visible) break;
     cells += w;
     i = end;

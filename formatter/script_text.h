@@ -33,16 +33,15 @@ inline std::size_t VisibleLength(std::string_view text, bool utf8) {
   return platform::Utf8Cells(text) - CountUnderscores(text);
 }
 
-// The end of the character at text[i]: a byte, or in UTF-8 text a grapheme
-// cluster.
-inline std::size_t CharacterEnd(std::string_view text, std::size_t i, bool utf8) {
+// The end of the character at text[i] and its cells: a byte of one cell, or
+// in UTF-8 text a grapheme cluster.
+inline std::size_t NextCharacter(std::string_view text, std::size_t i, bool utf8, std::size_t& cells) {
   if (!utf8 || (static_cast<unsigned char>(text[i]) < 0x80 &&
-                (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)))
+                (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80))) {
+    cells = 1;
     return i + 1;
-  return platform::NextClusterEnd(text, i);
-}
-inline std::size_t CharacterCells(std::string_view text, std::size_t begin, std::size_t end, bool utf8) {
-  return utf8 && end - begin > 1 ? platform::ClusterCells(text, begin, end) : 1;
+  }
+  return platform::NextCharacter(text, i, cells);
 }
 
 // The longest start of `text` made of whole characters of at most `cells`

@@ -244,10 +244,14 @@ void ColumnSplit::BalanceColumns() {
   st_.rightCount = 0;
 }
 
-// The limits here are the two-column script's; the prompter's header pass
-// reads the same commands with limits of its own (see ReadHeaderPass). The
-// heading texts are cut by visible characters, underscores not counted,
-// because they stand above columns laid out by visible width.
+// The limits here are the two-column script's. The prompter's header pass
+// (ReadHeaderPass) reads the same commands with other limits, and the
+// difference is meant: here a page is at least 14 lines, and the .HE, .HD
+// and .TL texts keep 65, 44 and 75 visible characters (underscores not
+// counted) with the trailing blanks of .HD kept; there a page may be 12
+// lines, and the texts keep 68, 44 and 77 characters, underscores counted.
+// Each is what its output has always printed: do not bring one in line with
+// the other.
 ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) {
   switch (dot.command) {
   case DotCommand::doubleSpacing:

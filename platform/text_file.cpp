@@ -175,6 +175,21 @@ bool TextReader::ReadPieceBytes(std::string& piece, std::size_t limit, PieceEnd 
     piece.clear();
     return false;
   }
+  if (!midLine_) {
+    // The common case: a whole line without a tab lies in the buffer.
+    const char* start = buffer_.get() + pos_;
+    const std::size_t avail = std::min(end_ - pos_, limit + 1);
+    const std::size_t i = FindLineStop(start, avail);
+    if (i < avail && start[i] != '\t' && pos_ + i + 1 < end_) {
+      piece.assign(start, i);
+      const char c = start[i];
+      pos_ += i;
+      if (c == kCtrlZ) return true;
+      ++pos_;
+      if (c == '\r' && buffer_[pos_] == '\n') ++pos_;
+      return true;
+    }
+  }
   piece.swap(held_);
   held_.clear();
   // AppendLine stops short of the limit only at the line end; with the held

@@ -1,5 +1,7 @@
 #include "platform/text_width.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -61,18 +63,34 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
 
 TextEncoding ClassifyText(std::string_view text, bool complete) {
   bool multiByte = false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
-    // Plain ASCII eight bytes at a time.
-    while (i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
+  while (i < size) {
+    // Plain ASCII sixteen bytes at a time.
+    while (i + 16 <= size) {
+      std::uint64_t a;
+      std::uint64_t b;
+      std::memcpy(&a, p + i, 8);
+      std::memcpy(&b, p + i + 8, 8);
+      if ((a | b) & 0x8080808080808080ULL) break;
+      i += 16;
     }
-    if (i == text.size()) break;
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
+    if (i == size) break;
+    const unsigned char lead = p[i];
+    if (lead < 0x80) {
       ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
+      multiByte = true;
+      i += 2;
+      continue;
+    }
+    if (lead >= 0xE1 && lead <= 0xEC && i + 2 < size && (p[i + 1] & 0xC0) == 0x80 &&
+        (p[i + 2] & 0xC0) == 0x80) {
+      multiByte = true;
+      i += 3;
       continue;
     }
     bool truncated = false;
@@ -134,11 +152,29 @@ TextEncoding ClassifyFile(const std::string& path) {
   return multiByte ? TextEncoding::utf8 : TextEncoding::ascii;
 }
 
+__attribute__((always_inline)) inline char32_t Decode(std::string_view text, std::size_t i,
+                                                      std::size_t& length);
+
 char32_t DecodeAt(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(text[i]);
+  return Decode(text, i, length);
+}
+
+inline char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char lead = p[i];
   if (lead < 0x80) {
     length = 1;
     return lead;
+  }
+  // The common forms inline; anything else is checked in full.
+  if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size() && (p[i + 1] & 0xC0) == 0x80) {
+    length = 2;
+    return static_cast<char32_t>(((lead & 0x1F) << 6) | (p[i + 1] & 0x3F));
+  }
+  if (lead >= 0xE1 && lead <= 0xEC && i + 2 < text.size() && (p[i + 1] & 0xC0) == 0x80 &&
+      (p[i + 2] & 0xC0) == 0x80) {
+    length = 3;
+    return static_cast<char32_t>(((lead & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
   }
   length = SequenceLength(text, i);
   if (length == 0) {
@@ -147,7 +183,7 @@ char32_t DecodeAt(std::string_view text, std::size_t i, std::size_t& length) {
   }
   char32_t c = lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k)
-    c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    c = (c << 6) | (p[i + k] & 0x3F);
   return c;
 }
 
@@ -157,30 +193,74 @@ void AppendUtf8(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
 }
 
-std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
-  std::size_t length = 0;
-  char32_t previous = DecodeAt(text, i, length);
-  std::size_t end = i + length;
-  if (previous < 0x80 && (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80)) {
-    // ASCII followed by ASCII: a boundary, save between CR and LF.
-    if (!(previous == '\r' && end < text.size() && text[end] == '\n')) return end;
-  }
-  utf8proc_int32_t state = 0;
-  while (end < text.size()) {
-    const char32_t next = DecodeAt(text, end, length);
-    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
-                                         static_cast<utf8proc_int32_t>(next), &state))
-      break;
-    previous = next;
-    end += length;
-  }
-  return end;
-}
-
 int CodePointCells(char32_t c) {
   if (c < 0x80) return c >= 0x20 && c != 0x7F ? 1 : 0;
   const int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
   return w < 0 ? 0 : (w > 2 ? 2 : w);
+}
+
+namespace {
+
+// What the measuring needs of a code point, from the Unicode tables: its
+// cells, and whether it is an ordinary character, which a cluster boundary
+// always separates from the next ordinary one. Kept for the code points
+// below U+10000 as they are met: 1 + cells * 2 + ordinary * 8.
+std::atomic<std::uint8_t> infoCache[0x10000];
+
+std::uint8_t ComputeInfo(char32_t c) {
+  const auto* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+  const bool ordinary = property->boundclass == UTF8PROC_BOUNDCLASS_OTHER;
+  return static_cast<std::uint8_t>(1 + CodePointCells(c) * 2 + (ordinary ? 8 : 0));
+}
+
+std::uint8_t InfoOf(char32_t c) {
+  if (c >= 0x10000) return ComputeInfo(c);
+  std::uint8_t info = infoCache[c].load(std::memory_order_relaxed);
+  if (info == 0) {
+    info = ComputeInfo(c);
+    infoCache[c].store(info, std::memory_order_relaxed);
+  }
+  return info;
+}
+
+int CellsOf(std::uint8_t info) {
+  return (info >> 1) & 3;
+}
+bool Ordinary(std::uint8_t info) {
+  return (info & 8) != 0;
+}
+
+} // namespace
+
+std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cells) {
+  std::size_t length = 0;
+  char32_t previous = Decode(text, i, length);
+  std::uint8_t info = InfoOf(previous);
+  // An invalid byte stands for itself in one cell.
+  int widest = length == 1 && previous >= 0x80 ? 1 : CellsOf(info);
+  std::size_t end = i + length;
+  utf8proc_int32_t state = 0;
+  while (end < text.size()) {
+    // Plain ASCII after an ordinary character starts a new cluster.
+    if (static_cast<unsigned char>(text[end]) < 0x80 && Ordinary(info)) break;
+    const char32_t next = Decode(text, end, length);
+    const std::uint8_t nextInfo = InfoOf(next);
+    if (Ordinary(info) && Ordinary(nextInfo)) break;
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                         static_cast<utf8proc_int32_t>(next), &state))
+      break;
+    widest = std::max(widest, CellsOf(nextInfo));
+    previous = next;
+    info = nextInfo;
+    end += length;
+  }
+  cells = static_cast<std::size_t>(widest);
+  return end;
+}
+
+std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
+  std::size_t cells = 0;
+  return NextCharacter(text, i, cells);
 }
 
 std::size_t ClusterCells(std::string_view text, std::size_t begin, std::size_t end) {
@@ -188,7 +268,6 @@ std::size_t ClusterCells(std::string_view text, std::size_t begin, std::size_t e
   std::size_t length = 0;
   for (std::size_t i = begin; i < end; i += length) {
     const char32_t c = DecodeAt(text, i, length);
-    // An invalid byte stands for itself in one cell.
     const int w = length == 1 && c >= 0x80 ? 1 : CodePointCells(c);
     if (w > widest) widest = w;
   }
@@ -205,9 +284,9 @@ std::size_t Utf8Cells(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t end = NextClusterEnd(text, i);
-    cells += ClusterCells(text, i, end);
-    i = end;
+    std::size_t w = 0;
+    i = NextCharacter(text, i, w);
+    cells += w;
   }
   return cells;
 }

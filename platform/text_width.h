@@ -56,6 +56,8 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // The end of the grapheme cluster that starts at text[i].
 std::size_t NextClusterEnd(std::string_view text, std::size_t i);
+// The same, with the cells of the cluster in `cells`.
+std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cells);
 // The cells of one code point (0, 1 or 2; a control character 0).
 int CodePointCells(char32_t c);
 // True when `c` is an East Asian wide or full-width character.

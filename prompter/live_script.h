@@ -27,6 +27,13 @@
 
 namespace prompter {
 
+// The live prompter's pace, in words a minute: the speed a reader starts at,
+// the step of a key and the limits.
+inline constexpr int kLiveDefaultSpeed = 150;
+inline constexpr int kLiveSpeedStep = 10;
+inline constexpr int kLiveMinSpeed = 10;
+inline constexpr int kLiveMaxSpeed = 990;
+
 struct LiveLine {
   std::string text;            // the characters of the line, without margin
   int scene = 0;               // the scene the line belongs to; 0 before the first

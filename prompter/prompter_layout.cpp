@@ -154,10 +154,11 @@ void PrompterLayout::WriteUnderlined(std::string_view text, bool& on) {
       ++i;
       continue;
     }
-    const std::size_t end = formatter::CharacterEnd(text, i, page_.utf8);
+    std::size_t cells = 0;
+    const std::size_t end = formatter::NextCharacter(text, i, page_.utf8, cells);
     Write(text.substr(i, end - i));
     if (printer_) {
-      underline_.append(formatter::CharacterCells(text, i, end, page_.utf8), on ? '_' : ' ');
+      underline_.append(cells, on ? '_' : ' ');
       if (on) underlineUsed_ = true;
     }
     i = end;

@@ -256,11 +256,12 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
     events.ShowProgress(++lines);
     const std::string_view line = TrimBlanks(raw);
     if (line.empty() || line[0] != '.') continue;
-    // The prompter's own limits, meant to differ from the column split's: a
-    // page may be as short as 12 lines (14 in the split), and the heading and
-    // title texts are cut by raw characters with underscores counted (68 for
-    // .HE, 44 for .HD, 77 for .TL, where the split keeps 65, 44 and 75
-    // visible ones): the prompter realigns them on its own.
+    // The prompter's own limits, meant to differ from the column split's
+    // (see ColumnSplit::RunCommand): a page may be as short as 12 lines (14
+    // there), and the .HE, .HD and .TL texts keep 68, 44 and 77 characters,
+    // underscores counted, the .HD text without its trailing blanks (65, 44
+    // and 75 visible characters there). Each is what its output has always
+    // printed.
     const formatter::DotLine dot = formatter::ReadDotLine(line);
     switch (dot.command) {
     case DotCommand::printerCodes:

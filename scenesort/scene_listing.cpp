@@ -176,8 +176,7 @@ SortedListing::CopyEnd SortedListing::Copy() {
     if (printer_) {
       text_.Write("\r\f");
     } else {
-      for (; text_.lineOnPage < s_.pageLength; ++text_.lineOnPage)
-        text_.EndLine();
+      text_.FillPage(s_.pageLength);
     }
   }
   return CopyEnd::done;

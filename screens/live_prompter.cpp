@@ -39,11 +39,12 @@ public:
       : port_(port), clock_(port.Clock()), source_(source), terminate_(terminate),
         decoder_(port.Info().escDelayMs) {
     decoder_.ReportWheel(true);
-    wpm_ = std::clamp(options.wordsPerMinute, kLiveMinSpeed, kLiveMaxSpeed);
+    wpm_ = std::clamp(options.wordsPerMinute, prompter::kLiveMinSpeed, prompter::kLiveMaxSpeed);
     Measure();
     if (options.durationSeconds > 0 && script_) {
       const double words = static_cast<double>(script_->TotalWords());
-      wpm_ = std::clamp(words * 60.0 / options.durationSeconds, double{kLiveMinSpeed}, double{kLiveMaxSpeed});
+      wpm_ = std::clamp(words * 60.0 / options.durationSeconds, double{prompter::kLiveMinSpeed},
+                        double{prompter::kLiveMaxSpeed});
     }
     if (options.startScene > 0 && script_) {
       if (auto line = script_->SceneStart(options.startScene)) words_ = script_->PositionOfLine(*line);
@@ -153,9 +154,9 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
   const std::uint8_t ch = key.ch;
   const std::uint8_t code = key.scan;
   auto speed = [&](int by) {
-    const double stepped = std::round(wpm_ / kLiveSpeedStep) * kLiveSpeedStep + by;
+    const double stepped = std::round(wpm_ / prompter::kLiveSpeedStep) * prompter::kLiveSpeedStep + by;
     Reanchor(now);
-    wpm_ = std::clamp(stepped, double{kLiveMinSpeed}, double{kLiveMaxSpeed});
+    wpm_ = std::clamp(stepped, double{prompter::kLiveMinSpeed}, double{prompter::kLiveMaxSpeed});
     noteUntil_ = now + kNoteMs;
     notice_.clear();
   };
@@ -188,9 +189,9 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
   } else if (ch == 27) {
     SetRunning(false, now); // a clicker's Esc must never end the prompter
   } else if (ch == '+' || (ch == 0 && (code == scan::up || code == scan::right))) {
-    speed(kLiveSpeedStep);
+    speed(prompter::kLiveSpeedStep);
   } else if (ch == '-' || (ch == 0 && (code == scan::down || code == scan::left))) {
-    speed(-kLiveSpeedStep);
+    speed(-prompter::kLiveSpeedStep);
   } else if (ch == 0 && code == scan::pgDn) {
     const int scene = script_->Line(script_->CueLineAt(Position(now))).scene;
     if (auto line = script_->SceneStart(std::max(scene + 1, source_.FirstScene())))

@@ -29,16 +29,13 @@
 namespace screens {
 
 struct LivePrompterOptions {
-  int wordsPerMinute = 150;
+  int wordsPerMinute = prompter::kLiveDefaultSpeed;
   int durationSeconds = 0; // above 0: the pace that ends the script in this time
   int startScene = 0;      // above 0: the scene the cue starts on
 };
 
 inline constexpr int kLiveMinRows = 6;
 inline constexpr int kLiveMinCols = 20;
-inline constexpr int kLiveSpeedStep = 10; // words a minute
-inline constexpr int kLiveMinSpeed = 10;
-inline constexpr int kLiveMaxSpeed = 990;
 
 // Runs the live prompter on `port` until the user leaves. A termination
 // signal or a hangup calls `terminate` with the signal (SIGHUP for a

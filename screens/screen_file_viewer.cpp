@@ -56,13 +56,13 @@ void CountLines(toolkit::ToolkitState& tk, int boxRow, formatter::OutputSettings
 
 } // namespace
 
-void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
+void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme, bool live) {
   toolkit::Window(tk, 1, 1, 80, 25);
   toolkit::ClrScr(tk);
   toolkit::SetCursorShape(tk, toolkit::kHiddenCursor);
   const std::vector<std::string> lines(23);
-  const std::string help = std::string("Use ") + char(24) + ", " + char(25) +
-                           ", PgUp, PgDn, Home, End.  To eXit press X or <ESC>.";
+  const std::string help = std::string("Use ") + char(24) + ", " + char(25) + ", PgUp, PgDn, Home, End.  " +
+                           (live ? "L: go live.  " : "") + "To eXit press X or <ESC>.";
   toolkit::BoxSpec box;
   box.lines = lines;
   box.style = toolkit::frameSingle;
@@ -79,7 +79,7 @@ void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme) {
 }
 
 void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, ScreenFileViewer& viewer,
-                    const std::string& path) {
+                    const std::string& path, const std::function<void()>& live) {
   toolkit::ToolkitState& tk = ui.tk;
   toolkit::GotoXY(tk, 1, 1);
   if (!output.screenFileReady) {
@@ -93,7 +93,7 @@ void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, Screen
     output.screenFileReady = true;
   }
   OpenAtStart(viewer, path);
-  ShowViewerFrame(tk, ui.scheme);
+  ShowViewerFrame(tk, ui.scheme, static_cast<bool>(live));
   tk.TextAttr = 7;
   ShowPage(tk, viewer);
   const std::int64_t last = viewer.lastLine;
@@ -162,6 +162,18 @@ void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, Screen
           for (std::int64_t i = bottom; i < top; ++i)
             viewer.file.ReadLine(skipped, 80);
         }
+        ShowPage(tk, viewer);
+      }
+      break;
+    case 'L':
+    case 'l':
+      if (live) {
+        live();
+        // Back from the live prompter: the same page, drawn afresh.
+        tk.device->Invalidate();
+        ShowViewerFrame(tk, ui.scheme, true);
+        tk.TextAttr = 7;
+        viewer.file.StepBackLines(kPageLines);
         ShowPage(tk, viewer);
       }
       break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "formatter/script_settings.h"
@@ -28,12 +29,16 @@ struct ScreenFileViewer {
 // shown in the "Lines" box) and an earlier screen file the viewer was bound
 // to is deleted; then screenFileReady goes on. The caller restores the
 // screen it saved before the output.
+//
+// With `live` set (the viewer of a prompter screen file), the help line also
+// offers L, which runs `live` (the live prompter on the same script) and
+// shows the viewer again as it was when that returns.
 void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, ScreenFileViewer& viewer,
-                    const std::string& path);
+                    const std::string& path, const std::function<void()>& live = {});
 
 // The frame of the viewer over the whole screen, with the key help on its
 // bottom line; the console window becomes its inside (columns 2-79, rows
 // 2-24), cleared.
-void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme);
+void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme, bool live = false);
 
 } // namespace screens

@@ -13,9 +13,11 @@
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
 #include "platform/temp_files.h"
+#include "platform/terminal.h"
 #include "printing/print_existing.h"
 #include "prompter/prompter_run.h"
 #include "scenesort/scene_listing.h"
+#include "screens/live_prompter.h"
 #include "shell/batch_options.h"
 #include "shell/batch_output.h"
 #include "shell/start_messages.h"
@@ -325,6 +327,39 @@ int RunPrintFile(const BatchOptions& options) {
   return FinishOutput(target, BatchEnd::complete, "");
 }
 
+// The live prompter on the terminal the program runs in. Nothing is written
+// but the screen; the terminal is restored at every end, signals included.
+int RunLive(const BatchOptions& options) {
+  const std::string sourcePath = platform::ResolveDosPath(options.source);
+  if (::access(sourcePath.c_str(), R_OK) != 0) {
+    Say("can't read " + options.source + ": " + std::strerror(errno));
+    return 1;
+  }
+  const char* termName = std::getenv("TERM");
+  const std::string_view name = termName ? termName : "";
+  if (name.empty() || name == "dumb" || name.starts_with("dumb-") || name == "unknown") {
+    Say("the terminal (TERM=" + std::string(name) +
+        ") cannot place the cursor; the live prompter needs one that can");
+    return 1;
+  }
+  prompter::LiveSource source;
+  source.lineSpacing = options.spacing;
+  BatchEvents events;
+  if (!source.Load(sourcePath, events)) return 1;
+  platform::Terminal term;
+  if (!term.Open(platform::TerminalInfoFromEnvironment())) {
+    Say(std::string("cannot use the terminal (") + std::strerror(errno) + "); the live prompter needs one");
+    return 1;
+  }
+  screens::LivePrompterOptions live;
+  live.wordsPerMinute = options.speed;
+  live.durationSeconds = options.durationSeconds;
+  live.startScene = options.startScene > 1 ? options.startScene : 0;
+  screens::RunLivePrompter(term, source, live, [](int signo) { platform::EmergencyExit(signo); });
+  term.Restore();
+  return 0;
+}
+
 void PrintHelp() {
   std::cout << "Usage: folioframe [C|M]\n"
                "       folioframe --two-column SOURCE [-o OUTPUT] [--printer] [--copies N]\n"
@@ -336,6 +371,8 @@ void PrintHelp() {
                "                  [--lines N|all] [--group-pages yes|no] [--start-page N] [--stop-page N]\n"
                "       folioframe --print-file FILE [--formatted] [--copies N] [-o OUTPUT]\n"
                "  each also with [--pdf] [--paper letter|a4]\n"
+               "       folioframe --prompt SOURCE [--spacing single|double|triple] [--start-scene N]\n"
+               "                  [--speed WPM | --duration MM:SS]\n"
                "\n"
                "Without arguments, folioframe starts the interactive program; the single\n"
                "argument C or M chooses the colour or monochrome display and skips the\n"
@@ -375,8 +412,29 @@ void PrintHelp() {
                "  --group-pages yes|no   scenes of one description on pages of their own\n"
                "                       (default no)\n"
                "\n"
+               "The live prompter, --prompt SOURCE, scrolls the prompter text over the whole\n"
+               "terminal (20 x 6 or more) at the reader's pace; the reading line is marked\n"
+               "by an arrow a third of the way down. It starts paused.\n"
+               "  --spacing HOW        single, double (default) or triple line spacing\n"
+               "  --start-scene N      the scene at the arrow to begin with (default: the start)\n"
+               "  --speed WPM          words a minute, 10-990 (default 150)\n"
+               "  --duration MM:SS     the pace that ends the script in this time\n"
+               "Its keys: Space, Enter or F5 pause and resume; Esc pauses (and never leaves);\n"
+               "Up/Down, +/- or Left/Right change the speed by 10 words a minute; PgUp/PgDn a\n"
+               "scene back or on; Home the start; a scene number and Enter jump to it; B or .\n"
+               "blank the screen and show it again; R reverses the colours; the mouse wheel\n"
+               "moves the text by hand; Q leaves (while scrolling, press it twice within two\n"
+               "seconds). Mirroring is left to the prompter monitor's own setting.\n"
+               "\n"
                "  --help               show this help\n"
                "  --version            show the version\n"
+               "\n"
+               "A script is UTF-8 or code page 437: valid UTF-8 with a multi-byte character is\n"
+               "UTF-8, any other byte above 127 means code page 437. A run writes in the\n"
+               "encoding of the first file that is not plain ASCII and converts chained files\n"
+               "(a character code page 437 lacks becomes \"?\"). UTF-8 widths count terminal\n"
+               "cells. A tab is the blanks up to the next multiple of 8 columns; lines may be\n"
+               "of any length.\n"
                "\n"
                "Exit status: 0 output written; 1 the script could not be formatted or there was\n"
                "nothing to print (nothing is written then); 2 usage error.\n";
@@ -413,6 +471,8 @@ int RunBatch(int argc, char** argv) {
       return RunSceneSort(options);
     case BatchMode::printFile:
       return RunPrintFile(options);
+    case BatchMode::live:
+      return RunLive(options);
     default:
       return RunTwoColumn(options);
     }

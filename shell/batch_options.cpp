@@ -21,8 +21,10 @@ enum ModeSet : unsigned {
   kPrompter = 1u << 1,
   kSceneSort = 1u << 2,
   kPrintFile = 1u << 3,
+  kLive = 1u << 4, // the live prompter: on the terminal, no output file
   kPaged = kTwoColumn | kSceneSort,
-  kEveryMode = kTwoColumn | kPrompter | kSceneSort | kPrintFile,
+  kOutputs = kTwoColumn | kPrompter | kSceneSort | kPrintFile,
+  kEveryMode = kOutputs | kLive,
 };
 
 unsigned Bit(BatchMode mode) {
@@ -35,6 +37,8 @@ unsigned Bit(BatchMode mode) {
     return kSceneSort;
   case BatchMode::printFile:
     return kPrintFile;
+  case BatchMode::live:
+    return kLive;
   case BatchMode::none:
     break;
   }
@@ -219,6 +223,33 @@ UsageError SetGroupPages(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetSpeed(const OptionValue& value, BatchOptions& options) {
+  if (options.durationSeconds > 0) return "use --speed or --duration, not both";
+  UsageError error;
+  if (auto n = Number(value, prompter::kLiveMinSpeed, prompter::kLiveMaxSpeed, error)) {
+    options.speed = static_cast<int>(*n);
+    options.speedGiven = true;
+  }
+  return error;
+}
+
+UsageError SetDuration(const OptionValue& value, BatchOptions& options) {
+  if (options.speedGiven) return "use --speed or --duration, not both";
+  // MM:SS, the minutes any number, the seconds two digits.
+  const std::string& text = value.text;
+  const std::size_t colon = text.find(':');
+  const bool shaped =
+      colon != std::string::npos && colon > 0 && colon <= 4 && text.size() == colon + 3 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c == ':' || (c >= '0' && c <= '9'); }) &&
+      text.find(':', colon + 1) == std::string::npos;
+  const int minutes = shaped ? std::atoi(text.substr(0, colon).c_str()) : 0;
+  const int seconds = shaped ? std::atoi(text.substr(colon + 1).c_str()) : 0;
+  if (!shaped || seconds > 59 || minutes * 60 + seconds == 0)
+    return "option " + value.option + " needs a time as MM:SS, not " + text;
+  options.durationSeconds = minutes * 60 + seconds;
+  return {};
+}
+
 using enum OptionKind;
 constexpr BatchMode kNoMode = BatchMode::none;
 
@@ -227,19 +258,22 @@ const OptionSpec kOptions[] = {
     {"--prompter", nullptr, chooseMode, kEveryMode, BatchMode::prompter},
     {"--scene-sort", nullptr, chooseMode, kEveryMode, BatchMode::sceneSort},
     {"--print-file", nullptr, chooseMode, kEveryMode, BatchMode::printFile},
-    {"--output", "-o", value, kEveryMode, kNoMode, SetOutput},
-    {"--printer", nullptr, flag, kEveryMode, kNoMode, SetPrinter},
-    {"--pdf", nullptr, flag, kEveryMode, kNoMode, SetPdf},
-    {"--paper", nullptr, value, kEveryMode, kNoMode, SetPaper},
-    {"--copies", nullptr, value, kEveryMode, kNoMode, SetCopies},
+    {"--prompt", nullptr, chooseMode, kEveryMode, BatchMode::live},
+    {"--output", "-o", value, kOutputs, kNoMode, SetOutput},
+    {"--printer", nullptr, flag, kOutputs, kNoMode, SetPrinter},
+    {"--pdf", nullptr, flag, kOutputs, kNoMode, SetPdf},
+    {"--paper", nullptr, value, kOutputs, kNoMode, SetPaper},
+    {"--copies", nullptr, value, kOutputs, kNoMode, SetCopies},
     {"--formatted", nullptr, flag, kPrintFile, kNoMode, SetFormatted},
     {"--start-page", nullptr, value, kPaged, kNoMode, SetStartPage},
     {"--stop-page", nullptr, value, kPaged, kNoMode, SetStopPage},
-    {"--start-scene", nullptr, value, kPrompter, kNoMode, SetStartScene},
+    {"--start-scene", nullptr, value, kPrompter | kLive, kNoMode, SetStartScene},
     {"--stop-scene", nullptr, value, kPrompter, kNoMode, SetStopScene},
     {"--position", nullptr, value, kPrompter, kNoMode, SetPosition},
     {"--width", nullptr, value, kPrompter, kNoMode, SetWidth},
-    {"--spacing", nullptr, value, kPrompter, kNoMode, SetSpacing},
+    {"--spacing", nullptr, value, kPrompter | kLive, kNoMode, SetSpacing},
+    {"--speed", nullptr, value, kLive, kNoMode, SetSpeed},
+    {"--duration", nullptr, value, kLive, kNoMode, SetDuration},
     {"--across-perfs", nullptr, value, kPrompter, kNoMode, SetAcrossPerfs},
     {"--lines", nullptr, value, kSceneSort, kNoMode, SetLines},
     {"--group-pages", nullptr, value, kSceneSort, kNoMode, SetGroupPages},
@@ -367,7 +401,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
 
   BatchOptions& options = command.options;
   if (options.mode == BatchMode::none) {
-    command.error = "choose a kind of output: --two-column, --prompter, --scene-sort or --print-file";
+    command.error =
+        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file or --prompt";
     return command;
   }
   for (const GivenOption& given : scan.given) {

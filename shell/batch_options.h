@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "prompter/live_script.h"
 #include "pdf/pdf_writer.h"
 #include "prompter/prompter_settings.h"
 
 namespace shell {
 
-enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile };
+enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile, live };
 
 struct BatchOptions {
   BatchMode mode = BatchMode::none;
@@ -38,6 +39,10 @@ struct BatchOptions {
   int width = 24;
   std::string spacing = "Double";
   bool acrossPerfs = true;
+  // The live prompter (with startScene and spacing).
+  int speed = prompter::kLiveDefaultSpeed; // words a minute
+  bool speedGiven = false;
+  int durationSeconds = 0; // above 0: the pace that ends the script in this time
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;

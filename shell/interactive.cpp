@@ -9,6 +9,7 @@
 #include "platform/exit_chain.h"
 #include "platform/temp_files.h"
 #include "platform/terminal.h"
+#include "platform/terminfo.h"
 #include "screens/fatal_error_screens.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"
@@ -221,10 +222,14 @@ void InteractiveProgram::ExitHandler() {
 
 namespace {
 
-// TERM names of terminals that cannot move the cursor (or name none).
+// Whether the terminal TERM names can move the cursor: not when TERM names
+// none, a dumb one, or one whose description has no cursor addressing.
 bool TerminalAddressesCursor(const char* term) {
   const std::string_view name = term ? term : "";
-  return !(name.empty() || name == "dumb" || name.starts_with("dumb-") || name == "unknown");
+  if (name.empty() || name == "dumb" || name.starts_with("dumb-") || name == "unknown") return false;
+  return platform::TerminalCursorAddressing(name, [](const char* variable) {
+           return std::getenv(variable);
+         }) != platform::CursorAddressing::no;
 }
 
 } // namespace

@@ -158,9 +158,9 @@ void DropOutput(ProgramState& state) {
 namespace {
 
 // The screen file in the viewer; afterwards the saved screen is put back.
-void ViewScreenFile(ProgramState& state) {
+void ViewScreenFile(ProgramState& state, const std::function<void()>& action) {
   ToolkitState& tk = state.ui.tk;
-  ShowScreenFile(state.ui, state.output, state.viewer, state.screenFile.Path());
+  ShowScreenFile(state.ui, state.output, state.viewer, state.screenFile.Path(), action);
   RestoreScreen(tk, state.destinationScreen, true);
 }
 
@@ -190,12 +190,12 @@ void CloseOutput(ProgramState& state, Made made) {
 
 // After a Screen output: the viewer, or, when nothing was written, the
 // empty screen file deleted and marked not ready.
-void ShowOrDropScreenFile(ProgramState& state, Made made) {
+void ShowOrDropScreenFile(ProgramState& state, Made made, const std::function<void()>& action) {
   if (made == Made::nothingWritten) {
     state.output.screenFileReady = false;
     state.DiscardScreenFile();
   } else {
-    ViewScreenFile(state);
+    ViewScreenFile(state, action);
   }
 }
 
@@ -245,7 +245,7 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
     }
     CloseOutput(state, made);
   }
-  if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, made);
+  if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, made, driver.ViewerAction());
   if (!AskAnother(state, what)) return Pass::done;
   o.anotherRun = true;
   return Pass::again;

@@ -9,6 +9,7 @@
 // state.ui.boxRow.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/printer_port.h"
@@ -118,6 +119,9 @@ public:
   virtual Made Make(platform::TextWriter& out) = 0;
   // Removes what the driver kept from one output to the next (work files).
   virtual void Cleanup() {}
+  // What the viewer of this driver's screen file offers besides paging (the
+  // prompter's live view); nothing by default.
+  virtual std::function<void()> ViewerAction() { return {}; }
 
 protected:
   OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}

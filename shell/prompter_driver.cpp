@@ -1,6 +1,8 @@
 #include "shell/prompter_driver.h"
 
+#include "prompter/live_script.h"
 #include "prompter/prompter_run.h"
+#include "screens/live_prompter.h"
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
@@ -30,6 +32,11 @@ private:
   bool AcceptOptions() override;
   DestinationRequest Destination() override;
   Made Make(platform::TextWriter& out) override;
+  std::function<void()> ViewerAction() override {
+    return [this] { RunLive(); };
+  }
+  // The live prompter on the script and options of the screen file shown.
+  void RunLive();
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -84,6 +91,17 @@ Made PrompterRun::Make(platform::TextWriter& out) {
     break;
   }
   return Made::written;
+}
+
+void PrompterRun::RunLive() {
+  prompter::LiveSource source;
+  source.lineSpacing = options_.lineSpacing;
+  // The output just shown read the same source, chains and all.
+  if (!source.Load(state_.files.sourceDiskPath, formatter::SilentEvents())) return;
+  screens::LivePrompterOptions live;
+  live.startScene = options_.startScene > 1 ? options_.startScene : 0;
+  platform::TextDevice& device = *ui_.tk.device;
+  screens::RunLivePrompter(device.Port(), source, live, [&device](int signo) { device.Terminate(signo); });
 }
 
 } // namespace

@@ -70,6 +70,16 @@ TEST(BatchOptions, OptionsAndSourceInAnyOrder) {
        BatchMode::printFile,
        "notes.txt",
        [](const BatchOptions& o) { EXPECT_TRUE(o.formatted && !o.outputGiven); }},
+      {{"--prompt", "s.asc", "--spacing=triple", "--start-scene", "4", "--speed", "180"},
+       BatchMode::live,
+       "s.asc",
+       [](const BatchOptions& o) {
+         EXPECT_TRUE(o.spacing == "Triple" && o.startScene == 4 && o.speed == 180 && o.durationSeconds == 0);
+       }},
+      {{"--duration=12:05", "--prompt=s.asc"},
+       BatchMode::live,
+       "s.asc",
+       [](const BatchOptions& o) { EXPECT_TRUE(o.durationSeconds == 725 && o.speed == 150); }},
       // After "--" a name that begins with "-" is the source; "-" alone is one anyway.
       {{"--two-column", "--", "-odd.asc"}, BatchMode::twoColumn, "-odd.asc", nullptr},
       {{"-", "--prompter"}, BatchMode::prompter, "-", nullptr},
@@ -113,6 +123,16 @@ TEST(BatchOptions, UsageErrorsNameTheirArgument) {
       {{"--scene-sort", "a.asc", "--lines", "some"}, "(a number from 1 to 9999), or all"},
       {{"--prompter", "a.asc", "--spacing=wide"}, "invalid value for --spacing: 'wide'"},
       {{"--two-column", "a.asc", "--copies", "2x"}, "invalid value for --copies: '2x'"},
+      {{"--prompt", "a.asc", "-o", "x"}, "option -o does not apply to --prompt"},
+      {{"--prompt", "a.asc", "--copies=2"}, "option --copies does not apply to --prompt"},
+      {{"--prompter", "a.asc", "--speed=100"}, "option --speed does not apply to --prompter"},
+      {{"--prompt", "a.asc", "--speed=5"}, "invalid value for --speed: '5' (a number from 10 to 990)"},
+      {{"--prompt", "a.asc", "--speed=100", "--duration=1:00"}, "use --speed or --duration, not both"},
+      {{"--prompt", "a.asc", "--duration=1:00", "--speed=100"}, "use --speed or --duration, not both"},
+      {{"--prompt", "a.asc", "--duration=90"}, "option --duration needs a time as MM:SS, not 90"},
+      {{"--prompt", "a.asc", "--duration=1:60"}, "needs a time as MM:SS"},
+      {{"--prompt", "a.asc", "--duration=0:00"}, "needs a time as MM:SS"},
+      {{"--prompt", "a.asc", "--duration=-1:30"}, "needs a time as MM:SS"},
       // Pages and scenes are told as the user counts them.
       {{"--two-column", "a.asc", "--start-page=1000"}, "'1000' (a page number from 1 to 999)"},
       {{"--prompter", "a.asc", "--start-scene=x"}, "'x' (a scene number from 1 to 9999)"},

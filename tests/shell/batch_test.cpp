@@ -410,8 +410,17 @@ TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
   ScratchDir dir;
   WriteFile("show.asc", kScript);
   const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
-  for (const char* term : {"TERM=dumb", "TERM=", "env -u TERM"}) {
-    const std::string command = std::string(term) + " " + program + " </dev/null >stdout.txt 2>stderr.txt";
+  // A terminal whose description lacks cursor addressing, under a name of its own.
+  std::vector<std::string> terms = {"TERM=dumb", "TERM=", "env -u TERM"};
+  for (const char* dumb : {"/lib/terminfo/d/dumb", "/usr/share/terminfo/d/dumb"})
+    if (std::filesystem::exists(dumb)) {
+      std::filesystem::create_directories("terminfo/p");
+      std::filesystem::copy_file(dumb, "terminfo/p/plainterm");
+      terms.push_back("TERMINFO=" + (dir.Path() / "terminfo").string() + " TERM=plainterm");
+      break;
+    }
+  for (const std::string& term : terms) {
+    const std::string command = term + " " + program + " </dev/null >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << term;
     const std::string err = ReadFile("stderr.txt");

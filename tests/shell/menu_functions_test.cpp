@@ -103,6 +103,27 @@ TEST_F(MenuFunctionsTest, PrompterScreenOutputIsShownAgainWhileNoOptionChanged) 
   EXPECT_NE(program->State().output.progressCount, counted);
 }
 
+TEST_F(MenuFunctionsTest, ThePrompterViewerGoesLiveAndComesBack) {
+  Choose("p", "training");
+  Key("a" + kF1); // to the screen
+  Key(std::string(keys::pgDn));
+  Key("l");
+  Key(std::string(keys::pgDn)); // the live prompter's next scene
+  Key("q");                     // paused: it leaves at once
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(Showed("L: go live."));
+  const platform::ScreenImage* live = FrameWith("PAUSED");
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->Line(9).substr(0, 3), "\u25BA");
+  // Back in the viewer, on the page it showed before.
+  const auto& frames = term.Frames();
+  std::size_t wentLive = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].screen.Text().find("PAUSED") != std::string::npos && wentLive == 0) wentLive = i;
+  ASSERT_GT(wentLive, 0u);
+  EXPECT_EQ(frames[wentLive - 1].screen.Text(), Shown().Text());
+}
+
 TEST_F(MenuFunctionsTest, PrompterProblemsAndAbandon) {
   // The stop scene before the start scene: the bell and the notice, and
   // back to the option screen.

@@ -1,0 +1,23 @@
+// What the system's terminal descriptions (the compiled terminfo database)
+// say of a terminal's cursor addressing, read without linking a terminal
+// library: the entry for TERM is looked up where the database lives
+// ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo,
+// /usr/share/terminfo) and its "cursor_address" string is looked for.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace platform {
+
+enum class CursorAddressing { yes, no, unknown };
+
+// Of one compiled entry (the legacy or the extended number format); unknown
+// when the bytes are no entry.
+CursorAddressing CursorAddressingOfEntry(std::string_view entry);
+
+// Of the terminal named `term`; unknown where no entry is found.
+CursorAddressing TerminalCursorAddressing(std::string_view term,
+                                          const std::function<const char*(const char*)>& getenv);
+
+} // namespace platform
