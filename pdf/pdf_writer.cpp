@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -227,17 +228,29 @@ void PdfWriter::LayOut() {
   const double printableHeight = d.pageHeight - 2 * kMargin;
   d.scale = std::min({1.0, printableWidth / (kGridColumns * kCellWidth),
                       printableHeight / (settings_.gridLines * kLineHeight)});
-  d.cellWidth = kCellWidth * d.scale;
-  d.lineHeight = kLineHeight * d.scale;
-  d.left = (d.pageWidth - kGridColumns * d.cellWidth) / 2;
-  d.top = (d.pageHeight - settings_.gridLines * d.lineHeight) / 2;
+  // Positions on whole 256ths of a point, as cairo holds them: every row
+  // then stands the same distance below the one before it.
+  const auto fixed = [](double points) { return std::floor(points * 256) / 256; };
+  d.cellWidth = fixed(kCellWidth * d.scale);
+  d.lineHeight = fixed(kLineHeight * d.scale);
+  d.left = fixed((d.pageWidth - kGridColumns * d.cellWidth) / 2);
+  d.top = fixed((d.pageHeight - settings_.gridLines * d.lineHeight) / 2);
   d.font = pango_font_description_from_string(kFontFamilies);
   pango_font_description_set_absolute_size(d.font, kFontSize * d.scale * PANGO_SCALE);
-  pango_context_set_font_description(d.context, d.font);
   PangoFontMetrics* metrics = pango_context_get_metrics(d.context, d.font, nullptr);
+  // The type is sized so that the monospace font's advance is exactly one
+  // cell (12 points for an advance of 0.6 em): its characters then follow
+  // each other on the grid without a correction for every one of them.
+  if (const int advance = pango_font_metrics_get_approximate_char_width(metrics); advance > 0) {
+    const double size = kFontSize * d.scale * (d.cellWidth * PANGO_SCALE / advance);
+    pango_font_description_set_absolute_size(d.font, size * PANGO_SCALE);
+    pango_font_metrics_unref(metrics);
+    metrics = pango_context_get_metrics(d.context, d.font, nullptr);
+  }
+  pango_context_set_font_description(d.context, d.font);
   const double ascent = pango_font_metrics_get_ascent(metrics) / double{PANGO_SCALE};
   const double descent = pango_font_metrics_get_descent(metrics) / double{PANGO_SCALE};
-  d.baseline = (d.lineHeight - (ascent + descent)) / 2 + ascent;
+  d.baseline = fixed((d.lineHeight - (ascent + descent)) / 2 + ascent);
   d.underlineOffset = -pango_font_metrics_get_underline_position(metrics) / double{PANGO_SCALE};
   d.underlineThickness = pango_font_metrics_get_underline_thickness(metrics) / double{PANGO_SCALE};
   if (d.underlineThickness <= 0) d.underlineThickness = 0.05 * kFontSize * d.scale;
