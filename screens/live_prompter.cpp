@@ -249,11 +249,10 @@ void LiveView::Compose(std::size_t cue, std::int64_t now) {
     const long long index = static_cast<long long>(cue) - CueRow() + row;
     if (index < 0 || !script_->Has(static_cast<std::size_t>(index))) continue;
     const auto i = static_cast<std::size_t>(index);
-    const prompter::LiveLine& line = script_->Line(i);
-    next_.Write(row, 1 + kMargin, line.text, text);
+    next_.Write(row, 1 + kMargin, script_->Line(i).text, text);
     // The empty line that opens a scene carries its number, where it can
-    // never cover a word.
-    if (line.text.empty() && script_->Has(i + 1) && script_->Line(i + 1).opensScene)
+    // never cover a word. (Has may make lines: no reference is kept across.)
+    if (script_->Line(i).text.empty() && script_->Has(i + 1) && script_->Line(i + 1).opensScene)
       next_.Write(row, 1 + kMargin, std::to_string(script_->Line(i + 1).scene), text);
   }
   next_.Set(CueRow(), 1, kCueArrow, text);
