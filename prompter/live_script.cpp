@@ -154,10 +154,13 @@ std::size_t LiveScript::CueLineAt(double words) {
   if (!Has(0)) return 0;
   if (words < 0) words = 0;
   const std::size_t text = LineOfWord(static_cast<std::uint64_t>(words));
-  const LiveLine& line = lines_[text];
-  if (line.words == 0) return text; // a script without words
+  // Copied, not referred to: counting the empty lines after it may make
+  // more lines, and the vector of lines may move.
+  const std::uint64_t firstWord = lines_[text].firstWord;
+  const std::uint32_t lineWords = lines_[text].words;
+  if (lineWords == 0) return text; // a script without words
   const std::size_t empties = EmptyLinesAfter(text);
-  const double share = (words - static_cast<double>(line.firstWord)) / line.words;
+  const double share = (words - static_cast<double>(firstWord)) / lineWords;
   // The small allowance keeps a position made by PositionOfLine on its own
   // line despite rounding.
   const double step = share * static_cast<double>(empties + 1) + 1e-9;
