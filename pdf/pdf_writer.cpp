@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
+#include "platform/text_width.h"
 
 namespace pdf {
 
@@ -48,27 +50,10 @@ constexpr const char* kFontRules = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-// Cells a character takes on the grid: 0 for a combining mark, 2 for the
-// wide characters of East Asian scripts, else 1.
+// Cells a character takes on the grid: none for a combining mark, two for
+// an East Asian wide character, else one.
 int CellsOf(char32_t cp) {
-  struct Range {
-    char32_t first, last;
-  };
-  static constexpr Range kCombining[] = {
-      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
-      {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
-      {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-  };
-  static constexpr Range kWide[] = {
-      {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
-      {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-  };
-  for (const Range& r : kCombining)
-    if (cp >= r.first && cp <= r.last) return 0;
-  for (const Range& r : kWide)
-    if (cp >= r.first && cp <= r.last) return 2;
-  return 1;
+  return platform::CodePointCells(cp);
 }
 
 // The code point of one complete UTF-8 sequence (U+FFFD if it is not one).
@@ -218,6 +203,10 @@ void PdfWriter::SetGridLines(int lines) {
   if (!laidOut_) settings_.gridLines = std::max(lines, 1);
 }
 
+void PdfWriter::SetEncoding(TextEncoding encoding) {
+  if (!laidOut_) settings_.encoding = encoding;
+}
+
 void PdfWriter::LayOut() {
   if (laidOut_) return;
   if (beforeFirstRow_) beforeFirstRow_();
@@ -227,17 +216,29 @@ void PdfWriter::LayOut() {
   const double printableHeight = d.pageHeight - 2 * kMargin;
   d.scale = std::min({1.0, printableWidth / (kGridColumns * kCellWidth),
                       printableHeight / (settings_.gridLines * kLineHeight)});
-  d.cellWidth = kCellWidth * d.scale;
-  d.lineHeight = kLineHeight * d.scale;
-  d.left = (d.pageWidth - kGridColumns * d.cellWidth) / 2;
-  d.top = (d.pageHeight - settings_.gridLines * d.lineHeight) / 2;
+  // Positions on whole 256ths of a point, as cairo holds them: every row
+  // then stands the same distance below the one before it.
+  const auto fixed = [](double points) { return std::floor(points * 256) / 256; };
+  d.cellWidth = fixed(kCellWidth * d.scale);
+  d.lineHeight = fixed(kLineHeight * d.scale);
+  d.left = fixed((d.pageWidth - kGridColumns * d.cellWidth) / 2);
+  d.top = fixed((d.pageHeight - settings_.gridLines * d.lineHeight) / 2);
   d.font = pango_font_description_from_string(kFontFamilies);
   pango_font_description_set_absolute_size(d.font, kFontSize * d.scale * PANGO_SCALE);
-  pango_context_set_font_description(d.context, d.font);
   PangoFontMetrics* metrics = pango_context_get_metrics(d.context, d.font, nullptr);
+  // The type is sized so that the monospace font's advance is exactly one
+  // cell (12 points for an advance of 0.6 em): its characters then follow
+  // each other on the grid without a correction for every one of them.
+  if (const int advance = pango_font_metrics_get_approximate_char_width(metrics); advance > 0) {
+    const double size = kFontSize * d.scale * (d.cellWidth * PANGO_SCALE / advance);
+    pango_font_description_set_absolute_size(d.font, size * PANGO_SCALE);
+    pango_font_metrics_unref(metrics);
+    metrics = pango_context_get_metrics(d.context, d.font, nullptr);
+  }
+  pango_context_set_font_description(d.context, d.font);
   const double ascent = pango_font_metrics_get_ascent(metrics) / double{PANGO_SCALE};
   const double descent = pango_font_metrics_get_descent(metrics) / double{PANGO_SCALE};
-  d.baseline = (d.lineHeight - (ascent + descent)) / 2 + ascent;
+  d.baseline = fixed((d.lineHeight - (ascent + descent)) / 2 + ascent);
   d.underlineOffset = -pango_font_metrics_get_underline_position(metrics) / double{PANGO_SCALE};
   d.underlineThickness = pango_font_metrics_get_underline_thickness(metrics) / double{PANGO_SCALE};
   if (d.underlineThickness <= 0) d.underlineThickness = 0.05 * kFontSize * d.scale;
@@ -280,6 +281,7 @@ void PdfWriter::Check() {
 }
 
 void PdfWriter::Take(std::string_view bytes) {
+  LayOut(); // the encoding is known by the time the first bytes arrive
   for (char byte : bytes) {
     const auto b = static_cast<unsigned char>(byte);
     if (!pendingUtf8_.empty()) {

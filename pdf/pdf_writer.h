@@ -72,11 +72,13 @@ public:
   void Take(std::string_view bytes) override;
   void TakeCodes(std::string_view) override {}
 
-  // Called once, before the first row is placed on a page: the settings of
-  // the output are known by then, and it may set the grid and the title.
+  // Called once, when the first bytes arrive (the settings of the output are
+  // known by then): it may set the grid, the encoding and the title.
   void BeforeFirstRow(std::function<void()> hook) { beforeFirstRow_ = std::move(hook); }
-  // The grid's lines; from the first row on, the grid stays as it is.
+  // The grid's lines and the text's encoding; once the first bytes have
+  // arrived, they stay as they are.
   void SetGridLines(int lines);
+  void SetEncoding(TextEncoding encoding);
 
   // The title may be learnt late (the script's heading): it is written when
   // the document is finished.

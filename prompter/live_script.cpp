@@ -154,7 +154,8 @@ std::size_t LiveScript::CueLineAt(double words) {
   if (!Has(0)) return 0;
   if (words < 0) words = 0;
   const std::size_t text = LineOfWord(static_cast<std::uint64_t>(words));
-  // Copied: finding the empty lines may make more lines and move them.
+  // Copied, not referred to: counting the empty lines after it may make
+  // more lines, and the vector of lines may move.
   const std::uint64_t firstWord = lines_[text].firstWord;
   const std::uint32_t lineWords = lines_[text].words;
   if (lineWords == 0) return text; // a script without words

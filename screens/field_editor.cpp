@@ -425,8 +425,23 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
   saved.Restore(ui);
 }
 
+namespace {
+
 // The most text columns a box holds: the screen's width within the frame.
 constexpr int kWidestText = 76;
+
+// The text of a box as it is stored: 0 keeps leading blanks, 1 left, 2
+// right and 3 centred within `maxLength`.
+std::string Justified(const std::string& field, int justify, int maxLength) {
+  std::string t = justify == 0 ? field.substr(0, field.find_last_not_of(' ') + 1) : Trim(field);
+  if (justify == 0 && field.find_first_not_of(' ') == std::string::npos) t.clear();
+  const int room = maxLength - static_cast<int>(t.size());
+  if (justify == 2 && room > 0) t.insert(0, static_cast<std::size_t>(room), ' ');
+  if (justify == 3 && room > 0) t.insert(0, static_cast<std::size_t>(room / 2), ' ');
+  return t;
+}
+
+} // namespace
 
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
               bool restore, int justify, std::string& text) {
@@ -495,13 +510,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     } else if (cmd == cmdExit) {
       break;
     } else if (cmd == cmdEnter || cmd == cmdClick) {
-      std::string t =
-          justify == 0 ? field.text.substr(0, field.text.find_last_not_of(' ') + 1) : Trim(field.text);
-      if (justify == 0 && field.text.find_first_not_of(' ') == std::string::npos) t.clear();
-      const int room = maxLength - static_cast<int>(t.size());
-      if (justify == 2 && room > 0) t.insert(0, static_cast<std::size_t>(room), ' ');
-      if (justify == 3 && room > 0) t.insert(0, static_cast<std::size_t>(room / 2), ' ');
-      text = t;
+      text = Justified(field.text, justify, maxLength);
       tk.Command = cmdEnter;
       break;
     }

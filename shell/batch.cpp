@@ -14,6 +14,7 @@
 #include "platform/fatal_error.h"
 #include "platform/temp_files.h"
 #include "platform/terminal.h"
+#include "platform/text_width.h"
 #include "printing/print_existing.h"
 #include "prompter/prompter_run.h"
 #include "scenesort/scene_listing.h"
@@ -137,6 +138,7 @@ void DrawAsPdfIfAsked(BatchOutput& target, const BatchOptions& options,
   pdf::PdfWriter& writer = *target.Pdf();
   writer.BeforeFirstRow([&writer, script, title = settings.title] {
     writer.SetGridLines(script->pageLength);
+    writer.SetEncoding(script->encoding.Utf8() ? pdf::TextEncoding::utf8 : pdf::TextEncoding::cp437);
     writer.SetTitle(PdfTitle(script->heading, title));
   });
 }
@@ -319,6 +321,9 @@ int RunPrintFile(const BatchOptions& options) {
   BatchOutput target;
   if (!OpenTarget(target, outputPath)) return 1;
   DrawAsPdfIfAsked(target, options);
+  // An existing file is printed as it is, in the encoding of its bytes.
+  if (target.Pdf() != nullptr && platform::ClassifyFile(sourcePath) == platform::TextEncoding::utf8)
+    target.Pdf()->SetEncoding(pdf::TextEncoding::utf8);
   printing::PrintExistingSettings settings;
   settings.copies = options.copies;
   std::uint64_t lines = 0;

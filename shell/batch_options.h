@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "prompter/live_script.h"
 #include "pdf/pdf_writer.h"
+#include "prompter/live_script.h"
 #include "prompter/prompter_settings.h"
 
 namespace shell {

@@ -102,6 +102,7 @@ void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer) {
   // and heading are known then.
   writer.BeforeFirstRow([&state, &writer] {
     writer.SetGridLines(state.settings.pageLength);
+    writer.SetEncoding(state.settings.encoding.Utf8() ? pdf::TextEncoding::utf8 : pdf::TextEncoding::cp437);
     writer.SetTitle(PdfTitle(state.settings.heading, state.files.sourceName));
   });
 }

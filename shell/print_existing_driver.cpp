@@ -1,6 +1,7 @@
 #include "shell/print_existing_driver.h"
 
 #include "platform/dos_path.h"
+#include "platform/text_width.h"
 #include "printing/print_existing.h"
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
@@ -35,6 +36,9 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
     if (state.options.leaveToMenu) break;
     ClearArea(tk, state.ui.boxRow + 3, state.ui.boxRow + 3, 1, 80);
     SaveScreen(tk, state.destinationScreen, false);
+    // A PDF of the file draws its bytes in their own encoding.
+    if (platform::ClassifyFile(state.files.sourceDiskPath) == platform::TextEncoding::utf8)
+      state.settings.encoding.encoding = platform::TextEncoding::utf8;
     if (!PrinterReady(state, output.printerPort)) continue;
     ShowStatusBox(state, status);
     // The "Lines" box, the notice how to stop and the "Printing" box: every

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "pdf/poppler.h"
+#include "platform/text_width.h"
 #include "test_dir.h"
 
 using namespace testing_support;
@@ -39,6 +40,34 @@ const std::string kUnderlines = ".PL 30\r\n.NL 20\r\n"
                                 ".V Close-_up: the nets.\r\n"
                                 ".A The _catch_ is small this year.\r\n";
 
+// A UTF-8 script: accents, a combining mark, punctuation beyond code page
+// 437, wide East Asian characters and an underline. (pdftotext counts a
+// combining mark as a column of its own: it ends its line here.)
+const std::string kUtf8 = ".V Caf\xC3\xA9 cr\xC3\xA8me \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok\r\n"
+                          ".A \xCE\xA9mega \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D and _under_ here\r\n"
+                          ".V The end.\r\n.A The end: e\xCC\x81\r\n";
+
+// pdftotext gives a wide character one column: a line of the disk output
+// as it reads in the PDF, where each run of them is followed by the columns
+// it took beyond that.
+std::string AsPdftotextReadsWide(const std::string& page) {
+  std::string out;
+  std::size_t wide = 0;
+  for (std::size_t i = 0; i < page.size();) {
+    std::size_t length = 1;
+    const char32_t c = platform::DecodeAt(page, i, length);
+    const bool isWide = platform::IsWideCodePoint(c);
+    if (!isWide && wide > 0) {
+      out.append(wide, ' ');
+      wide = 0;
+    }
+    if (isWide) ++wide;
+    out += page.substr(i, length);
+    i += length;
+  }
+  return out;
+}
+
 std::vector<std::string> Repeated(const std::vector<std::string>& pages, int times) {
   std::vector<std::string> all;
   for (int i = 0; i < times; ++i)
@@ -51,6 +80,7 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
   for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC"})
     CopyExample(name);
   WriteFile("UNDER.ASC", kUnderlines);
+  WriteFile("UTF8.ASC", kUtf8);
   struct Case {
     std::string args;
     int pageLength;
@@ -66,6 +96,8 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
       {"--prompter NATURE.ASC --across-perfs no", 66, 1},
       {"--prompter UNDER.ASC --across-perfs no --spacing single", 30, 1},
       {"--scene-sort TRAINING.ASC", 66, 1},
+      {"--two-column UTF8.ASC", 66, 1},
+      {"--prompter UTF8.ASC --across-perfs no", 66, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -73,8 +105,9 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
     ASSERT_EQ(disk.status, 0) << disk.err;
     Result pdf = RunProgram(c.args + " --pdf -o out.pdf --copies " + std::to_string(c.copies));
     ASSERT_EQ(pdf.status, 0) << pdf.err;
-    const std::vector<std::string> expected =
-        Repeated(DiskPages(ReadFile("disk.txt"), c.pageLength), c.copies);
+    std::vector<std::string> expected = Repeated(DiskPages(ReadFile("disk.txt"), c.pageLength), c.copies);
+    for (std::string& page : expected)
+      page = AsPdftotextReadsWide(page);
     EXPECT_EQ(PdfPages("out.pdf", false, c.pageLength), expected);
     EXPECT_EQ(PdfInfo("out.pdf", "Pages"), std::to_string(expected.size()));
   }
