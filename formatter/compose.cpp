@@ -45,7 +45,7 @@ private:
   }
   void Overprint() { text_.Overprint(); }
 
-  ComposeResult Copy(bool lastCopy);
+  CopyEnd Copy();
   void TopOfPageOne();
   void WriteColumnHeadings();
 
@@ -133,17 +133,20 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
   if (printer_ && !s_.printerStartCodes.empty()) SendPrinterCodes(s_.printerStartCodes, out_);
   if (!left_.Open(leftPath)) platform::RaiseIoError(errno, false, {3, 1}, leftPath);
   if (!right_.Open(rightPath)) platform::RaiseIoError(errno, false, {3, 2}, rightPath);
-  const int copies = printer_ ? std::max(outputSettings_.copies, 1) : 1;
-  for (int copy = 1; copy <= copies; ++copy) {
-    ComposeResult result = Copy(copy == copies);
-    if (result != ComposeResult::done) return result;
-  }
-  return ComposeResult::done;
+  const CopyEnd end = MakeCopies(
+      printer_ ? std::max(outputSettings_.copies, 1) : 1, printer_ && outputSettings_.pauseBetweenPages,
+      events_, out_,
+      [&] {
+        Poll();
+        return outputSettings_.abandonRequested;
+      },
+      [&] { return Copy(); });
+  return end == CopyEnd::abandoned         ? ComposeResult::abandoned
+         : end == CopyEnd::startNotReached ? ComposeResult::endedBeforeStartPage
+                                           : ComposeResult::done;
 }
 
-ComposeResult PageComposer::Copy(bool lastCopy) {
-  Poll();
-  if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
+CopyEnd PageComposer::Copy() {
   left_.Rewind();
   right_.Rewind();
   headingSeen_ = sceneShown_ = continuedDue_ = breakNow_ = false;
@@ -160,15 +163,14 @@ ComposeResult PageComposer::Copy(bool lastCopy) {
   previousPairBlank_ = true; // the first pass of a copy starts as after a blank pair
   endedBeforeStart_ = false;
   for (;;) {
-    if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
+    if (outputSettings_.abandonRequested) return CopyEnd::abandoned;
     if (left_.AtEnd() || Pass() == Flow::endOfText) {
-      if (outputSettings_.abandonRequested) return ComposeResult::abandoned;
-      if (!EndOfText()) return ComposeResult::endedBeforeStartPage;
+      if (outputSettings_.abandonRequested) return CopyEnd::abandoned;
+      if (!EndOfText()) return CopyEnd::startNotReached;
       break;
     }
   }
-  if (printer_ && outputSettings_.pauseBetweenPages && !lastCopy) PrintPause(events_, out_);
-  return ComposeResult::done;
+  return CopyEnd::done;
 }
 
 void PageComposer::TopOfPageOne() {

@@ -20,9 +20,35 @@ void SendPrinterCodes(std::string_view codes, platform::TextWriter& out);
 // on its way.
 void PrintPause(RunEvents& events, platform::TextWriter& out);
 
+// How one copy of an output ended.
+enum class CopyEnd {
+  done,
+  abandoned,       // the user abandoned printing
+  startNotReached, // the text ended before the start page or scene; nothing was written
+};
+
+// The copies of one output, each made by `copy` (returning its CopyEnd):
+// before each copy `abandoned` polls and tells whether printing has been
+// abandoned; between two copies comes the print pause when `pause`. Stops
+// at the first copy that does not end as done and tells how it ended.
+template <class Abandoned, class Copy>
+CopyEnd MakeCopies(int copies, bool pause, RunEvents& events, platform::TextWriter& out,
+                   Abandoned&& abandoned, Copy&& copy) {
+  for (int number = 1; number <= copies; ++number) {
+    if (abandoned()) return CopyEnd::abandoned;
+    const CopyEnd end = copy();
+    if (end != CopyEnd::done) return end;
+    if (pause && number < copies) PrintPause(events, out);
+  }
+  return CopyEnd::done;
+}
+
 // What the end of an output sends before the file is closed: the printer's end
 // codes, and a carriage return and form feed when printing was abandoned.
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out);
+// The same for an output in the printer form: the end codes, and a carriage
+// return and form feed when `formFeed`.
+void FinishPrinterOutput(const ScriptSettings& settings, bool formFeed, platform::TextWriter& out);
 
 } // namespace formatter

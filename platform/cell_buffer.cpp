@@ -1,5 +1,9 @@
 #include "platform/cell_buffer.h"
 
+#include <algorithm>
+
+#include "platform/text_width.h"
+
 namespace platform {
 
 void CellBuffer::Set(int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -7,6 +11,7 @@ void CellBuffer::Set(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   int at = Offset(row, col);
   bytes_[at] = ch;
   bytes_[at + 1] = attr;
+  texts_[static_cast<std::size_t>(Index(row, col))].size = 0;
 }
 
 void CellBuffer::Fill(std::uint8_t ch, std::uint8_t attr) {
@@ -14,6 +19,58 @@ void CellBuffer::Fill(std::uint8_t ch, std::uint8_t attr) {
     bytes_[i] = ch;
     bytes_[i + 1] = attr;
   }
+  texts_.fill(Text{});
+}
+
+namespace {
+
+// Characters that must never reach the terminal: controls, and the
+// formatting characters that reorder or hide text.
+bool Unprintable(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+} // namespace
+
+void CellBuffer::SetText(int row, int col, std::string_view cluster, int cells, std::uint8_t attr) {
+  if (!OnScreen(row, col)) return;
+  if (cells == 2 && col == kScreenCols) {
+    Set(row, col, ' ', attr);
+    return;
+  }
+  bool safe =
+      !cluster.empty() && cluster.size() <= kMaxCluster && ClassifyText(cluster) != TextEncoding::cp437;
+  std::size_t length = 0;
+  for (std::size_t i = 0; safe && i < cluster.size(); i += length)
+    safe = !Unprintable(DecodeAt(cluster, i, length));
+  if (!safe) {
+    Set(row, col, '?', attr);
+    return;
+  }
+  Set(row, col, kTextByte, attr);
+  Text& text = texts_[static_cast<std::size_t>(Index(row, col))];
+  std::copy(cluster.begin(), cluster.end(), text.bytes.begin());
+  text.size = static_cast<std::uint8_t>(cluster.size());
+  text.wide = cells == 2;
+  if (cells == 2) {
+    Set(row, col + 1, kTextByte, attr);
+    texts_[static_cast<std::size_t>(Index(row, col + 1))].size = kTail;
+  }
+}
+
+std::string_view CellBuffer::TextAt(int row, int col, bool& tail) const {
+  tail = false;
+  if (!OnScreen(row, col) || bytes_[Offset(row, col)] != kTextByte) return {};
+  const Text& text = texts_[static_cast<std::size_t>(Index(row, col))];
+  if (text.size == 0) return {};
+  if (text.size != kTail) return std::string_view(text.bytes.data(), text.size);
+  // A right half shows only under its own left half.
+  bool headTail = false;
+  const std::string_view head = col > 1 ? TextAt(row, col - 1, headTail) : std::string_view();
+  if (head.empty() || headTail || !texts_[static_cast<std::size_t>(Index(row, col - 1))].wide) return {};
+  tail = true;
+  return head;
 }
 
 CursorStyle CursorStyleForShape(std::uint16_t shape) {

@@ -3,12 +3,20 @@
 // bits 4-6 background, bit 7 blink), laid out as display memory is: the cell
 // at (row r, column c), counted from 1, starts at byte (r - 1) * 160 + (c - 1) * 2.
 //
+// A cell can also show any other character: SetText puts a UTF-8 grapheme
+// cluster there (a wide one over two cells), and the cell's byte becomes
+// kTextByte. The cluster shows while that byte stays; writing the cell by its
+// bytes hides it, and writing kTextByte back (a saved screen restored) shows
+// it again. Only printable characters are held: a control or bidirectional
+// formatting character becomes "?".
+//
 // A Frame is what one screenful shows: the cells plus the text cursor. No I/O.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace platform {
 
@@ -29,6 +37,17 @@ public:
   void Set(int row, int col, std::uint8_t ch, std::uint8_t attr);
   void Fill(std::uint8_t ch, std::uint8_t attr);
 
+  static constexpr std::uint8_t kTextByte = 0;
+  static constexpr std::size_t kMaxCluster = 15;
+  // Shows `cluster` (a UTF-8 grapheme cluster of `cells` cells, 1 or 2) at
+  // (row, col); a wide one also takes the cell to its right, and one that
+  // would not fit on the row shows as a blank.
+  void SetText(int row, int col, std::string_view cluster, int cells, std::uint8_t attr);
+  // The cluster shown at (row, col), or empty when the cell shows its byte.
+  // `tail` tells the right half of a wide character (the cluster is then
+  // that of the cell to the left).
+  std::string_view TextAt(int row, int col, bool& tail) const;
+
   std::span<std::uint8_t, kScreenBytes> Bytes() { return bytes_; }
   std::span<const std::uint8_t, kScreenBytes> Bytes() const { return bytes_; }
 
@@ -40,7 +59,16 @@ public:
   bool operator==(const CellBuffer&) const = default;
 
 private:
+  struct Text {
+    std::array<char, kMaxCluster> bytes{};
+    std::uint8_t size = 0; // 0: none; kTail: the right half of a wide one
+    bool wide = false;
+  };
+  static constexpr std::uint8_t kTail = 0xFF;
+  static int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 1); }
+
   std::array<std::uint8_t, kScreenBytes> bytes_{};
+  std::array<Text, kScreenRows * kScreenCols> texts_{};
 };
 
 enum class CursorStyle : std::uint8_t { hidden, underline, block };

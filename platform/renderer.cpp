@@ -203,7 +203,8 @@ class FramePass {
 public:
   FramePass(const ShownFrame* last, const Frame& next, const TerminalCaps& caps)
       : next_(next), caps_(caps), cells_(next.cells.Bytes().data()),
-        before_(last == nullptr ? nullptr : last->frame.cells.Bytes().data()) {
+        before_(last == nullptr ? nullptr : last->frame.cells.Bytes().data()),
+        beforeCells_(last == nullptr ? nullptr : &last->frame.cells) {
     if (last == nullptr) {
       out_.append("\x1b[0m\x1b[H\x1b[2J");
       pen_.known = true;
@@ -226,6 +227,9 @@ public:
         ++col;
         continue;
       }
+      // The right half of a wide character is drawn with its left half.
+      int cells = 1;
+      if (col > 1 && (Shown(row, col, cells), cells == 0)) --col;
       MoveTo(out_, at_, row, col);
       col = DrawStretch(row, col);
       // After the last column the terminal's cursor may sit in a pending-wrap
@@ -265,7 +269,35 @@ private:
 
   bool Changed(int row, int col) const {
     const int i = Offset(row, col);
-    return before_ == nullptr || before_[i] != cells_[i] || before_[i + 1] != cells_[i + 1];
+    if (before_ == nullptr || before_[i] != cells_[i] || before_[i + 1] != cells_[i + 1]) return true;
+    if (cells_[i] != CellBuffer::kTextByte) return false;
+    bool tail = false;
+    bool tailBefore = false;
+    return next_.cells.TextAt(row, col, tail) != beforeCells_->TextAt(row, col, tailBefore) ||
+           tail != tailBefore;
+  }
+
+  // The bytes that show cell (row, col), and the cells they take; 0 for the
+  // right half of a wide character, which its left half has drawn.
+  std::string_view Shown(int row, int col, int& cells) const {
+    const int i = Offset(row, col);
+    cells = 1;
+    if (cells_[i] == CellBuffer::kTextByte) {
+      bool tail = false;
+      const std::string_view text = next_.cells.TextAt(row, col, tail);
+      if (tail) {
+        cells = 0;
+        return {};
+      }
+      if (!text.empty()) {
+        bool nextTail = false;
+        if (col < kScreenCols) next_.cells.TextAt(row, col + 1, nextTail);
+        cells = nextTail ? 2 : 1;
+        if (AttrHidesText(cells_[i + 1], caps_)) return cells == 2 ? "  " : " ";
+        return text;
+      }
+    }
+    return GlyphFor(cells_[i], cells_[i + 1], caps_);
   }
 
   // Writes the changed cell at `col` with the cursor on it, then keeps going
@@ -274,9 +306,18 @@ private:
   int DrawStretch(int row, int col) {
     while (col <= kScreenCols) {
       const int i = Offset(row, col);
-      AppendSgr(out_, pen_, PenForAttr(cells_[i + 1], caps_));
-      out_.append(GlyphFor(cells_[i], cells_[i + 1], caps_));
-      ++col;
+      int cells = 1;
+      const std::string_view shown = Shown(row, col, cells);
+      if (cells == 0) {
+        // A right half whose left half was not drawn: a blank stands in.
+        cells = 1;
+        AppendSgr(out_, pen_, PenForAttr(cells_[i + 1], caps_));
+        out_.push_back(' ');
+      } else {
+        AppendSgr(out_, pen_, PenForAttr(cells_[i + 1], caps_));
+        out_.append(shown);
+      }
+      col += cells;
       at_.col = col;
       if (col > kScreenCols) break;
       int gap = 0;
@@ -296,7 +337,8 @@ private:
     for (int k = 0; k < gap; ++k) {
       const int j = Offset(row, col + k);
       const Pen want = PenForAttr(cells_[j + 1], caps_);
-      cost += SgrCost(probe, want) + static_cast<int>(GlyphFor(cells_[j], cells_[j + 1], caps_).size());
+      int cells = 1;
+      cost += SgrCost(probe, want) + static_cast<int>(Shown(row, col + k, cells).size());
       probe = want;
     }
     return cost;
@@ -306,6 +348,7 @@ private:
   const TerminalCaps& caps_;
   const std::uint8_t* cells_;
   const std::uint8_t* before_; // null: the whole screen is drawn
+  const CellBuffer* beforeCells_;
   std::string out_;
   Pen pen_;
   Cursor at_;

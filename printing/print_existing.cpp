@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formatter/script_text.h"
+
 #include "formatter/output_layer.h"
 
 namespace printing {
@@ -11,8 +13,8 @@ namespace {
 class ExistingPrinter {
 public:
   ExistingPrinter(platform::TextWriter& out, formatter::RunEvents& events,
-                  const PrintExistingSettings& settings, std::uint64_t& progressCount)
-      : out_(out), events_(events), settings_(settings), progress_(progressCount) {}
+                  const PrintExistingSettings& settings, std::uint64_t& progressCount, bool utf8)
+      : out_(out), events_(events), settings_(settings), progress_(progressCount), utf8_(utf8) {}
 
   bool Abandoned() const { return abandoned_; }
   // The poll before a copy: a key waiting may abandon the run.
@@ -45,12 +47,19 @@ private:
   }
   // A multiple of the 80 characters of a row of an ASCII copy.
   static constexpr std::size_t kPieceSize = 80 * 512;
+  // Where the row of an ASCII copy that starts at line[from] ends: after 80
+  // characters, in a UTF-8 file after the characters of 80 cells.
+  std::size_t RowEnd(std::string_view line, std::size_t from) const {
+    if (!utf8_) return from + std::min<std::size_t>(80, line.size() - from);
+    return from + formatter::CutCells(line.substr(from), 80, true).size();
+  }
 
   platform::TextWriter& out_;
   formatter::RunEvents& events_;
   const PrintExistingSettings& settings_;
   std::uint64_t& progress_;
   bool abandoned_ = false;
+  bool utf8_ = false; // the file printed is UTF-8
   std::string next_;
 };
 
@@ -70,7 +79,7 @@ void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& ful
     }
     // A tab's blanks can make a piece longer than its multiple of 80: a row
     // is then made up with the next piece.
-    while (line.size() - from < 80 && in.LineContinues()) {
+    while (RowEnd(line, from) == line.size() && in.LineContinues()) {
       line.erase(0, from);
       from = 0;
       ReadPiece(in, next_);
@@ -82,7 +91,7 @@ void ExistingPrinter::AsciiCopy(platform::TextReader& in, const std::string& ful
       pageOpen = true;
     }
     CountLine();
-    const std::size_t piece = std::min<std::size_t>(80, line.size() - from);
+    const std::size_t piece = RowEnd(line, from) - from;
     Send(std::string_view(line).substr(from, piece));
     from += piece;
     waiting = from < line.size() || in.LineContinues();
@@ -140,7 +149,13 @@ void ExistingPrinter::FormattedCopy(platform::TextReader& in) {
 PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const std::string& fullName,
                               const PrintExistingSettings& settings, platform::TextWriter& out,
                               formatter::RunEvents& events, std::uint64_t& progressCount) {
-  ExistingPrinter printer(out, events, settings, progressCount);
+  // The file alone is the run: a byte-order mark is skipped, and tabs count
+  // cells in a UTF-8 file.
+  platform::RunEncoding encoding;
+  in.DecodeInto(&encoding);
+  in.DecodeInto(nullptr); // classified now; nothing later converts
+  ExistingPrinter printer(out, events, settings, progressCount,
+                          in.FileEncoding() == platform::TextEncoding::utf8);
   in.ExpandTabs(true);
   const int copies = std::max(settings.copies, 1);
   for (int copy = 1; copy <= copies; ++copy) {

@@ -41,7 +41,7 @@ class OutputPass {
 public:
   OutputPass(PrompterContext& c, PrompterLayout& layout) : c_(c), options_(c.options), layout_(layout) {}
 
-  enum class CopyEnd { done, abandoned, startNotReached };
+  using CopyEnd = formatter::CopyEnd;
   CopyEnd Copy(const std::string& sourcePath);
 
   // The same copy a source line at a time: Begin, then Step until it gives
@@ -340,30 +340,19 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
   PrompterLayout layout(out, c.events, c.options.printTo, GeometryOf(o), text, page);
   if (printer && !s.printerStartCodes.empty()) formatter::SendPrinterCodes(s.printerStartCodes, out);
 
-  PrompterResult result = PrompterResult::done;
-  const int copies = printer ? std::max(o.copies, 1) : 1;
   OutputPass pass(c, layout);
-  for (int copy = 1; copy <= copies; ++copy) {
-    if (printer) layout.Poll();
-    if (layout.Abandoned()) {
-      result = PrompterResult::abandoned;
-      break;
-    }
-    const OutputPass::CopyEnd end = pass.Copy(sourcePath);
-    if (end == OutputPass::CopyEnd::abandoned) {
-      result = PrompterResult::abandoned;
-      break;
-    }
-    if (end == OutputPass::CopyEnd::startNotReached) {
-      result = PrompterResult::startSceneNotReached;
-      break;
-    }
-    if (printer && o.pauseBetweenPages && copy < copies) formatter::PrintPause(c.events, out);
-  }
-  if (printer) {
-    if (!s.printerEndCodes.empty()) formatter::SendPrinterCodes(s.printerEndCodes, out);
-    if (result == PrompterResult::abandoned) out.Write("\r\f");
-  }
+  const formatter::CopyEnd end = formatter::MakeCopies(
+      printer ? std::max(o.copies, 1) : 1, printer && o.pauseBetweenPages, c.events, out,
+      [&] {
+        if (printer) layout.Poll();
+        return layout.Abandoned();
+      },
+      [&] { return pass.Copy(sourcePath); });
+  const PrompterResult result = end == formatter::CopyEnd::abandoned ? PrompterResult::abandoned
+                                : end == formatter::CopyEnd::startNotReached
+                                    ? PrompterResult::startSceneNotReached
+                                    : PrompterResult::done;
+  if (printer) formatter::FinishPrinterOutput(s, result == PrompterResult::abandoned, out);
   return result;
 }
 

@@ -26,7 +26,7 @@ public:
   ListingResult Run();
 
 private:
-  enum class CopyEnd { done, abandoned, endedBeforeStartPage };
+  using CopyEnd = formatter::CopyEnd;
   // Why the lines of a copy stop before its last scene.
   enum class Stop { none, stopPage, noMoreScenes };
 
@@ -120,29 +120,19 @@ ListingResult SortedListing::Run() {
   if (!printer_ && !screen_) events_.DiskOutputStarted(outputSettings_.outputName);
   if (printer_ && !s_.printerStartCodes.empty()) formatter::SendPrinterCodes(s_.printerStartCodes, out_);
 
-  ListingResult result = ListingResult::done;
-  const int copies = printer_ ? std::max(outputSettings_.sortCopies, 1) : 1;
-  for (int copy = 1; copy <= copies; ++copy) {
-    text_.Poll();
-    if (outputSettings_.abandonRequested) {
-      result = ListingResult::abandoned;
-      break;
-    }
-    const CopyEnd end = Copy();
-    if (end == CopyEnd::abandoned) {
-      result = ListingResult::abandoned;
-      break;
-    }
-    if (end == CopyEnd::endedBeforeStartPage) {
-      result = ListingResult::endedBeforeStartPage;
-      break;
-    }
-    if (printer_ && outputSettings_.pauseBetweenPages && copy < copies) formatter::PrintPause(events_, out_);
-  }
-  if (printer_) {
-    if (!s_.printerEndCodes.empty()) formatter::SendPrinterCodes(s_.printerEndCodes, out_);
-    if (result == ListingResult::abandoned && !topOfPage_) out_.Write("\r\f");
-  }
+  const CopyEnd end = formatter::MakeCopies(
+      printer_ ? std::max(outputSettings_.sortCopies, 1) : 1, printer_ && outputSettings_.pauseBetweenPages,
+      events_, out_,
+      [&] {
+        text_.Poll();
+        return outputSettings_.abandonRequested;
+      },
+      [&] { return Copy(); });
+  const ListingResult result = end == CopyEnd::abandoned         ? ListingResult::abandoned
+                               : end == CopyEnd::startNotReached ? ListingResult::endedBeforeStartPage
+                                                                 : ListingResult::done;
+  // A page just begun needs no form feed of its own.
+  if (printer_) formatter::FinishPrinterOutput(s_, result == ListingResult::abandoned && !topOfPage_, out_);
   return result;
 }
 
@@ -170,7 +160,7 @@ SortedListing::CopyEnd SortedListing::Copy() {
   const int lastPage = stop_ == Stop::noMoreScenes ? pageNumber_ - 1 : pageNumber_;
   if (skipping_ && lastPage < outputSettings_.startPage) {
     outputSettings_.startPage = 1;
-    return CopyEnd::endedBeforeStartPage;
+    return CopyEnd::startNotReached;
   }
   if (stop_ == Stop::none && !screen_) {
     if (printer_) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/text_width.h"
 #include "toolkit/console.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -24,6 +25,29 @@ void OpenAtStart(ScreenFileViewer& viewer, const std::string& path) {
     return;
   }
   if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, {10, 1}, path);
+  viewer.utf8 = platform::ClassifyFile(path) == platform::TextEncoding::utf8;
+}
+
+// A UTF-8 line on a row of the window: each character in its cells, a wide
+// one in two; a character that would cross the window's edge is left out.
+void ShowUtf8Line(toolkit::ToolkitState& tk, int row, std::string_view line) {
+  platform::CellBuffer& cells = tk.device->Display();
+  int col = kWindowLeft;
+  const int end = kWindowLeft + kWindowWidth;
+  for (std::size_t i = 0; i < line.size() && col < end;) {
+    std::size_t width = 0;
+    const std::size_t next = platform::NextCharacter(line, i, width);
+    const int w = std::max(1, static_cast<int>(width));
+    if (col + w > end) break;
+    if (next - i == 1 && static_cast<unsigned char>(line[i]) < 0x80)
+      cells.Set(row, col, static_cast<std::uint8_t>(line[i]), tk.TextAttr);
+    else
+      cells.SetText(row, col, line.substr(i, next - i), w, tk.TextAttr);
+    col += w;
+    i = next;
+  }
+  for (; col < end; ++col)
+    cells.Set(row, col, ' ', tk.TextAttr);
 }
 
 // Reads the next 22 lines into the window, each on a row of its own. Reading
@@ -32,6 +56,11 @@ void OpenAtStart(ScreenFileViewer& viewer, const std::string& path) {
 void ShowPage(toolkit::ToolkitState& tk, ScreenFileViewer& viewer) {
   std::string line;
   for (int i = 0; i < kPageLines; ++i) {
+    if (viewer.utf8) {
+      viewer.file.ReadLine(line, 4 * kWindowWidth);
+      ShowUtf8Line(tk, kWindowTop + i, line);
+      continue;
+    }
     viewer.file.ReadLine(line, 80);
     line.resize(kWindowWidth, ' ');
     toolkit::WriteText(tk, kWindowTop + i, kWindowLeft, line);

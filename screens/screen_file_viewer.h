@@ -22,6 +22,7 @@ struct ScreenFileViewer {
   std::string boundPath;
   std::int64_t lastLine = -1;
   platform::TextReader file;
+  bool utf8 = false; // the file is UTF-8 (else code page 437)
 };
 
 // Shows the screen file at `path` until the user leaves with X or Esc.

@@ -192,3 +192,44 @@ TEST(Renderer, RandomFrameSequencesAlwaysShowTheLatestFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// Cells that hold other characters than code page 437: a wide one over two
+// cells, a cluster with a combining mark, and characters that must not reach
+// the terminal, which become "?".
+TEST(Renderer, CellsHoldAnyPrintableCharacter) {
+  TerminalCaps caps;
+  Frame f;
+  f.cells.SetText(1, 1, "\xE6\x9D\xB1", 2, 0x07); // a wide character
+  f.cells.Set(1, 3, 'x', 0x07);
+  f.cells.SetText(1, 4, "e\xCC\x81", 1, 0x07);     // e and a combining accent
+  f.cells.SetText(1, 5, "\xE2\x80\xAE", 1, 0x07);  // RIGHT-TO-LEFT OVERRIDE
+  f.cells.SetText(1, 6, "\xC2\x9B", 1, 0x07);      // a C1 control
+  f.cells.SetText(1, 80, "\xE6\x9D\xB1", 2, 0x07); // no room for both halves
+  ShownFrame shown;
+  const std::string bytes = RenderFrame(nullptr, f, caps, shown);
+  EXPECT_NE(bytes.find("\xE6\x9D\xB1x"
+                       "e\xCC\x81??"),
+            std::string::npos);
+  EXPECT_EQ(bytes.find("\xE2\x80\xAE"), std::string::npos);
+  EXPECT_EQ(bytes.find("\xC2\x9B"), std::string::npos);
+  EXPECT_EQ(bytes.rfind("\xE6\x9D\xB1"), bytes.find("\xE6\x9D\xB1"));
+  // Writing the left half by its byte hides the character, and its right
+  // half shows a blank; the next frame redraws both.
+  Frame g = f;
+  g.cells.Set(1, 1, 'a', 0x07);
+  bool tail = false;
+  EXPECT_TRUE(g.cells.TextAt(1, 2, tail).empty());
+  ShownFrame again;
+  const std::string update = RenderFrame(&shown, g, caps, again);
+  EXPECT_NE(update.find("a"), std::string::npos);
+  EXPECT_EQ(update.find("\xE6\x9D\xB1"), std::string::npos);
+  // A cell changed from one character to another with the same byte is drawn.
+  Frame h = f;
+  h.cells.SetText(1, 4, "\xC3\xA9", 1, 0x07);
+  ShownFrame third;
+  EXPECT_NE(RenderFrame(&shown, h, caps, third).find("\xC3\xA9"), std::string::npos);
+}
+
+} // namespace

@@ -93,6 +93,29 @@ TEST(SourceText, PrintingAFileKeepsALongLineWhole) {
   EXPECT_EQ(Format("--print-file --formatted", words + "\r\nnext\r\n"), words + "\r\nnext\r\n\r\f");
 }
 
+// Rows of a printed UTF-8 file hold 80 cells, never part of a character,
+// and a byte-order mark is not printed.
+TEST(SourceText, PrintingAUtf8FileCountsCells) {
+  ScratchDir dir;
+  std::string wide;
+  for (int i = 0; i < 50; ++i)
+    wide += "\xE6\x9D\xB1"; // 100 cells
+  std::string accents;
+  for (int i = 0; i < 90; ++i)
+    accents += "\xC3\xA9";
+  const std::string out = Format("--print-file", "\xEF\xBB\xBF" + wide + "\r\n" + accents + "\r\n");
+  EXPECT_EQ(out.find("\xEF\xBB\xBF"), std::string::npos);
+  std::string wideRows, accentRows;
+  for (int i = 0; i < 40; ++i)
+    wideRows += "\xE6\x9D\xB1";
+  for (int i = 0; i < 80; ++i)
+    accentRows += "\xC3\xA9";
+  EXPECT_NE(out.find("\r\n" + wideRows + "\r\n" + wide.substr(0, 30) + "\r\n" + accentRows + "\r\n" +
+                     accents.substr(0, 20) + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(platform::ClassifyText(out), platform::TextEncoding::utf8);
+}
+
 // A tab stands for the blanks up to the next multiple of 8 columns, counted
 // from the start of its source line, in every output and in dot commands.
 TEST(SourceText, TabsAreTheBlanksAnEditorShows) {

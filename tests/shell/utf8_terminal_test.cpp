@@ -1,0 +1,64 @@
+// A UTF-8 script's screen output in a real terminal emulator (tmux): the
+// viewer shows it as UTF-8, wide characters in two cells, and the AUDIO
+// column starts in the same terminal column on every line.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/text_width.h"
+#include "shell/tmux_session.h"
+#include "test_dir.h"
+
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using namespace tmux_testing;
+
+namespace {
+
+TEST(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  std::filesystem::copy_file(std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/CAFE.ASC", "CAFE.ASC");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Keys("t");
+  ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("To highlight file, press first letter of name."));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  for (int i = 0; i < 4 && tmux.Screen().find("A. Print to                    Screen") == std::string::npos;
+       ++i)
+    tmux.Keys("a");
+  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
+  tmux.Keys("F1");
+  ASSERT_TRUE(tmux.WaitFor("To eXit press X or <ESC>."));
+  ASSERT_TRUE(tmux.WaitFor("ネオン"));
+  const std::string screen = tmux.Screen();
+  EXPECT_EQ(platform::ClassifyText(screen), platform::TextEncoding::utf8);
+  // The window's lines as the terminal shows them: the frame, then the
+  // file's columns one cell to the right.
+  int audioLines = 0;
+  for (const char* audio :
+       {"“Welcome,”", "naïve about", "東京は眠らない", "と、ネオン", "ۀ Arabic", "A decomposed"}) {
+    const std::size_t at = screen.find(audio);
+    ASSERT_NE(at, std::string::npos) << audio << "\n" << screen;
+    const std::size_t lineStart = screen.rfind('\n', at) + 1;
+    EXPECT_EQ(platform::Utf8Cells(std::string_view(screen).substr(lineStart, at - lineStart)), 46u)
+        << audio << "\n"
+        << screen;
+    ++audioLines;
+  }
+  EXPECT_EQ(audioLines, 6);
+  // The screen file is the disk output's bytes.
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Do another two-column output"));
+  tmux.Keys("n");
+  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(WaitForFile("rc"));
+  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+}
+
+} // namespace
