@@ -26,9 +26,12 @@ void PrintPause(RunEvents& events, platform::TextWriter& out) {
 
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out) {
-  if (!PrinterForm(output.printTo)) return;
+  if (PrinterForm(output.printTo)) FinishPrinterOutput(settings, output.abandonRequested, out);
+}
+
+void FinishPrinterOutput(const ScriptSettings& settings, bool formFeed, platform::TextWriter& out) {
   if (!settings.printerEndCodes.empty()) SendPrinterCodes(settings.printerEndCodes, out);
-  if (output.abandonRequested) out.Write("\r\f");
+  if (formFeed) out.Write("\r\f");
 }
 
 } // namespace formatter

@@ -47,5 +47,8 @@ CopyEnd MakeCopies(int copies, bool pause, RunEvents& events, platform::TextWrit
 // codes, and a carriage return and form feed when printing was abandoned.
 void FinishPrinterOutput(const ScriptSettings& settings, const OutputSettings& output,
                          platform::TextWriter& out);
+// The same for an output in the printer form: the end codes, and a carriage
+// return and form feed when `formFeed`.
+void FinishPrinterOutput(const ScriptSettings& settings, bool formFeed, platform::TextWriter& out);
 
 } // namespace formatter

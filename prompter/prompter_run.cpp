@@ -352,10 +352,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
                                 : end == formatter::CopyEnd::startNotReached
                                     ? PrompterResult::startSceneNotReached
                                     : PrompterResult::done;
-  if (printer) {
-    if (!s.printerEndCodes.empty()) formatter::SendPrinterCodes(s.printerEndCodes, out);
-    if (result == PrompterResult::abandoned) out.Write("\r\f");
-  }
+  if (printer) formatter::FinishPrinterOutput(s, result == PrompterResult::abandoned, out);
   return result;
 }
 

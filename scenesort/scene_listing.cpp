@@ -131,10 +131,8 @@ ListingResult SortedListing::Run() {
   const ListingResult result = end == CopyEnd::abandoned         ? ListingResult::abandoned
                                : end == CopyEnd::startNotReached ? ListingResult::endedBeforeStartPage
                                                                  : ListingResult::done;
-  if (printer_) {
-    if (!s_.printerEndCodes.empty()) formatter::SendPrinterCodes(s_.printerEndCodes, out_);
-    if (result == ListingResult::abandoned && !topOfPage_) out_.Write("\r\f");
-  }
+  // A page just begun needs no form feed of its own.
+  if (printer_) formatter::FinishPrinterOutput(s_, result == ListingResult::abandoned && !topOfPage_, out_);
   return result;
 }
 

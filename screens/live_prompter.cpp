@@ -36,19 +36,11 @@ class LiveView {
 public:
   LiveView(platform::TerminalPort& port, const prompter::LiveSource& source,
            const LivePrompterOptions& options, const std::function<void(int)>& terminate)
-      : port_(port), clock_(port.Clock()), source_(source), terminate_(terminate),
+      : port_(port), clock_(port.Clock()), source_(source), options_(options), terminate_(terminate),
         decoder_(port.Info().escDelayMs) {
     decoder_.ReportWheel(true);
     wpm_ = std::clamp(options.wordsPerMinute, prompter::kLiveMinSpeed, prompter::kLiveMaxSpeed);
     Measure();
-    if (options.durationSeconds > 0 && script_) {
-      const double words = static_cast<double>(script_->TotalWords());
-      wpm_ = std::clamp(words * 60.0 / options.durationSeconds, double{prompter::kLiveMinSpeed},
-                        double{prompter::kLiveMaxSpeed});
-    }
-    if (options.startScene > 0 && script_) {
-      if (auto line = script_->SceneStart(options.startScene)) words_ = script_->PositionOfLine(*line);
-    }
   }
 
   void Run();
@@ -81,6 +73,8 @@ private:
   bool Big() const { return rows_ >= kLiveMinRows && cols_ >= kLiveMinCols; }
   int TextRows() const { return rows_ - 1; }
   int CueRow() const { return 1 + TextRows() / 3; }
+  // The scene of line `index`; 0 for a script without lines.
+  int SceneOf(std::size_t index) { return script_->Has(index) ? script_->Line(index).scene : 0; }
 
   void Measure();
   bool Key(const BiosKey& key, std::int64_t now); // false: leave
@@ -94,6 +88,7 @@ private:
   platform::TerminalPort& port_;
   platform::TimeSource& clock_;
   const prompter::LiveSource& source_;
+  const LivePrompterOptions options_;
   const std::function<void(int)>& terminate_;
   platform::KeyDecoder decoder_;
   std::unique_ptr<prompter::LiveScript> script_;
@@ -124,10 +119,21 @@ void LiveView::Measure() {
   shown_.valid = false;
   if (!Big()) return;
   const int width = cols_ - 2 * kMargin;
-  if (!script_ || script_->Width() != width) {
-    // Wrapped afresh at the new width; the position in words keeps the word
-    // being read at the cue.
-    script_ = std::make_unique<prompter::LiveScript>(source_, width);
+  if (script_ && script_->Width() == width) return;
+  // Wrapped afresh at the new width; the position in words keeps the word
+  // being read at the cue.
+  const bool first = !script_;
+  script_ = std::make_unique<prompter::LiveScript>(source_, width);
+  if (!first) return;
+  // The pace and the place asked for, once there is text to measure them on
+  // (a terminal too small at the start has none yet).
+  if (options_.durationSeconds > 0) {
+    const double words = static_cast<double>(script_->TotalWords());
+    wpm_ = std::clamp(words * 60.0 / options_.durationSeconds, double{prompter::kLiveMinSpeed},
+                      double{prompter::kLiveMaxSpeed});
+  }
+  if (options_.startScene > 0) {
+    if (auto line = script_->SceneStart(options_.startScene)) words_ = script_->PositionOfLine(*line);
   }
 }
 
@@ -193,11 +199,11 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
   } else if (ch == '-' || (ch == 0 && (code == scan::down || code == scan::left))) {
     speed(-prompter::kLiveSpeedStep);
   } else if (ch == 0 && code == scan::pgDn) {
-    const int scene = script_->Line(script_->CueLineAt(Position(now))).scene;
+    const int scene = SceneOf(script_->CueLineAt(Position(now)));
     if (auto line = script_->SceneStart(std::max(scene + 1, source_.FirstScene())))
       MoveTo(script_->PositionOfLine(*line), now);
   } else if (ch == 0 && code == scan::pgUp) {
-    const int scene = script_->Line(script_->CueLineAt(Position(now))).scene;
+    const int scene = SceneOf(script_->CueLineAt(Position(now)));
     auto line = script_->SceneStart(scene - 1);
     MoveTo(line ? script_->PositionOfLine(*line) : 0.0, now);
   } else if (ch == 0 && code == scan::home) {
@@ -211,7 +217,7 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
 }
 
 std::string LiveView::StatusText(std::size_t cue, std::int64_t now) {
-  const int scene = script_->Line(cue).scene;
+  const int scene = SceneOf(cue);
   const std::string sceneText = scene > 0 ? std::to_string(scene) : "-";
   std::string left = "--:--";
   if (script_->Complete()) {
@@ -243,11 +249,10 @@ void LiveView::Compose(std::size_t cue, std::int64_t now) {
     const long long index = static_cast<long long>(cue) - CueRow() + row;
     if (index < 0 || !script_->Has(static_cast<std::size_t>(index))) continue;
     const auto i = static_cast<std::size_t>(index);
-    const prompter::LiveLine& line = script_->Line(i);
-    next_.Write(row, 1 + kMargin, line.text, text);
+    next_.Write(row, 1 + kMargin, script_->Line(i).text, text);
     // The empty line that opens a scene carries its number, where it can
-    // never cover a word.
-    if (line.text.empty() && script_->Has(i + 1) && script_->Line(i + 1).opensScene)
+    // never cover a word. (Has may make lines: no reference is kept across.)
+    if (script_->Line(i).text.empty() && script_->Has(i + 1) && script_->Line(i + 1).opensScene)
       next_.Write(row, 1 + kMargin, std::to_string(script_->Line(i + 1).scene), text);
   }
   next_.Set(CueRow(), 1, kCueArrow, text);
@@ -261,9 +266,21 @@ void LiveView::Update(std::int64_t now) {
   if (!Big()) {
     // Too small to prompt: say so, fitted to the width, until it grows.
     next_.Reset(std::max(rows_, 1), std::max(cols_, 1), 0x07);
+    // The words of the request, as many a row as fit.
     const std::string ask =
         "Enlarge to " + std::to_string(kLiveMinCols) + " x " + std::to_string(kLiveMinRows);
-    next_.Write(1, 1, ask, 0x07);
+    int row = 1, col = 1;
+    for (std::size_t at = 0; at < ask.size();) {
+      const std::size_t end = std::min(ask.find(' ', at), ask.size());
+      const int length = static_cast<int>(end - at);
+      if (col > 1 && col + length - 1 > cols_) {
+        ++row;
+        col = 1;
+      }
+      next_.Write(row, col, ask.substr(at, end - at), 0x07);
+      col += length + 1;
+      at = end + 1;
+    }
     bytes = RenderGrid(shown_, next_, port_.Info().caps);
     shownText_ = false;
     if (!bytes.empty()) port_.Write(bytes);

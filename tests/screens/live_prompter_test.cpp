@@ -46,8 +46,9 @@ struct Live {
   // The text at the cue row: the first word after the arrow.
   static std::string Cue(const platform::ScreenImage& screen) {
     const int row = 1 + (screen.rows - 1) / 3;
+    if (row > screen.rows) return "(too small)";
     const std::string line = screen.Line(row);
-    EXPECT_EQ(line.substr(0, 3), "\u25BA") << line;
+    if (line.substr(0, 3) != "\u25BA") return "(no arrow) " + line;
     const std::size_t start = line.find_first_not_of(' ', 3);
     if (start == std::string::npos) return "";
     return line.substr(start, line.find(' ', start) - start);
@@ -248,6 +249,39 @@ TEST(LivePrompter, ATerminationSignalEndsIt) {
     signal = signo;
   }
   EXPECT_EQ(signal, SIGTERM);
+}
+
+TEST(LivePrompter, AScriptWithoutAudioTextAndATerminalTooSmallAtTheStart) {
+  ScratchDir dir;
+  {
+    Live live(".V# only pictures\r\n");
+    for (std::string_view key : {std::string_view(" "), keys::pgDn, keys::pgUp, std::string_view("3\r"),
+                                 keys::home, std::string_view("+")}) {
+      live.term.Type(key);
+      live.term.Pass(10);
+    }
+    live.term.Click(5, 5, platform::MouseButton::wheelDown);
+    live.term.Type("q");
+    live.Run();
+    EXPECT_NE(live.At(1100).Line(25).find("PAUSED"), std::string::npos); // the end is the start
+  }
+  // Started at 10 x 4: the pace and the place are taken once it is big enough.
+  screens::LivePrompterOptions options;
+  options.durationSeconds = 60;
+  options.startScene = 2;
+  Live live(Lines(20, 10), {4, 10}, options);
+  live.term.Type(" "); // too small: only Q acts
+  live.term.Pass(10);
+  live.term.ResizeTo(25, 80);
+  live.term.Pass(10);
+  live.term.Type(" ");
+  live.term.Pass(5000);
+  live.term.Type("qq");
+  live.Run();
+  EXPECT_EQ(live.At(1005).Line(1), "Enlarge to");
+  EXPECT_EQ(live.At(1005).Line(2), "20 x 6    ");
+  EXPECT_EQ(live.CueAt(1015), "L11");
+  EXPECT_EQ(live.FirstTime("L12"), 1020 + 3000);
 }
 
 TEST(LivePrompter, DurationSetsThePaceAndStartSceneThePlace) {
