@@ -361,10 +361,11 @@ bool PageComposer::OneLineParagraphAhead() {
 }
 
 // Keep rule 2, under audio double spacing: the last two lines of a page do
-// not hold the end of a paragraph apart from the lines before it. A
-// two-line VIDEO note (left text, no audio) ending its paragraph moves to
-// the next page whole, and so does the pair before the last of a longer
-// paragraph.
+// not hold the end of a paragraph on their own. The page breaks before the
+// current pair when it and the next hold VIDEO text only and a blank pair
+// follows them, or when the paragraph's last line stands two pairs ahead:
+// the third pair ahead ends the paragraph (blank, a scene, a new page) and
+// the fourth is blank or a marker. "(CONTINUED)" marks the break.
 void PageComposer::KeepSpacedParagraphEndTogether() {
   if (left_.AtEnd() || breakNow_ || sceneSort_ || !WithinLastLines(2)) return;
   if (pair_.Blank() || pair_.kind == WorkLine::newPage || pair_.kind == WorkLine::scene ||

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/text_width.h"
+
 namespace platform {
 
 namespace {
@@ -30,11 +32,43 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
 }
 } // namespace
 
-bool SameDosName(std::string_view a, std::string_view b) {
+namespace {
+
+bool SameBytesAnyCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
+}
+
+} // namespace
+
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (SameBytesAnyCase(a, b)) return true;
+  // A name typed in the screen's characters finds its UTF-8 name on disk.
+  bool exact = false;
+  if (ClassifyText(b) == TextEncoding::utf8) {
+    const std::string shown = NameAsText(b, &exact);
+    if (exact && SameBytesAnyCase(a, shown)) return true;
+  }
+  if (ClassifyText(a) == TextEncoding::utf8) {
+    const std::string shown = NameAsText(a, &exact);
+    if (exact && SameBytesAnyCase(shown, b)) return true;
+  }
+  return false;
+}
+
+std::string NameAsText(std::string_view name, bool* exact) {
+  if (exact != nullptr) *exact = true;
+  if (ClassifyText(name) != TextEncoding::utf8) return std::string(name);
+  std::uint64_t replaced = 0;
+  std::string shown = Utf8ToCp437(name, replaced);
+  if (exact != nullptr) *exact = replaced == 0;
+  return shown;
+}
+
+std::string ScreenText(std::string_view text) {
+  return NameAsText(text);
 }
 
 std::string DosUpper(std::string_view text) {

@@ -22,6 +22,14 @@ std::string ResolveDosPath(std::string_view typed);
 // ASCII case-insensitive equality, as DOS compared names.
 bool SameDosName(std::string_view a, std::string_view b);
 
+// A file name as the screen shows it. Names are bytes on Linux: a UTF-8 name
+// is shown in its code-page-437 characters ("?" for one code page 437 lacks;
+// `exact` false then); any other name shows its bytes as they are.
+std::string NameAsText(std::string_view name, bool* exact = nullptr);
+// The same for a text that may hold such a name (a message, a status line):
+// only a text that is UTF-8 as a whole is converted.
+std::string ScreenText(std::string_view text);
+
 // The last component of a path (after the last separator).
 std::string_view DosBaseName(std::string_view path);
 

@@ -11,6 +11,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
+#include "platform/text_width.h"
 #include "screens/field_editor.h"
 #include "screens/title_menu.h"
 #include "toolkit/dos_errors.h"
@@ -168,7 +169,7 @@ struct Entry {
 };
 
 std::string ShownName(const std::string& name, bool directory) {
-  std::string shown = name;
+  std::string shown = platform::NameAsText(name);
   if (directory) {
     if (shown.size() + 1 > kShownNameLength) shown = shown.substr(0, kShownNameLength - 2) + "~";
     return shown + "\\";
@@ -416,8 +417,14 @@ FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDial
   for (;;) {
     tk.device->SetCursorPosition(cursorRow, cursorCol);
     if (saved) MoveVideo(tk, *saved, tk.ScreenTarget, kScreenBytes);
-    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, working);
+    // The box edits the name in the screen's characters; a name left as it
+    // was keeps its bytes, an edited one is stored in UTF-8 like the names
+    // of today's systems (and still finds a file named in code page 437).
+    const std::string shown = platform::NameAsText(working);
+    std::string edited = shown;
+    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, edited);
     if (tk.Command != cmdEnter) break;
+    if (edited != shown) working = platform::IsAscii(edited) ? edited : platform::Cp437ToUtf8(edited);
 
     std::string disk = DiskPathFor(working);
     if (NeedsPicker(working, disk)) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/dos_path.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -100,6 +101,8 @@ int PrepareMessageText(std::string& text, std::uint8_t t, std::uint8_t h, Messag
 
 void ShowMessage(ToolkitState& tk, MessageKind kind) {
   const KindInfo& k = Kind(kind);
+  // A file name in the text is shown in the screen's characters.
+  tk.MessageText = platform::ScreenText(tk.MessageText);
   const std::uint16_t shape = tk.CursorShape;
   SetCursorShape(tk, kHiddenCursor);
 

@@ -205,6 +205,34 @@ TEST_F(FileTest, NamesAsOnDisk) {
   }
 }
 
+// Names are bytes: a UTF-8 name is listed in the screen's characters, an
+// undecodable one as its bytes, and both open; a typed accented name finds
+// its UTF-8 file, and a new one is made in UTF-8.
+TEST_F(FileTest, Utf8NamesAreShownAsText) {
+  WriteFile("caf\xC3\xA9.asc", "utf8");
+  WriteFile("old\x82.asc", "cp437");
+  term.ClearFrames();
+  EXPECT_EQ(Select("*.ASC", "\r\xff\r"), cwd + "caf\xC3\xA9.asc");
+  EXPECT_EQ(ReadFile(disk), "utf8");
+  // The picker shows "café.asc" and "oldé.asc" alike.
+  const platform::ScreenImage* picker = FrameWith("To highlight file");
+  ASSERT_NE(picker, nullptr);
+  const std::string text = picker->Text();
+  EXPECT_NE(text.find("caf\xC3\xA9.asc"), std::string::npos) << text;
+  EXPECT_NE(text.find("old\xC3\xA9.asc"), std::string::npos) << text;
+  EXPECT_EQ(Select("*.ASC", "\r" + std::string(keys::right) + "\r"), cwd + "old\x82.asc");
+  EXPECT_EQ(ReadFile(disk), "cp437");
+  EXPECT_EQ(Select("", "\x19"
+                       "CAF\xC3\xA9\r"),
+            "caf\xC3\xA9.asc");
+  EXPECT_EQ(ReadFile(disk), "utf8");
+  EXPECT_EQ(Select("",
+                   "\x19"
+                   "n\xC3\xA9w\r",
+                   false, false),
+            "n\xC3\xA9w.asc");
+}
+
 TEST_F(FileTest, SourceFileIsOpenedAndRemembered) {
   WriteFile("nature.asc", "text\r\n");
   SelectedFiles files;

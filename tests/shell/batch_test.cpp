@@ -7,44 +7,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/run_program.h"
 #include "test_dir.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result RunProgram(const std::string& args) {
-  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
-  const std::string command = program + " " + args + " >stdout.txt 2>stderr.txt";
-  int raw = std::system(command.c_str());
-  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile("stdout.txt"),
-           ReadFile("stderr.txt")};
-  std::remove("stdout.txt");
-  std::remove("stderr.txt");
-  return r;
-}
-
 const std::string kScript = ".PL 14\r\n.V# Picture\r\n.A Words\r\n";
 
 TEST(Batch, WritesTheDefaultOutputOrStandardOutput) {
   ScratchDir dir;
   WriteFile("show.asc", kScript);
-  Result toStdout = RunProgram("--two-column show.asc -o -");
+  ProgramResult toStdout = RunProgram("--two-column show.asc -o -");
   EXPECT_EQ(toStdout.status, 0) << toStdout.err;
   EXPECT_NE(toStdout.out.find("Picture"), std::string::npos);
-  Result toFile = RunProgram("--two-column show.asc");
+  ProgramResult toFile = RunProgram("--two-column show.asc");
   EXPECT_EQ(toFile.status, 0) << toFile.err;
   // The default name keeps the source's case.
   EXPECT_EQ(ReadFile("show.two"), toStdout.out);
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
   // A name in another case finds the one file that matches it.
-  Result again = RunProgram("--two-column=SHOW.ASC -o SHOW.TWO");
+  ProgramResult again = RunProgram("--two-column=SHOW.ASC -o SHOW.TWO");
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
 }
@@ -52,7 +36,7 @@ TEST(Batch, WritesTheDefaultOutputOrStandardOutput) {
 TEST(Batch, PrinterBytesWithCopies) {
   ScratchDir dir;
   WriteFile("s.asc", ".PR1 27 69\r\n.V x\r\n");
-  Result r = RunProgram("--two-column s.asc --printer --copies 2 -o -");
+  ProgramResult r = RunProgram("--two-column s.asc --printer --copies 2 -o -");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 2), "\x1B"
                                 "E");
@@ -82,7 +66,7 @@ TEST(Batch, AnEarlierOutputSurvivesAFailedRun) {
   };
   for (const auto& c : cases) {
     WriteFile("s.asc", c.script);
-    Result r = RunProgram("--two-column s.asc -o OUT.TWO " + c.args);
+    ProgramResult r = RunProgram("--two-column s.asc -o OUT.TWO " + c.args);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(ReadFile("OUT.TWO"), "earlier") << c.name;
@@ -94,7 +78,7 @@ TEST(Batch, RefusesTheSourceAsOutput) {
   ScratchDir dir;
   WriteFile("SCRIPT.ASC", kScript);
   for (const char* output : {"SCRIPT.ASC", "script.asc", "./SCRIPT.ASC"}) {
-    Result r = RunProgram(std::string("--two-column SCRIPT.ASC -o ") + output);
+    ProgramResult r = RunProgram(std::string("--two-column SCRIPT.ASC -o ") + output);
     EXPECT_EQ(r.status, 2) << output;
     EXPECT_NE(r.err.find("You can't overwrite your source file!"), std::string::npos);
     EXPECT_EQ(ReadFile("SCRIPT.ASC"), kScript);
@@ -116,14 +100,14 @@ TEST(Batch, UsageAndMissingFiles) {
       {"--two-column folder", 1},
   };
   for (const auto& [args, status] : cases) {
-    Result r = RunProgram(args);
+    ProgramResult r = RunProgram(args);
     EXPECT_EQ(r.status, status) << args;
     EXPECT_EQ(r.err.rfind("folioframe: ", 0), 0u) << args << ": " << r.err;
   }
-  Result help = RunProgram("--help");
+  ProgramResult help = RunProgram("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--two-column SOURCE"), std::string::npos);
-  Result version = RunProgram("--version");
+  ProgramResult version = RunProgram("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("folioframe ", 0), 0u);
 }
@@ -134,13 +118,13 @@ TEST(Batch, TheCommandLineInAnyOrder) {
   ScratchDir dir;
   WriteFile("master.asc", kScript);
   WriteFile("b.asc", kScript);
-  Result r = RunProgram("master.asc --two-column </dev/null");
+  ProgramResult r = RunProgram("master.asc --two-column </dev/null");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(ReadFile("master.two").find("Picture"), std::string::npos);
   std::remove("master.two");
   for (const char* args : {"-o - master.asc --two-column=b.asc", "master.asc --two-column --bogus",
                            "master.asc --two-column -o", "master.asc", "x"}) {
-    Result bad = RunProgram(std::string(args) + " </dev/null");
+    ProgramResult bad = RunProgram(std::string(args) + " </dev/null");
     EXPECT_EQ(bad.status, 2) << args;
     EXPECT_EQ(bad.out, "") << args;
     EXPECT_EQ(bad.err.rfind("folioframe: ", 0), 0u) << args << ": " << bad.err;
@@ -166,11 +150,11 @@ TEST(Batch, BadInputNeverCrashesNorLeavesFiles) {
   };
   for (const auto& [name, bytes] : inputs) {
     WriteFile("in.asc", bytes);
-    Result r = RunProgram("--two-column in.asc -o out.two");
+    ProgramResult r = RunProgram("--two-column in.asc -o out.two");
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     std::remove("out.two");
   }
-  Result loop = RunProgram("--two-column A.ASC -o out.two");
+  ProgramResult loop = RunProgram("--two-column A.ASC -o out.two");
   EXPECT_EQ(loop.status, 1);
   EXPECT_NE(loop.err.find("Can't chain from AND to A.ASC!"), std::string::npos) << loop.err;
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"A.ASC", "B.ASC", "in.asc"}));
@@ -180,7 +164,7 @@ TEST(Batch, FullDiskIsReportedAndLeavesNothing) {
   ScratchDir dir;
   WriteFile("s.asc", kScript);
   // A device is written as it is, never replaced by a file.
-  Result r = RunProgram("--two-column s.asc -o /dev/full");
+  ProgramResult r = RunProgram("--two-column s.asc -o /dev/full");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.asc"}));
@@ -189,7 +173,7 @@ TEST(Batch, FullDiskIsReportedAndLeavesNothing) {
 TEST(Batch, PrompterOutput) {
   ScratchDir dir;
   WriteFile("show.asc", ".V# Picture\r\n.A Hello there, world\r\n");
-  Result toFile = RunProgram("--prompter show.asc");
+  ProgramResult toFile = RunProgram("--prompter show.asc");
   EXPECT_EQ(toFile.status, 0) << toFile.err;
   // Defaults: centred column of 24 (margin 28), double spacing, across perfs.
   const std::string text = "\r\n     1" + std::string(22, ' ') + "Hello there, world\r\n\r\n";
@@ -197,8 +181,8 @@ TEST(Batch, PrompterOutput) {
   for (int i = 0; i < 63; ++i)
     fill += "\r\n";
   EXPECT_EQ(ReadFile("show.prm"), text + fill);
-  Result left = RunProgram("--prompter=show.asc -o - --position LEFT --width 15 --spacing single "
-                           "--across-perfs no --printer --copies 2");
+  ProgramResult left = RunProgram("--prompter=show.asc -o - --position LEFT --width 15 --spacing single "
+                                  "--across-perfs no --printer --copies 2");
   EXPECT_EQ(left.status, 0) << left.err;
   EXPECT_EQ(left.out, "\r\nHello there,\r\nworld\r\n\r\f\r\nHello there,\r\nworld\r\n\r\f");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.prm"}));
@@ -207,7 +191,7 @@ TEST(Batch, PrompterOutput) {
 TEST(Batch, SceneSortOutput) {
   ScratchDir dir;
   WriteFile("show.asc", ".LH\r\n.RH\r\n.V# Zoo\r\n\r\n.V# Attic\r\n.A Dust\r\n\r\n.A More dust\r\n");
-  Result r = RunProgram("--scene-sort show.asc --lines 1");
+  ProgramResult r = RunProgram("--scene-sort show.asc --lines 1");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string sep = std::string(5, ' ') + std::string(70, '=') + "\r\n";
   std::string expected = sep + "\r\n     2    Attic" + std::string(30, ' ') + "Dust\r\n\r\n" + sep + "\r\n" +
@@ -215,7 +199,7 @@ TEST(Batch, SceneSortOutput) {
   for (int i = 10; i < 66; ++i)
     expected += "\r\n";
   EXPECT_EQ(ReadFile("show.srt"), expected);
-  Result all = RunProgram("--scene-sort show.asc -o - --lines all --group-pages yes");
+  ProgramResult all = RunProgram("--scene-sort show.asc -o - --lines all --group-pages yes");
   EXPECT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.out.find("More dust"), std::string::npos);
   EXPECT_NE(all.out.find("  Page 2\r\n"), std::string::npos);
@@ -253,7 +237,7 @@ TEST(Batch, PrompterAndSceneSortPrintNothingWhenTheyCannot) {
   WriteFile("OUT", "earlier");
   for (const auto& c : cases) {
     WriteFile("s.asc", c.script);
-    Result r = RunProgram(c.args + " -o OUT");
+    ProgramResult r = RunProgram(c.args + " -o OUT");
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(ReadFile("OUT"), "earlier") << c.name;
@@ -280,7 +264,7 @@ TEST(Batch, PrompterAndSceneSortSurviveBadInput) {
     WriteFile("in.asc", bytes);
     for (const char* mode : {"--prompter", "--prompter --across-perfs no --printer --width 15",
                              "--scene-sort --lines all", "--scene-sort --printer --group-pages yes"}) {
-      Result r = RunProgram(std::string(mode) + " in.asc -o out");
+      ProgramResult r = RunProgram(std::string(mode) + " in.asc -o out");
       EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
       std::remove("out");
     }
@@ -315,12 +299,12 @@ TEST(Batch, PrompterAndSceneSortUsage) {
       "--print-file",
   };
   for (const char* args : cases) {
-    Result r = RunProgram(args);
+    ProgramResult r = RunProgram(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.err.rfind("folioframe: ", 0), 0u) << args << ": " << r.err;
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.asc"})) << args;
   }
-  Result help = RunProgram("--help");
+  ProgramResult help = RunProgram("--help");
   EXPECT_NE(help.out.find("--prompter SOURCE"), std::string::npos);
   EXPECT_NE(help.out.find("--scene-sort SOURCE"), std::string::npos);
   EXPECT_NE(help.out.find("--print-file FILE"), std::string::npos);
@@ -332,7 +316,7 @@ TEST(Batch, PrintFile) {
   // the lines, long ones cut at 80 characters.
   const std::string long200(200, 'x');
   WriteFile("notes.txt", "one\r\n" + long200 + "\r\n");
-  Result text = RunProgram("--print-file notes.txt");
+  ProgramResult text = RunProgram("--print-file notes.txt");
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, "NOTES.TXT" + std::string(67, ' ') + "1\r\n\r\none\r\n" + std::string(80, 'x') +
                           "\r\n" + std::string(80, 'x') + "\r\n" + std::string(40, 'x') + "\r\n\r\f");
@@ -344,7 +328,7 @@ TEST(Batch, PrintFile) {
     paged += "\r\n\r\n\r\n\r\n\r\n\r\n";
   }
   WriteFile("OUT.PRM", paged);
-  Result formatted = RunProgram("--print-file OUT.PRM --formatted --copies 2 -o sheets");
+  ProgramResult formatted = RunProgram("--print-file OUT.PRM --formatted --copies 2 -o sheets");
   EXPECT_EQ(formatted.status, 0) << formatted.err;
   std::string sheet;
   for (int line = 1; line <= 60; ++line)
@@ -354,10 +338,10 @@ TEST(Batch, PrintFile) {
     second += line < 60 ? "p2\r\n" : "p2";
   const std::string copy = sheet + "\r\f" + second + "\r\f";
   EXPECT_EQ(ReadFile("sheets"), copy + copy);
-  Result missing = RunProgram("--print-file nothing.txt");
+  ProgramResult missing = RunProgram("--print-file nothing.txt");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("can't read nothing.txt"), std::string::npos) << missing.err;
-  Result self = RunProgram("--print-file OUT.PRM -o out.prm");
+  ProgramResult self = RunProgram("--print-file OUT.PRM -o out.prm");
   EXPECT_EQ(self.status, 2);
   EXPECT_EQ(ReadFile("OUT.PRM"), paged);
 }

@@ -8,25 +8,12 @@
 
 #include "pdf/poppler.h"
 #include "platform/text_width.h"
+#include "support/run_program.h"
 #include "test_dir.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct Result {
-  int status;
-  std::string err;
-};
-
-Result RunProgram(const std::string& args) {
-  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
-  const std::string command = program + " " + args + " >/dev/null 2>stderr.txt";
-  int raw = std::system(command.c_str());
-  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile("stderr.txt")};
-  std::remove("stderr.txt");
-  return r;
-}
 
 void CopyExample(const std::string& name) {
   WriteFile(name, ReadFile(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + name));
@@ -101,9 +88,9 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    Result disk = RunProgram(c.args + " -o disk.txt");
+    ProgramResult disk = RunProgram(c.args + " -o disk.txt");
     ASSERT_EQ(disk.status, 0) << disk.err;
-    Result pdf = RunProgram(c.args + " --pdf -o out.pdf --copies " + std::to_string(c.copies));
+    ProgramResult pdf = RunProgram(c.args + " --pdf -o out.pdf --copies " + std::to_string(c.copies));
     ASSERT_EQ(pdf.status, 0) << pdf.err;
     std::vector<std::string> expected = Repeated(DiskPages(ReadFile("disk.txt"), c.pageLength), c.copies);
     for (std::string& page : expected)
@@ -132,7 +119,7 @@ TEST(PdfBatch, NamesPaperTitleAndFonts) {
   EXPECT_EQ(PdfInfo("NATURE.PDF", "Title"), "NATURE.ASC");
   EXPECT_EQ(PdfPages("NATURE.PDF")[0].find("NATURE.ASC"), 0u);
 
-  Result bad = RunProgram("--two-column NATURE.ASC --pdf --paper legal");
+  ProgramResult bad = RunProgram("--two-column NATURE.ASC --pdf --paper legal");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("invalid value for --paper: 'legal' (letter or a4)"), std::string::npos) << bad.err;
 }
@@ -154,7 +141,7 @@ TEST(PdfBatch, AFailedRunLeavesTheEarlierFile) {
   CopyExample("TRAINING.ASC");
   WriteFile("OUT.PDF", "earlier");
   // The script ends before the start page.
-  Result r = RunProgram("--two-column TRAINING.ASC -o OUT.PDF --start-page 9");
+  ProgramResult r = RunProgram("--two-column TRAINING.ASC -o OUT.PDF --start-page 9");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile("OUT.PDF"), "earlier");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"OUT.PDF", "TRAINING.ASC"}));
