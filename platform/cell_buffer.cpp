@@ -22,16 +22,12 @@ void CellBuffer::Fill(std::uint8_t ch, std::uint8_t attr) {
   texts_.fill(Text{});
 }
 
-namespace {
-
 // Characters that must never reach the terminal: controls, and the
 // formatting characters that reorder or hide text.
 bool Unprintable(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F ||
          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
-
-} // namespace
 
 void CellBuffer::SetText(int row, int col, std::string_view cluster, int cells, std::uint8_t attr) {
   if (!OnScreen(row, col)) return;

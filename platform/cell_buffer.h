@@ -71,6 +71,10 @@ private:
   std::array<Text, kScreenRows * kScreenCols> texts_{};
 };
 
+// A character a screen never shows: a control or a bidirectional formatting
+// character, which would act on the terminal instead of showing.
+bool Unprintable(char32_t c);
+
 enum class CursorStyle : std::uint8_t { hidden, underline, block };
 
 // The style a BIOS cursor shape (high byte start scan line, low byte end scan

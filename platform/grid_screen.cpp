@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/cell_buffer.h"
 #include "platform/cp437.h"
+#include "platform/text_width.h"
 
 namespace platform {
 
@@ -20,25 +22,6 @@ void AppendCup(std::string& out, int row, int col) {
   out += 'H';
 }
 
-void AppendGlyph(std::string& out, char32_t cp) {
-  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = U' ';
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 void AppendRegion(std::string& out, int top, int bottom) {
   out += "\x1b[";
   AppendNumber(out, top);
@@ -52,23 +35,55 @@ void AppendRegion(std::string& out, int top, int bottom) {
 void GridFrame::Reset(int rows, int cols, std::uint8_t attr) {
   rows_ = std::max(rows, 0);
   cols_ = std::max(cols, 0);
-  cells_.assign(static_cast<std::size_t>(rows_ * cols_), GridCell{U' ', attr});
+  cells_.assign(static_cast<std::size_t>(rows_ * cols_), GridCell{" ", attr, 1});
 }
 
-void GridFrame::Set(int row, int col, char32_t glyph, std::uint8_t attr) {
-  if (Inside(row, col)) cells_[Index(row, col)] = {glyph, attr};
+void GridFrame::Set(int row, int col, std::string_view cluster, std::uint8_t attr, int width) {
+  if (!Inside(row, col)) return;
+  bool printable = !cluster.empty();
+  std::size_t length = 0;
+  for (std::size_t i = 0; printable && i < cluster.size(); i += length)
+    printable = !Unprintable(DecodeAt(cluster, i, length));
+  // A wide character whose right half would fall off the row, or one over
+  // a cell already holding half of another, is not shown.
+  if (width == 2 && col == cols_) {
+    cluster = " ";
+    width = 1;
+  }
+  GridCell& cell = cells_[Index(row, col)];
+  if (cell.width == 0 && col > 1) cells_[Index(row, col - 1)] = {" ", attr, 1};
+  if (cell.width == 2 && col < cols_) cells_[Index(row, col + 1)] = {" ", attr, 1};
+  cell = {std::string(printable ? cluster : "?"), attr, static_cast<std::uint8_t>(width == 2 ? 2 : 1)};
+  if (width == 2) {
+    GridCell& tail = cells_[Index(row, col + 1)];
+    if (tail.width == 2 && col + 1 < cols_) cells_[Index(row, col + 2)] = {" ", attr, 1};
+    tail = {std::string(), attr, 0};
+  }
 }
 
-void GridFrame::Write(int row, int col, std::string_view text, std::uint8_t attr) {
-  for (char c : text) {
-    if (col > cols_) break;
-    Set(row, col++, Cp437ToUnicode(static_cast<std::uint8_t>(c)), attr);
+void GridFrame::Write(int row, int col, std::string_view text, std::uint8_t attr, bool utf8) {
+  if (!utf8) {
+    for (char c : text) {
+      if (col > cols_) break;
+      Set(row, col++, Cp437Utf8(static_cast<std::uint8_t>(c)), attr);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < text.size() && col <= cols_;) {
+    std::size_t cells = 1;
+    const std::size_t end = NextCharacter(text, i, cells);
+    // A mark with nothing to combine with (at the start of a text) takes a
+    // cell of its own.
+    const int width = cells == 2 ? 2 : 1;
+    Set(row, col, text.substr(i, end - i), attr, width);
+    col += width;
+    i = end;
   }
 }
 
 void GridFrame::ClearRow(int row, std::uint8_t attr) {
   if (row < 1 || row > rows_) return;
-  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)), cols_, GridCell{U' ', attr});
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)), cols_, GridCell{" ", attr, 1});
 }
 
 void GridFrame::ScrollUp(int top, int bottom, std::uint8_t attr) {
@@ -109,12 +124,19 @@ std::string RenderGrid(ShownGrid& shown, const GridFrame& next, const TerminalCa
       while (last >= first && shown.frame.At(row, last) == next.At(row, last))
         --last;
       if (first > last) continue;
+      // Half a wide character is drawn with its other half.
+      if (next.At(row, first).width == 0 && first > 1) --first;
+      if (next.At(row, last).width == 2 && last < next.Cols()) ++last;
     }
     AppendCup(out, row, first);
     for (int col = first; col <= last; ++col) {
       const GridCell& cell = next.At(row, col);
+      if (cell.width == 0) continue; // the terminal moved past it with the wide character
       AppendPen(out, shown.pen, PenForAttr(cell.attr, caps));
-      AppendGlyph(out, AttrHidesText(cell.attr, caps) ? U' ' : cell.glyph);
+      if (AttrHidesText(cell.attr, caps))
+        out.append(cell.width == 2 ? "  " : " ");
+      else
+        out += cell.glyph;
     }
   }
   shown.frame = next;

@@ -9,8 +9,7 @@
 // the way the terminal itself does it (a scroll region and a line feed at its
 // bottom, or a reverse index at its top), so that a scrolling view costs one
 // new line instead of a repaint. Both keep `shown` as the terminal holds it.
-// No glyph ever goes out as a control byte: glyphs below 32 and 127 to 159
-// are sent as blanks.
+// No glyph ever goes out as a control byte.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +20,13 @@
 
 namespace platform {
 
+// A cell shows a character: the UTF-8 of a grapheme cluster (a code page 437
+// character is held as the UTF-8 of its glyph). A wide character takes two
+// cells: its own, of width 2, and the one to its right, of width 0 and empty.
 struct GridCell {
-  char32_t glyph = U' ';
+  std::string glyph = " ";
   std::uint8_t attr = kNormalAttr;
+  std::uint8_t width = 1;
   bool operator==(const GridCell&) const = default;
 };
 
@@ -38,10 +41,13 @@ public:
   int Cols() const { return cols_; }
   // Rows and columns count from 1; cells outside the frame are ignored.
   const GridCell& At(int row, int col) const { return cells_[Index(row, col)]; }
-  void Set(int row, int col, char32_t glyph, std::uint8_t attr);
-  // Writes the code page 437 characters of `text` from (row, col) on, cut at
-  // the right edge.
-  void Write(int row, int col, std::string_view text, std::uint8_t attr);
+  // Shows `cluster` (UTF-8, `width` 1 or 2 cells) at (row, col). A control
+  // or bidirectional formatting character shows as "?"; a wide character
+  // that does not fit on the row as a blank.
+  void Set(int row, int col, std::string_view cluster, std::uint8_t attr, int width = 1);
+  // Writes `text` from (row, col) on, cut at the right edge: UTF-8 with
+  // `utf8`, otherwise code page 437 characters.
+  void Write(int row, int col, std::string_view text, std::uint8_t attr, bool utf8 = false);
   // Blanks row `row` in `attr`.
   void ClearRow(int row, std::uint8_t attr);
   // Moves rows top+1..bottom up by one, blanking row `bottom` in `attr`;

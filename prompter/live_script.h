@@ -54,6 +54,8 @@ struct LiveSource {
   // went to `events`. A source that cannot be read is a fatal error.
   bool Load(const std::string& sourcePath, formatter::RunEvents& events);
   int FirstScene() const { return header.firstSceneOffset + 1; }
+  // The text is UTF-8 (otherwise code page 437).
+  bool Utf8() const { return header.encoding.Utf8(); }
 };
 
 class LiveScript {

@@ -16,11 +16,11 @@ namespace {
 using platform::BiosKey;
 namespace scan = platform::scan;
 
-constexpr int kMargin = 2;                // columns left and right of the text
-constexpr std::int64_t kNoteMs = 2000;    // how long a speed change is shown
-constexpr std::int64_t kQuitMs = 2000;    // the second Q must come within this
-constexpr int kIdleSourceLines = 256;     // wrapped ahead per idle wait
-constexpr char32_t kCueArrow = U'\u25BA'; // the PC's right-pointing triangle
+constexpr int kMargin = 2;                       // columns left and right of the text
+constexpr std::int64_t kNoteMs = 2000;           // how long a speed change is shown
+constexpr std::int64_t kQuitMs = 2000;           // the second Q must come within this
+constexpr int kIdleSourceLines = 256;            // wrapped ahead per idle wait
+constexpr std::string_view kCueArrow = "\u25BA"; // the PC's right-pointing triangle
 constexpr std::uint8_t kBlack = 0x00;
 
 std::string Clock(std::int64_t seconds) {
@@ -249,7 +249,7 @@ void LiveView::Compose(std::size_t cue, std::int64_t now) {
     const long long index = static_cast<long long>(cue) - CueRow() + row;
     if (index < 0 || !script_->Has(static_cast<std::size_t>(index))) continue;
     const auto i = static_cast<std::size_t>(index);
-    next_.Write(row, 1 + kMargin, script_->Line(i).text, text);
+    next_.Write(row, 1 + kMargin, script_->Line(i).text, text, source_.Utf8());
     // The empty line that opens a scene carries its number, where it can
     // never cover a word. (Has may make lines: no reference is kept across.)
     if (script_->Line(i).text.empty() && script_->Has(i + 1) && script_->Line(i + 1).opensScene)

@@ -92,8 +92,7 @@ int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart
     return 1;
   }
   target.Commit();
-  if (target.Pdf() != nullptr && target.Pdf()->MissingGlyphs() > 0)
-    Say("Some characters are in no installed font; the PDF shows them as boxes.");
+  if (target.Pdf() != nullptr && target.Pdf()->MissingGlyphs() > 0) Say(kMissingGlyphsNotice);
   return 0;
 }
 

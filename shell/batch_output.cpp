@@ -11,6 +11,8 @@
 
 namespace shell {
 
+const char* const kMissingGlyphsNotice = "Characters that no installed font has show as boxes in the PDF.";
+
 std::string PdfTitle(const std::string& heading, const std::string& sourceName) {
   const std::size_t first = heading.find_first_not_of(' ');
   if (first == std::string::npos) return sourceName;

@@ -14,6 +14,10 @@ namespace shell {
 // The title a PDF carries: the script's heading, else the source's name.
 std::string PdfTitle(const std::string& heading, const std::string& sourceName);
 
+// Told once after a PDF in which characters that no installed font has
+// are drawn as boxes.
+extern const char* const kMissingGlyphsNotice;
+
 // Whether an output file's name asks for a PDF: it ends in ".pdf", in any case.
 bool NamesPdf(const std::string& path);
 

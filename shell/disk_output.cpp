@@ -8,6 +8,7 @@ namespace shell {
 
 void DiskOutput::Open(const std::string& diskPath) {
   if (open_) Discard();
+  directPdf_.reset();
   // "-" is a file of that name here, never standard output.
   const std::string path = diskPath == "-" ? "./-" : diskPath;
   replacing_ = std::make_unique<BatchOutput>();
@@ -31,8 +32,7 @@ void DiskOutput::Commit() {
   if (!open_) return;
   open_ = false;
   if (inPlace_) {
-    if (directPdf_) directPdf_->Finish();
-    directPdf_.reset();
+    if (directPdf_) directPdf_->Finish(); // kept until the next output, for what it counted
     direct_.Close();
   } else {
     replacing_->Commit();

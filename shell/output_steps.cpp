@@ -55,6 +55,14 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
   return true;
 }
 
+void ShowPdfNotice(ProgramState& state, const std::string& text) {
+  ToolkitState& tk = state.ui.tk;
+  RingBell(tk);
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 5);
+  tk.MessageText = text;
+  ShowMessage(tk, msgNotice);
+}
+
 void FinishPrinterJob(ProgramState& state, bool abandoned) {
   state.printer.Close();
   if (!state.pdfPrinter.IsOpen()) return;
@@ -64,12 +72,10 @@ void FinishPrinterJob(ProgramState& state, bool abandoned) {
     return;
   }
   std::string error;
-  if (state.pdfPrinter.Complete(error)) return;
-  ToolkitState& tk = state.ui.tk;
-  RingBell(tk);
-  tk.device->SetCursorPosition(state.ui.boxRow - 1, 17);
-  tk.MessageText = error;
-  ShowMessage(tk, msgNotice);
+  if (!state.pdfPrinter.Complete(error))
+    ShowPdfNotice(state, error);
+  else if (state.pdfPrinter.MissingGlyphs() > 0)
+    ShowPdfNotice(state, kMissingGlyphsNotice);
 }
 
 void CreateScreenFile(ProgramState& state) {
@@ -181,10 +187,13 @@ void CloseOutput(ProgramState& state, Made made) {
   case formatter::Destination::disk:
   case formatter::Destination::pdf:
     // An abandoned PDF is not kept: the earlier file of that name stays.
-    if (made == Made::nothingWritten || state.output.abandonRequested)
+    if (made == Made::nothingWritten || state.output.abandonRequested) {
       state.disk.Discard();
-    else
+    } else {
       state.disk.Commit();
+      if (state.disk.Pdf() != nullptr && state.disk.Pdf()->MissingGlyphs() > 0)
+        ShowPdfNotice(state, kMissingGlyphsNotice);
+    }
     break;
   }
 }

@@ -27,6 +27,10 @@ namespace shell {
 // to a printer, gets the job as a PDF (state.pdfPrinter).
 bool PrinterReady(ProgramState& state, const std::string& port);
 
+// A notice after a PDF was made: the spooler refused it, or characters that
+// no font has are drawn as boxes (kMissingGlyphsNotice).
+void ShowPdfNotice(ProgramState& state, const std::string& text);
+
 // Closes the printer after a job. A job that became a PDF is completed (the
 // file in place, or handed to the spooler, a notice if it refused), or
 // cancelled when `abandoned`.

@@ -81,12 +81,15 @@ void PdfPrinterJob::Open(PrinterRoute route, const std::string& portPath, const 
 
 bool PdfPrinterJob::Complete(std::string& error) {
   if (open_ == nullptr) return true;
+  pdf::PdfWriter& writer = *open_;
   open_ = nullptr;
   if (route_ == PrinterRoute::pdfFile) {
     file_.Commit();
+    missingGlyphs_ = writer.MissingGlyphs();
     return true;
   }
   pdf_->Finish();
+  missingGlyphs_ = writer.MissingGlyphs();
   pdf_.reset();
   spooledWriter_.Close();
   // The spooler reads the job on its standard input; what it says on its

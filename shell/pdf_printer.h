@@ -51,6 +51,8 @@ public:
   // port's file, or is handed to the spooler. Returns false when the
   // spooler did not take it; `error` then says why.
   bool Complete(std::string& error);
+  // Characters of the last complete job drawn as the missing-glyph box.
+  std::uint64_t MissingGlyphs() const { return missingGlyphs_; }
   // Nothing of the job is kept.
   void Cancel();
 
@@ -61,6 +63,7 @@ private:
   platform::TextWriter spooledWriter_;  // writes spooled_
   std::unique_ptr<pdf::PdfWriter> pdf_; // the spooler's PDF, into spooledWriter_
   pdf::PdfWriter* open_ = nullptr;      // the job's PDF, while it is open
+  std::uint64_t missingGlyphs_ = 0;
 };
 
 } // namespace shell

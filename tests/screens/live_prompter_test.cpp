@@ -284,6 +284,16 @@ TEST(LivePrompter, AScriptWithoutAudioTextAndATerminalTooSmallAtTheStart) {
   EXPECT_EQ(live.FirstTime("L12"), 1020 + 3000);
 }
 
+TEST(LivePrompter, AUtf8ScriptShowsItsCharacters) {
+  ScratchDir dir;
+  Live live(testing_support::ReadFile(FOLIOFRAME_SOURCE_DIR "/examples/CAFE.ASC"), {25, 60});
+  live.term.Type("q");
+  live.Run();
+  const std::string screen = live.At(1000).Text();
+  EXPECT_NE(screen.find("ZO\u00cb (V.O.): Chaque matin, \u00e0 six"), std::string::npos) << screen;
+  EXPECT_TRUE(live.term.Errors().empty()) << live.term.Errors().front();
+}
+
 TEST(LivePrompter, DurationSetsThePaceAndStartSceneThePlace) {
   ScratchDir dir;
   screens::LivePrompterOptions options;

@@ -124,4 +124,18 @@ TEST_F(PdfProgramTest, ARefusedJobIsANotice) {
   EXPECT_TRUE(Showed("The print spooler did not take the job."));
 }
 
+TEST_F(PdfProgramTest, ACharacterNoFontHasIsToldOnce) {
+  // Two characters of the last private-use plane: no font has them.
+  WriteFile("ODD.ASC", ".V Sign \xF4\x8F\xBF\xBD and \xF4\x8F\xBF\xBC here\r\n");
+  TwoColumnOf("odd");
+  Key("aaa" + kF1);
+  Key("\r");
+  Key("\x1b"); // the notice
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Showed("Characters that no installed font has show as boxes in the PDF."));
+  EXPECT_EQ(ReadFile("ODD.PDF"), Batch("--two-column ODD.ASC --pdf"));
+}
+
 } // namespace
