@@ -2,13 +2,15 @@
 // 80 x 25 and at 200 x 50, how late the steps come at 150 words a minute over
 // a minute (on the scripted clock of the headless terminal, so that what is
 // measured is the view's own scheduling: when it asks to be woken and what
-// it draws then), the time from a key to the screen's change, and the time
-// from the start to the first screen.
+// it draws then) and once more on the real clock, the time from a key to the
+// screen's change, and the time from the start to the first screen. The run
+// takes a little over a minute.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/script_generator.h"
@@ -57,6 +59,68 @@ void Scrolling(const prompter::LiveSource& source, int rows, int cols) {
               " latest step %lld ms after its time\n",
               cols, rows, steps, steps ? static_cast<double>(totalBytes) / static_cast<double>(steps) : 0.0,
               maxBytes, static_cast<double>(maxBytes) / cols, cols, static_cast<long long>(worstLate));
+}
+
+// The same minute on the real clock: the waits sleep as the view asks, so
+// the lateness includes the system's timers. Starts at once, leaves after
+// a minute.
+class RealClockPort final : public platform::TerminalPort {
+public:
+  RealClockPort() { info_.mouse = true; }
+  const platform::TerminalInfo& Info() const override { return info_; }
+  platform::TerminalSize Size() override { return {25, 80}; }
+  void Write(std::string_view bytes) override {
+    writes_.push_back({platform::SystemClock().NowMs(), std::string(bytes)});
+  }
+  platform::WaitResult Wait(std::int64_t timeoutMs, std::string& bytes) override {
+    platform::TimeSource& clock = platform::SystemClock();
+    if (startMs_ < 0) {
+      startMs_ = clock.NowMs();
+      bytes += " ";
+      return platform::WaitResult::input;
+    }
+    const std::int64_t endMs = startMs_ + 60000;
+    const std::int64_t now = clock.NowMs();
+    if (now >= endMs) {
+      bytes += "qq";
+      return platform::WaitResult::input;
+    }
+    const std::int64_t wait = timeoutMs < 0 ? endMs - now : std::min(timeoutMs, endMs - now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    return platform::WaitResult::timeout;
+  }
+  int TerminationSignal() const override { return 0; }
+  platform::TimeSource& Clock() override { return platform::SystemClock(); }
+  void Restore() override {}
+
+  struct Sent {
+    std::int64_t atMs;
+    std::string bytes;
+  };
+  std::vector<Sent> writes_;
+  std::int64_t startMs_ = -1;
+
+private:
+  platform::TerminalInfo info_;
+};
+
+void RealClock(const prompter::LiveSource& source) {
+  RealClockPort port;
+  screens::RunLivePrompter(port, source, {}, NoSignals);
+  prompter::LiveScript script(source, 76);
+  const std::size_t first = script.CueLineAt(0);
+  std::size_t steps = 0;
+  std::int64_t worst = 0;
+  for (const RealClockPort::Sent& sent : port.writes_) {
+    if (sent.bytes.find("r\x1b[") == std::string::npos || sent.bytes.find('\n') == std::string::npos)
+      continue;
+    ++steps;
+    const double due =
+        static_cast<double>(port.startMs_) + script.PositionOfLine(first + steps) * 60000.0 / 150.0;
+    worst = std::max(worst, sent.atMs - static_cast<std::int64_t>(due + 0.999));
+  }
+  std::printf("real clock, 80 x 25: %zu steps in 60 s, latest step %lld ms after its time\n", steps,
+              static_cast<long long>(worst));
 }
 
 // A port on the real clock that hands over one key a wait and notes when
@@ -134,6 +198,7 @@ int main() {
       std::printf("key to screen (%zu keys): median %.3f ms, slowest %.3f ms\n", count, a[a.size() / 2],
                   a.back());
   }
+  RealClock(source);
   std::remove(path.c_str());
   return 0;
 }

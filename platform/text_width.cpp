@@ -232,10 +232,28 @@ bool Ordinary(std::uint8_t info) {
 
 } // namespace
 
+// The character decoded last as the one after a cluster: measuring goes on
+// from there, so it is not decoded twice.
+struct Lookahead {
+  const char* at = nullptr;
+  char32_t c = 0;
+  std::size_t length = 0;
+  std::uint8_t info = 0;
+};
+thread_local Lookahead lookahead;
+
 std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cells) {
   std::size_t length = 0;
-  char32_t previous = Decode(text, i, length);
-  std::uint8_t info = InfoOf(previous);
+  char32_t previous;
+  std::uint8_t info;
+  if (lookahead.at == text.data() + i) {
+    previous = lookahead.c;
+    length = lookahead.length;
+    info = lookahead.info;
+  } else {
+    previous = Decode(text, i, length);
+    info = InfoOf(previous);
+  }
   // An invalid byte stands for itself in one cell.
   int widest = length == 1 && previous >= 0x80 ? 1 : CellsOf(info);
   std::size_t end = i + length;
@@ -245,7 +263,10 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
     if (static_cast<unsigned char>(text[end]) < 0x80 && Ordinary(info)) break;
     const char32_t next = Decode(text, end, length);
     const std::uint8_t nextInfo = InfoOf(next);
-    if (Ordinary(info) && Ordinary(nextInfo)) break;
+    if (Ordinary(info) && Ordinary(nextInfo)) {
+      lookahead = {text.data() + end, next, length, nextInfo};
+      break;
+    }
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next), &state))
       break;

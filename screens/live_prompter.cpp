@@ -32,6 +32,79 @@ std::string Clock(std::int64_t seconds) {
   return s + std::to_string(rest);
 }
 
+// What a key does. Remotes, clickers and pedals send PgUp/PgDn, Left/Right
+// or Up/Down, B or ".", and from one button F5 and Esc in turn: Esc only
+// pauses, so that such a button can never end the prompter on air.
+enum class LiveKey {
+  none,
+  pauseResume, // Space, F5 (Enter too, unless a scene number is typed)
+  pause,       // Esc
+  faster,      // Up, Right, +
+  slower,      // Down, Left, -
+  nextScene,   // PgDn
+  previousScene,
+  start, // Home
+  digit, // a scene number being typed
+  backspace,
+  enter,
+  blank,   // B, "."
+  reverse, // R
+  quit,    // Q
+};
+
+constexpr std::uint8_t kF5 = platform::scan::f1 + 4;
+
+LiveKey LiveKeyFor(const BiosKey& key) {
+  const std::uint8_t ch = key.ch;
+  if (ch == 0) {
+    switch (key.scan) {
+    case kF5:
+      return LiveKey::pauseResume;
+    case scan::up:
+    case scan::right:
+      return LiveKey::faster;
+    case scan::down:
+    case scan::left:
+      return LiveKey::slower;
+    case scan::pgDn:
+      return LiveKey::nextScene;
+    case scan::pgUp:
+      return LiveKey::previousScene;
+    case scan::home:
+      return LiveKey::start;
+    default:
+      return LiveKey::none;
+    }
+  }
+  if (ch >= '0' && ch <= '9') return LiveKey::digit;
+  switch (ch) {
+  case ' ':
+    return LiveKey::pauseResume;
+  case 13:
+    return LiveKey::enter;
+  case 8:
+    return LiveKey::backspace;
+  case 27:
+    return LiveKey::pause;
+  case '+': // the keypad's too
+    return LiveKey::faster;
+  case '-':
+    return LiveKey::slower;
+  case 'b':
+  case 'B':
+  case '.':
+    return LiveKey::blank;
+  case 'r':
+  case 'R':
+    return LiveKey::reverse;
+  case 'q':
+  case 'Q':
+    return LiveKey::quit;
+  default:
+    return LiveKey::none;
+  }
+}
+
 class LiveView {
 public:
   LiveView(platform::TerminalPort& port, const prompter::LiveSource& source,
@@ -157,8 +230,14 @@ void LiveView::Wheel(bool down, std::int64_t now) {
 }
 
 bool LiveView::Key(const BiosKey& key, std::int64_t now) {
-  const std::uint8_t ch = key.ch;
-  const std::uint8_t code = key.scan;
+  const LiveKey action = LiveKeyFor(key);
+  if (action == LiveKey::quit) {
+    if (!running_ || now < quitUntil_) return false;
+    quitUntil_ = now + kQuitMs;
+    return true;
+  }
+  quitUntil_ = 0;
+  if (action != LiveKey::digit && action != LiveKey::backspace && action != LiveKey::enter) typed_.clear();
   auto speed = [&](int by) {
     const double stepped = std::round(wpm_ / prompter::kLiveSpeedStep) * prompter::kLiveSpeedStep + by;
     Reanchor(now);
@@ -166,52 +245,55 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
     noteUntil_ = now + kNoteMs;
     notice_.clear();
   };
-  if (ch == 'q' || ch == 'Q') {
-    if (!running_ || now < quitUntil_) return false;
-    quitUntil_ = now + kQuitMs;
-    return true;
-  }
-  quitUntil_ = 0;
-  if (ch >= '0' && ch <= '9') {
-    if (typed_.size() < 5) typed_ += static_cast<char>(ch);
-    return true;
-  }
-  if (ch == 8 && code == scan::backspace) {
+  auto sceneAtCue = [&] { return SceneOf(script_->CueLineAt(Position(now))); };
+  switch (action) {
+  case LiveKey::digit:
+    if (typed_.size() < 5) typed_ += static_cast<char>(key.ch);
+    break;
+  case LiveKey::backspace:
     if (!typed_.empty()) typed_.pop_back();
-    return true;
-  }
-  if (ch == 13) {
-    if (!typed_.empty()) {
+    break;
+  case LiveKey::enter:
+    if (typed_.empty()) {
+      SetRunning(!running_, now);
+    } else {
       JumpToScene(std::stoi(typed_), now);
       typed_.clear();
-    } else {
-      SetRunning(!running_, now);
     }
-    return true;
-  }
-  typed_.clear();
-  if (ch == ' ' || (ch == 0 && code == 0x3F)) { // F5
+    break;
+  case LiveKey::pauseResume:
     SetRunning(!running_, now);
-  } else if (ch == 27) {
-    SetRunning(false, now); // a clicker's Esc must never end the prompter
-  } else if (ch == '+' || (ch == 0 && (code == scan::up || code == scan::right))) {
+    break;
+  case LiveKey::pause:
+    SetRunning(false, now);
+    break;
+  case LiveKey::faster:
     speed(prompter::kLiveSpeedStep);
-  } else if (ch == '-' || (ch == 0 && (code == scan::down || code == scan::left))) {
+    break;
+  case LiveKey::slower:
     speed(-prompter::kLiveSpeedStep);
-  } else if (ch == 0 && code == scan::pgDn) {
-    const int scene = SceneOf(script_->CueLineAt(Position(now)));
-    if (auto line = script_->SceneStart(std::max(scene + 1, source_.FirstScene())))
+    break;
+  case LiveKey::nextScene:
+    if (auto line = script_->SceneStart(std::max(sceneAtCue() + 1, source_.FirstScene())))
       MoveTo(script_->PositionOfLine(*line), now);
-  } else if (ch == 0 && code == scan::pgUp) {
-    const int scene = SceneOf(script_->CueLineAt(Position(now)));
-    auto line = script_->SceneStart(scene - 1);
+    break;
+  case LiveKey::previousScene: {
+    auto line = script_->SceneStart(sceneAtCue() - 1);
     MoveTo(line ? script_->PositionOfLine(*line) : 0.0, now);
-  } else if (ch == 0 && code == scan::home) {
+    break;
+  }
+  case LiveKey::start:
     MoveTo(0, now);
-  } else if (ch == 'b' || ch == 'B' || ch == '.') {
+    break;
+  case LiveKey::blank:
     blank_ = !blank_;
-  } else if (ch == 'r' || ch == 'R') {
+    break;
+  case LiveKey::reverse:
     reverse_ = !reverse_;
+    break;
+  case LiveKey::quit:
+  case LiveKey::none:
+    break;
   }
   return true;
 }
