@@ -1,5 +1,6 @@
 #include "platform/terminfo.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -80,6 +81,13 @@ CursorAddressing TerminalCursorAddressing(std::string_view term,
     for (const std::string& sub : {letter, hex})
       if (ReadFile(dir + "/" + sub + "/" + std::string(term), bytes)) return CursorAddressingOfEntry(bytes);
   return CursorAddressing::unknown;
+}
+
+bool TerminalAddressesCursor(const char* term) {
+  const std::string_view name = term ? term : "";
+  if (name.empty() || name == "dumb" || name.starts_with("dumb-") || name == "unknown") return false;
+  return TerminalCursorAddressing(name, [](const char* variable) { return std::getenv(variable); }) !=
+         CursorAddressing::no;
 }
 
 } // namespace platform

@@ -20,4 +20,9 @@ CursorAddressing CursorAddressingOfEntry(std::string_view entry);
 CursorAddressing TerminalCursorAddressing(std::string_view term,
                                           const std::function<const char*(const char*)>& getenv);
 
+// Whether the terminal `term` (the value of TERM, or null) can move the
+// cursor: not when it names none, a dumb one, or one whose description has
+// no cursor addressing.
+bool TerminalAddressesCursor(const char* term);
+
 } // namespace platform

@@ -14,6 +14,7 @@
 #include "platform/fatal_error.h"
 #include "platform/temp_files.h"
 #include "platform/terminal.h"
+#include "platform/terminfo.h"
 #include "platform/text_width.h"
 #include "printing/print_existing.h"
 #include "prompter/prompter_run.h"
@@ -339,11 +340,9 @@ int RunLive(const BatchOptions& options) {
     Say("can't read " + options.source + ": " + std::strerror(errno));
     return 1;
   }
-  const char* termName = std::getenv("TERM");
-  const std::string_view name = termName ? termName : "";
-  if (name.empty() || name == "dumb" || name.starts_with("dumb-") || name == "unknown") {
-    Say("the terminal (TERM=" + std::string(name) +
-        ") cannot place the cursor; the live prompter needs one that can");
+  if (const char* term = std::getenv("TERM"); !platform::TerminalAddressesCursor(term)) {
+    Say("the terminal (TERM=" + std::string(term ? term : "") +
+        ") cannot place the cursor, and the live prompter needs one that can");
     return 1;
   }
   prompter::LiveSource source;

@@ -220,22 +220,8 @@ void InteractiveProgram::ExitHandler() {
   ClrScr(tk);
 }
 
-namespace {
-
-// Whether the terminal TERM names can move the cursor: not when TERM names
-// none, a dumb one, or one whose description has no cursor addressing.
-bool TerminalAddressesCursor(const char* term) {
-  const std::string_view name = term ? term : "";
-  if (name.empty() || name == "dumb" || name.starts_with("dumb-") || name == "unknown") return false;
-  return platform::TerminalCursorAddressing(name, [](const char* variable) {
-           return std::getenv(variable);
-         }) != platform::CursorAddressing::no;
-}
-
-} // namespace
-
 int RunInteractive(int argc, char** argv) {
-  if (const char* name = std::getenv("TERM"); !TerminalAddressesCursor(name)) {
+  if (const char* name = std::getenv("TERM"); !platform::TerminalAddressesCursor(name)) {
     std::cerr << "folioframe: the terminal (TERM=" << (name ? name : "")
               << ") cannot place the cursor, and the interactive program needs one that can; "
                  "try 'folioframe --help' for the batch mode.\n";

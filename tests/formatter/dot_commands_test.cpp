@@ -94,7 +94,7 @@ TEST(ReadDotLine, ArgumentsStandInFixedColumns) {
   EXPECT_EQ(before(".SN x"), 0);
 }
 
-TEST(ReadDotLine, PageLengthFloorIsThePasses) {
+TEST(ReadDotLine, APageBelowTheCallersFloorIsTheFullPage) {
   for (const int shortest : {12, 14}) {
     SCOPED_TRACE(shortest);
     formatter::ScriptSettings below, at;

@@ -417,4 +417,26 @@ TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
   EXPECT_TRUE(std::filesystem::exists("show.two"));
 }
 
+// The live prompter needs a terminal that places the cursor; it writes no
+// file, and a script it cannot read or follow is told before the screen is
+// touched.
+TEST(Batch, TheLivePrompterRefusesWhatItCannotShow) {
+  ScratchDir dir;
+  WriteFile("show.asc", kScript);
+  WriteFile("chain.asc", ".A words\r\n.CH nowhere.asc\r\n");
+  const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
+  const std::pair<std::string, std::string> cases[] = {
+      {"TERM=dumb " + program + " --prompt show.asc", "cannot place the cursor"},
+      {program + " --prompt missing.asc", "can't read missing.asc"},
+      {program + " --prompt chain.asc", "I can't find NOWHERE.ASC to chain."},
+  };
+  for (const auto& [command, message] : cases) {
+    const int raw = std::system((command + " </dev/null >stdout.txt 2>stderr.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << command;
+    EXPECT_NE(ReadFile("stderr.txt").find(message), std::string::npos) << ReadFile("stderr.txt");
+    EXPECT_EQ(ReadFile("stdout.txt"), "");
+  }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"chain.asc", "show.asc", "stderr.txt", "stdout.txt"}));
+}
+
 } // namespace
