@@ -400,7 +400,10 @@ void PdfWriter::DrawSheet() {
   cairo_rectangle(d.cr, kMargin, kMargin, d.pageWidth - 2 * kMargin, d.pageHeight - 2 * kMargin);
   cairo_clip(d.cr);
   cairo_set_source_rgb(d.cr, 0, 0, 0);
-  bool underlines = false;
+  struct Underline {
+    double x0, x1, y;
+  };
+  std::vector<Underline> underlines;
   for (std::size_t r = 0; r < sheet_.size(); ++r) {
     const Row& row = sheet_[r];
     const double baseline = d.top + static_cast<double>(r) * d.lineHeight + d.baseline;
@@ -412,14 +415,24 @@ void PdfWriter::DrawSheet() {
       std::size_t end = c;
       while (end < row.size() && row[end].underline)
         ++end;
-      cairo_rectangle(d.cr, d.left + static_cast<double>(c) * d.cellWidth, baseline + d.underlineOffset,
-                      static_cast<double>(end - c) * d.cellWidth, d.underlineThickness);
-      underlines = true;
+      underlines.push_back({d.left + static_cast<double>(c) * d.cellWidth,
+                            d.left + static_cast<double>(end) * d.cellWidth,
+                            baseline + d.underlineOffset + d.underlineThickness / 2});
       c = end - 1;
     }
     if (over) DrawText(row, true, baseline);
   }
-  if (underlines) cairo_fill(d.cr);
+  if (!underlines.empty()) {
+    // Strokes of the underline's thickness: two points a line in the PDF.
+    cairo_new_path(d.cr);
+    for (const Underline& u : underlines) {
+      cairo_move_to(d.cr, u.x0, u.y);
+      cairo_line_to(d.cr, u.x1, u.y);
+    }
+    cairo_set_line_width(d.cr, d.underlineThickness);
+    cairo_set_line_cap(d.cr, CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(d.cr);
+  }
   cairo_restore(d.cr);
   cairo_show_page(d.cr);
   ++pages_;
