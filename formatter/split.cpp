@@ -403,7 +403,9 @@ SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, Wo
                          WorkFileWriter& right) {
   source.DecodeInto(&context.settings.encoding);
   source.ExpandTabs(true);
-  return ColumnSplit(context, source, left, right).Run();
+  const SplitResult result = ColumnSplit(context, source, left, right).Run();
+  source.DecodeInto(nullptr); // the settings may end before the reader
+  return result;
 }
 
 } // namespace formatter

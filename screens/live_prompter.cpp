@@ -200,13 +200,14 @@ void LiveView::Measure() {
   if (!first) return;
   // The pace and the place asked for, once there is text to measure them on
   // (a terminal too small at the start has none yet).
-  if (options_.durationSeconds > 0) {
-    const double words = static_cast<double>(script_->TotalWords());
-    wpm_ = std::clamp(words * 60.0 / options_.durationSeconds, double{prompter::kLiveMinSpeed},
-                      double{prompter::kLiveMaxSpeed});
-  }
   if (options_.startScene > 0) {
     if (auto line = script_->SceneStart(options_.startScene)) words_ = script_->PositionOfLine(*line);
+  }
+  if (options_.durationSeconds > 0) {
+    // The words from the place it starts at to the end, in that time.
+    const double words = static_cast<double>(script_->TotalWords()) - words_;
+    wpm_ = std::clamp(words * 60.0 / options_.durationSeconds, double{prompter::kLiveMinSpeed},
+                      double{prompter::kLiveMaxSpeed});
   }
 }
 

@@ -275,13 +275,13 @@ TEST(LivePrompter, AScriptWithoutAudioTextAndATerminalTooSmallAtTheStart) {
   live.term.ResizeTo(25, 80);
   live.term.Pass(10);
   live.term.Type(" ");
-  live.term.Pass(5000);
+  live.term.Pass(7000);
   live.term.Type("qq");
   live.Run();
   EXPECT_EQ(live.At(1005).Line(1), "Enlarge to");
   EXPECT_EQ(live.At(1005).Line(2), "20 x 6    ");
   EXPECT_EQ(live.CueAt(1015), "L11");
-  EXPECT_EQ(live.FirstTime("L12"), 1020 + 3000);
+  EXPECT_EQ(live.FirstTime("L12"), 1020 + 6000);
 }
 
 TEST(LivePrompter, AUtf8ScriptShowsItsCharacters) {
@@ -297,7 +297,7 @@ TEST(LivePrompter, AUtf8ScriptShowsItsCharacters) {
 TEST(LivePrompter, DurationSetsThePaceAndStartSceneThePlace) {
   ScratchDir dir;
   screens::LivePrompterOptions options;
-  options.durationSeconds = 60; // 100 words in a minute
+  options.durationSeconds = 60; // the 50 words from scene 2 on in a minute
   options.startScene = 2;
   Live live(Lines(20, 10), {25, 80}, options);
   live.term.Type(" ");
@@ -305,7 +305,8 @@ TEST(LivePrompter, DurationSetsThePaceAndStartSceneThePlace) {
   live.term.Type("q");
   live.Run();
   EXPECT_EQ(live.CueAt(1000), "L11");
-  EXPECT_EQ(live.FirstTime("L12"), 1000 + 3000); // five words at 100 a minute
+  EXPECT_EQ(live.FirstTime("L12"), 1000 + 6000); // five words at 50 a minute
+  EXPECT_NE(live.At(1000).Line(25).find("1:00 left"), std::string::npos) << live.At(1000).Line(25);
   // The end: the text stands on the last line, paused.
   EXPECT_EQ(live.CueAt(100000), "L20");
   EXPECT_NE(live.At(100000).Line(25).find("PAUSED"), std::string::npos);
