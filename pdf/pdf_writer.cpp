@@ -122,7 +122,6 @@ PaperSize SizeOf(Paper paper) {
 }
 
 struct PdfWriter::Drawing {
-  PdfWriter* writer = nullptr;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   FcConfig* fonts = nullptr;
@@ -164,7 +163,6 @@ PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
   settings_.gridLines = std::max(settings_.gridLines, 1);
   form_.AttachSink(*this, file.Path());
   Drawing& d = *drawing_;
-  d.writer = this;
   const PaperSize size = SizeOf(settings_.paper);
   d.pageWidth = size.width;
   d.pageHeight = size.height;
@@ -248,6 +246,9 @@ void PdfWriter::LayOut() {
 PdfWriter::~PdfWriter() {
   dropped_ = !finished_;
   form_.Discard();
+  // cairo writes what it still holds when it is destroyed: that happens
+  // here, while the rest of the writer is alive to refuse it.
+  drawing_.reset();
 }
 
 void PdfWriter::SetTitle(const std::string& title) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -88,6 +89,23 @@ void Forget(Entry* entry) {
   }
   entry->state.store(Entry::kFree);
 }
+// Holds back every signal while a file is created and registered, so that a
+// termination or crash signal never finds a file on disk that its handler
+// does not know of.
+class SignalsHeld {
+public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+  sigset_t saved_;
+};
 } // namespace
 
 void UnlinkTempFilesSignalSafe() {
@@ -118,9 +136,19 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 
 int TempFile::Create(const std::string& path) {
   Remove();
+  SignalsHeld held;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   Adopt(path);
+  return fd;
+}
+
+int TempFile::CreateUnique(std::string& pattern, int suffixLength) {
+  Remove();
+  SignalsHeld held;
+  int fd = ::mkstemps(pattern.data(), suffixLength);
+  if (fd < 0) return -1;
+  Adopt(pattern);
   return fd;
 }
 

@@ -27,6 +27,10 @@ public:
   // Creates `path` with O_EXCL. Returns the open descriptor (write only), or
   // -1 with errno set (EEXIST when the name is taken).
   int Create(const std::string& path);
+  // Creates a file of a unique name from `pattern` (mkstemps: six X before
+  // the last `suffixLength` characters) and writes the name into it. Returns
+  // the open descriptor (read and write), or -1 with errno set.
+  int CreateUnique(std::string& pattern, int suffixLength = 0);
   // Takes charge of an existing file made elsewhere.
   void Adopt(const std::string& path);
   bool Exists() const { return !path_.empty(); }

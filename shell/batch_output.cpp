@@ -51,9 +51,8 @@ bool BatchOutput::Open(const std::string& path) {
   if (std::size_t cut = path_.find_last_of('/'); cut != std::string::npos)
     dir = path_.substr(0, cut == 0 ? 1 : cut);
   std::string pattern = dir + "/.folioframe-XXXXXX";
-  int fd = ::mkstemp(pattern.data());
+  int fd = temp_.CreateUnique(pattern);
   if (fd < 0) return false;
-  temp_.Adopt(pattern);
   // mkstemp makes the file private: a replaced file keeps its mode, a new one
   // gets the usual permissions.
   mode_t mask = ::umask(0);

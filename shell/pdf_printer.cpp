@@ -63,9 +63,8 @@ void PdfPrinterJob::Open(PrinterRoute route, const std::string& portPath, const 
     const char* dir = std::getenv("TMPDIR");
     std::string pattern =
         std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/folioframe-XXXXXX.pdf";
-    const int fd = ::mkstemps(pattern.data(), 4);
+    const int fd = spooled_.CreateUnique(pattern, 4);
     if (fd < 0) throw platform::FatalError{platform::dosPrinterFailure, kPlace, pattern, errno};
-    spooled_.Adopt(pattern);
     spooledWriter_.Attach(fd, pattern, true);
     pdf_ = std::make_unique<pdf::PdfWriter>(settings, spooledWriter_);
     open_ = pdf_.get();

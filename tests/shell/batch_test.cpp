@@ -1,9 +1,11 @@
 // The batch mode, run as users run it: the built program in a scratch
 // directory, its output files, messages and exit status.
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,7 +369,13 @@ bool AnyWorkFile(const ScratchDir& dir) {
 
 TEST(Batch, ACrashInTheMiddleOfARunLeavesNoWorkFiles) {
   ScratchDir dir;
-  WriteFile("long.asc", LongScript(40 << 20));
+  WriteFile("long.asc", LongScript(4 << 20));
+  // The output is a pipe that nobody reads: once its buffer is full the run
+  // waits there with its work files open, so the signal always finds it in the
+  // middle, however loaded the machine is.
+  ASSERT_EQ(::mkfifo("long.out", 0600), 0);
+  const int reader = ::open("long.out", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -385,9 +393,9 @@ TEST(Batch, ACrashInTheMiddleOfARunLeavesNoWorkFiles) {
   ::kill(pid, SIGABRT);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  ::close(reader);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
   EXPECT_FALSE(AnyWorkFile(dir));
-  EXPECT_FALSE(std::filesystem::exists("long.out"));
 }
 
 TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {

@@ -184,6 +184,10 @@ TEST_F(ProgramTest, AnUnreachablePrinterIsNamedOnTheOptionScreen) {
   ::setenv("FOLIOFRAME_LPT1", "no/dir/lpt1.out", 1);
   ::unsetenv("FOLIOFRAME_LPT3");
   const bool noLp2 = !std::filesystem::exists("/dev/lp2");
+  // No print spooler on the PATH: where there is one, it takes the jobs of
+  // a port that is neither set nor present.
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", dir.Path().c_str(), 1);
   TwoColumnOf("training");
   Key(kF1);    // LPT1
   Key("\x1b"); // the notice
@@ -196,6 +200,7 @@ TEST_F(ProgramTest, AnUnreachablePrinterIsNamedOnTheOptionScreen) {
   Key("n");
   Key("\x1b");
   EXPECT_TRUE(Run());
+  ::setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(Showed("Set FOLIOFRAME_LPT1 to a printer: none at no/dir/lpt1.out"));
   if (noLp2) {
     EXPECT_TRUE(Showed("Set FOLIOFRAME_LPT3 to a printer: none at /dev/lp2"));
