@@ -68,6 +68,7 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
     std::size_t next = fit; // the next character, underscores passed
     while (next < text.size() && text[next] == '_')
       ++next;
+    if (next == text.size() && more) break; // it is in the next piece
     std::size_t nextCells = 0;
     if (next < text.size()) NextCharacter(text, next, true, nextCells);
     const bool nextWide = nextCells == 2;

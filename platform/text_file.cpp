@@ -202,10 +202,13 @@ bool TextReader::ReadPieceBytes(std::string& piece, std::size_t limit, PieceEnd 
   auto blank = [](char c) { return c == ' ' || c == 8 || c == 12; };
   std::size_t cut = piece.size();
   if (end == PieceEnd::beforeBlank) {
+    // Only in the second half of the piece: the start of a line (a dot
+    // command and the text after it) always comes in its first piece.
+    const std::size_t half = piece.size() / 2;
     std::size_t i = piece.size();
-    while (i > 1 && !(blank(piece[i - 1]) && !blank(piece[i - 2])))
+    while (i > 1 && i > half && !(blank(piece[i - 1]) && !blank(piece[i - 2])))
       --i;
-    if (i > 1) {
+    if (i > 1 && i > half) {
       cut = i - 1;
     } else {
       // No blank to end at: at least never inside a UTF-8 sequence.

@@ -67,8 +67,9 @@ public:
   // How a piece of a long line ends.
   enum class PieceEnd {
     anywhere,    // after exactly `limit` bytes
-    beforeBlank, // before a blank that follows a non-blank where there is one,
-                 // never inside a UTF-8 sequence
+    beforeBlank, // before a blank that follows a non-blank where there is one
+                 // in the second half of the piece, never inside a UTF-8
+                 // sequence
   };
   // Reads the next piece of the current line, or the first piece of the next
   // line: at most about `limit` bytes (a tab's blanks may go up to 7 over).

@@ -82,6 +82,29 @@ TEST(SourceText, ALineOfAnyLengthIsReadWhole) {
   }
 }
 
+// A paragraph of wide characters without a blank, typed as one line longer
+// than a piece, breaks between wide characters only and keeps every one.
+TEST(SourceText, ALongLineOfWideCharactersBreaksBetweenThem) {
+  ScratchDir dir;
+  const std::string chars[] = {"\xE6\x9D\xB1", "\xE4\xBA\xAC", "\xE3\x81\xAF", "\xE3\x80\x82"};
+  std::string text;
+  for (int i = 0; i < 40000; ++i)
+    text += chars[i % 7 % 4];
+  const std::string out = Format("--two-column", ".A " + text + "\r\n");
+  std::string kept;
+  for (std::size_t from = 0, end; (end = out.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    const std::string line = out.substr(from, end - from);
+    if (line.size() <= 45 || line.compare(0, 45, std::string(45, ' ')) != 0) continue;
+    // Page breaks: "(CONTINUED)", and the page number further right.
+    if (line.substr(45) == "(CONTINUED)" || line[45] == ' ') continue;
+    kept += line.substr(45);
+    if (kept.size() < text.size()) {
+      EXPECT_EQ(platform::Utf8Cells(line.substr(45)), 30u) << line;
+    }
+  }
+  EXPECT_TRUE(kept == text);
+}
+
 // The printing of an existing file keeps every character of a long line.
 TEST(SourceText, PrintingAFileKeepsALongLineWhole) {
   ScratchDir dir;
