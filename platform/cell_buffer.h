@@ -36,6 +36,9 @@ public:
   // Rows and columns outside the screen are ignored.
   void Set(int row, int col, std::uint8_t ch, std::uint8_t attr);
   void Fill(std::uint8_t ch, std::uint8_t attr);
+  // Row `toRow` shows what row `fromRow` of `from` shows: bytes, attributes
+  // and the clusters of its text cells.
+  void CopyRow(const CellBuffer& from, int fromRow, int toRow);
 
   static constexpr std::uint8_t kTextByte = 0;
   static constexpr std::size_t kMaxCluster = 15;

@@ -53,11 +53,8 @@ int RowToLeaveOut(const Frame& frame) {
 Frame FrameWithoutRow(const Frame& frame, int row) {
   Frame out = frame;
   if (row < 1 || row > kScreenRows) return out;
-  auto bytes = out.cells.Bytes();
-  const auto from = frame.cells.Bytes();
-  constexpr int rowBytes = kScreenCols * 2;
   for (int r = row; r < kScreenRows; ++r)
-    std::copy_n(from.begin() + r * rowBytes, rowBytes, bytes.begin() + (r - 1) * rowBytes);
+    out.cells.CopyRow(frame.cells, r + 1, r);
   for (int col = 1; col <= kScreenCols; ++col)
     out.cells.Set(kScreenRows, col, ' ', kNormalAttr);
   if (out.cursorRow > row) --out.cursorRow;

@@ -1,6 +1,7 @@
 // A UTF-8 script's screen output in a real terminal emulator (tmux): the
 // viewer shows it as UTF-8, wide characters in two cells, and the AUDIO
-// column starts in the same terminal column on every line.
+// column starts in the same terminal column on every line, on 25 rows and
+// on 24 (where the rows below the one left out move up with their text).
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,18 @@ using namespace tmux_testing;
 
 namespace {
 
-TEST(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
+class Utf8Terminal : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override { SessionRows() = GetParam(); }
+  void TearDown() override { SessionRows() = 25; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8Terminal, ::testing::Values(25, 24),
+                         [](const ::testing::TestParamInfo<int>& rows) {
+                           return std::to_string(rows.param);
+                         });
+
+TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   std::filesystem::copy_file(std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/CAFE.ASC", "CAFE.ASC");
