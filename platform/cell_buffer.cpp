@@ -55,6 +55,12 @@ void CellBuffer::SetText(int row, int col, std::string_view cluster, int cells, 
   }
 }
 
+void CellBuffer::CopyRow(int from, int to) {
+  if (!OnScreen(from, 1) || !OnScreen(to, 1)) return;
+  std::copy_n(bytes_.begin() + Offset(from, 1), kScreenCols * 2, bytes_.begin() + Offset(to, 1));
+  std::copy_n(texts_.begin() + Index(from, 1), kScreenCols, texts_.begin() + Index(to, 1));
+}
+
 std::string_view CellBuffer::TextAt(int row, int col, bool& tail) const {
   tail = false;
   if (!OnScreen(row, col) || bytes_[Offset(row, col)] != kTextByte) return {};

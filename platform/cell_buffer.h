@@ -47,6 +47,8 @@ public:
   // `tail` tells the right half of a wide character (the cluster is then
   // that of the cell to the left).
   std::string_view TextAt(int row, int col, bool& tail) const;
+  // Row `to` becomes a copy of row `from`, the characters it shows included.
+  void CopyRow(int from, int to);
 
   std::span<std::uint8_t, kScreenBytes> Bytes() { return bytes_; }
   std::span<const std::uint8_t, kScreenBytes> Bytes() const { return bytes_; }

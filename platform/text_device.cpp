@@ -34,7 +34,9 @@ bool RowIsEmpty(const CellBuffer& cells, int row) {
   const int background = cells.Attr(row, 1) & 0xF0;
   for (int col = 1; col <= kScreenCols; ++col) {
     const std::uint8_t ch = cells.Char(row, col);
+    bool tail = false;
     if ((ch != ' ' && ch != 0 && ch != 255) || (cells.Attr(row, col) & 0xF0) != background) return false;
+    if (ch == CellBuffer::kTextByte && !cells.TextAt(row, col, tail).empty()) return false;
   }
   return true;
 }
@@ -53,11 +55,8 @@ int RowToLeaveOut(const Frame& frame) {
 Frame FrameWithoutRow(const Frame& frame, int row) {
   Frame out = frame;
   if (row < 1 || row > kScreenRows) return out;
-  auto bytes = out.cells.Bytes();
-  const auto from = frame.cells.Bytes();
-  constexpr int rowBytes = kScreenCols * 2;
   for (int r = row; r < kScreenRows; ++r)
-    std::copy_n(from.begin() + r * rowBytes, rowBytes, bytes.begin() + (r - 1) * rowBytes);
+    out.cells.CopyRow(r + 1, r);
   for (int col = 1; col <= kScreenCols; ++col)
     out.cells.Set(kScreenRows, col, ' ', kNormalAttr);
   if (out.cursorRow > row) --out.cursorRow;

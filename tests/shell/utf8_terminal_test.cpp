@@ -14,7 +14,20 @@ using namespace tmux_testing;
 
 namespace {
 
-TEST(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
+// On a terminal of 25 rows and on one of 24, where a row is left out and the
+// rows below it move up with the characters they show.
+class Utf8Terminal : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override { SessionRows() = GetParam(); }
+  void TearDown() override { SessionRows() = 25; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8Terminal, ::testing::Values(25, 24),
+                         [](const ::testing::TestParamInfo<int>& rows) {
+                           return std::to_string(rows.param);
+                         });
+
+TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   std::filesystem::copy_file(std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/CAFE.ASC", "CAFE.ASC");
