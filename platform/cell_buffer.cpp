@@ -22,6 +22,12 @@ void CellBuffer::Fill(std::uint8_t ch, std::uint8_t attr) {
   texts_.fill(Text{});
 }
 
+void CellBuffer::CopyRow(const CellBuffer& from, int fromRow, int toRow) {
+  if (!OnScreen(fromRow, 1) || !OnScreen(toRow, 1)) return;
+  std::copy_n(from.bytes_.begin() + Offset(fromRow, 1), kScreenCols * 2, bytes_.begin() + Offset(toRow, 1));
+  std::copy_n(from.texts_.begin() + Index(fromRow, 1), kScreenCols, texts_.begin() + Index(toRow, 1));
+}
+
 // Characters that must never reach the terminal: controls, and the
 // formatting characters that reorder or hide text.
 bool Unprintable(char32_t c) {
@@ -53,12 +59,6 @@ void CellBuffer::SetText(int row, int col, std::string_view cluster, int cells, 
     Set(row, col + 1, kTextByte, attr);
     texts_[static_cast<std::size_t>(Index(row, col + 1))].size = kTail;
   }
-}
-
-void CellBuffer::CopyRow(int from, int to) {
-  if (!OnScreen(from, 1) || !OnScreen(to, 1)) return;
-  std::copy_n(bytes_.begin() + Offset(from, 1), kScreenCols * 2, bytes_.begin() + Offset(to, 1));
-  std::copy_n(texts_.begin() + Index(from, 1), kScreenCols, texts_.begin() + Index(to, 1));
 }
 
 std::string_view CellBuffer::TextAt(int row, int col, bool& tail) const {

@@ -36,6 +36,9 @@ public:
   // Rows and columns outside the screen are ignored.
   void Set(int row, int col, std::uint8_t ch, std::uint8_t attr);
   void Fill(std::uint8_t ch, std::uint8_t attr);
+  // Row `toRow` shows what row `fromRow` of `from` shows: bytes, attributes
+  // and the clusters of its text cells.
+  void CopyRow(const CellBuffer& from, int fromRow, int toRow);
 
   static constexpr std::uint8_t kTextByte = 0;
   static constexpr std::size_t kMaxCluster = 15;
@@ -47,8 +50,6 @@ public:
   // `tail` tells the right half of a wide character (the cluster is then
   // that of the cell to the left).
   std::string_view TextAt(int row, int col, bool& tail) const;
-  // Row `to` becomes a copy of row `from`, the characters it shows included.
-  void CopyRow(int from, int to);
 
   std::span<std::uint8_t, kScreenBytes> Bytes() { return bytes_; }
   std::span<const std::uint8_t, kScreenBytes> Bytes() const { return bytes_; }

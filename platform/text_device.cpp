@@ -56,7 +56,7 @@ Frame FrameWithoutRow(const Frame& frame, int row) {
   Frame out = frame;
   if (row < 1 || row > kScreenRows) return out;
   for (int r = row; r < kScreenRows; ++r)
-    out.cells.CopyRow(r + 1, r);
+    out.cells.CopyRow(frame.cells, r + 1, r);
   for (int col = 1; col <= kScreenCols; ++col)
     out.cells.Set(kScreenRows, col, ' ', kNormalAttr);
   if (out.cursorRow > row) --out.cursorRow;

@@ -358,9 +358,9 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
 
 struct PrompterPass::Impl {
   Impl(PrompterContext& context, const PrompterGeometry& g, platform::TextWriter& out)
-      : geometry(g),
-        layout(out, context.events, formatter::Destination::screen, geometry, text,
-               PrompterPage{context.script.pageLength, context.script.linesPerPage, true, false}),
+      : geometry(g), layout(out, context.events, formatter::Destination::screen, geometry, text,
+                            PrompterPage{context.script.pageLength, context.script.linesPerPage, true, false,
+                                         context.header.encoding.Utf8()}),
         pass(context, layout) {}
 
   PrompterGeometry geometry;

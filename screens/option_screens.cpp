@@ -247,6 +247,15 @@ std::function<std::string(int&)> PlainText(int empty) {
   };
 }
 
+// The printer's own items, by number: copies go to the printer or into a PDF;
+// the pause between pages and the port only to the printer.
+ItemSet PrinterItemsDisabled(formatter::Destination to, int copies, int pause, int port) {
+  ItemSet set;
+  if (to != formatter::Destination::printer) set[pause] = set[port] = true;
+  if (!formatter::PrinterForm(to)) set[copies] = true;
+  return set;
+}
+
 } // namespace
 
 void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow) {
@@ -270,13 +279,7 @@ bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
       Exit("   eXit to main menu - or press <ESC>"),
   };
   const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output"};
-  auto disabled = [&] {
-    ItemSet set;
-    // Copies apply to a PDF as to the printer; pauses and the port do not.
-    if (output.printTo != formatter::Destination::printer) set[5] = set[6] = true;
-    if (!formatter::PrinterForm(output.printTo)) set[4] = true;
-    return set;
-  };
+  auto disabled = [&] { return PrinterItemsDisabled(output.printTo, 4, 5, 6); };
   return RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, call);
 }
 
@@ -301,12 +304,8 @@ bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
   };
   const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output"};
   auto disabled = [&] {
-    ItemSet set;
-    if (options.printTo != formatter::Destination::printer)
-      set[9] = set[10] = true;
-    else if (options.acrossPerfs)
-      set[9] = true;
-    if (!formatter::PrinterForm(options.printTo)) set[8] = true;
+    ItemSet set = PrinterItemsDisabled(options.printTo, 8, 9, 10);
+    if (options.acrossPerfs) set[9] = true; // no page breaks to pause at
     return set;
   };
   return RunScreen(ui, state.prompter, state.leaveToMenu, layout, items, disabled, call);
@@ -332,12 +331,7 @@ bool RunSceneSortOptions(ScreenContext& ui, OptionScreenState& state, formatter:
       Exit("       eXit to main menu - or press <ESC>"),
   };
   const ScreenLayout layout{49, 42, "Options: Folioframe Scene Sort Output"};
-  auto disabled = [&] {
-    ItemSet set;
-    if (output.printTo != formatter::Destination::printer) set[7] = set[8] = true;
-    if (!formatter::PrinterForm(output.printTo)) set[6] = true;
-    return set;
-  };
+  auto disabled = [&] { return PrinterItemsDisabled(output.printTo, 6, 7, 8); };
   return RunScreen(ui, state.sceneSort, state.leaveToMenu, layout, items, disabled, call);
 }
 

@@ -115,11 +115,6 @@ formatter::Destination BatchDestination(const BatchOptions& options) {
   return options.printer ? formatter::Destination::printer : formatter::Destination::disk;
 }
 
-// The default output's extension: the kind of output's, or "PDF".
-std::string OutputExtension(const BatchOptions& options, const char* extension) {
-  return options.pdf ? "PDF" : extension;
-}
-
 std::string SourceTitle(const BatchOptions& options) {
   return platform::DosUpper(platform::DosBaseName(options.source));
 }
@@ -150,77 +145,40 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool OpenTarget(BatchOutput& target, const std::string& outputPath);
+// Where a batch run reads and writes: `source` is opened on the SOURCE, and
+// the OUTPUT is by default the source's name with `extension` (or "PDF"), or
+// without an extension standard output, save for a PDF.
+struct BatchPaths {
+  int status = 0;     // 0, or the exit status when the source cannot be read or the output would replace it
+  std::string source; // the SOURCE as the file system names it
+  std::string output; // "-" for standard output
+};
 
-int RunTwoColumn(const BatchOptions& options) {
-  formatter::ScriptSettings settings;
-  formatter::SplitState split;
-  formatter::OutputSettings output;
-  formatter::SceneTable scenes;
-  BatchEvents events;
-  formatter::TwoColumnJob job(settings, split, output, scenes, events);
-
-  const std::string sourcePath = platform::ResolveDosPath(options.source);
-  platform::TextReader source;
-  if (!source.Open(sourcePath)) {
+BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, platform::TextReader& source) {
+  BatchPaths paths;
+  paths.source = platform::ResolveDosPath(options.source);
+  if (!source.Open(paths.source)) {
     Say("can't read " + options.source + ": " + std::strerror(errno));
-    return 1;
+    paths.status = 1;
+    return paths;
   }
-  const std::string outputPath =
-      options.outputGiven
-          ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
-          : platform::ResolveDosPath(DefaultOutputName(options.source, OutputExtension(options, "TWO")));
-  if (outputPath != "-" && SameFile(outputPath, sourcePath)) {
+  const char* defaultExtension = options.pdf ? "PDF" : extension;
+  paths.output =
+      options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
+      : defaultExtension  ? platform::ResolveDosPath(DefaultOutputName(options.source, defaultExtension))
+                          : "-";
+  if (paths.output != "-" && SameFile(paths.output, paths.source)) {
     Say("You can't overwrite your source file!");
-    return 2;
+    paths.status = 2;
   }
-
-  split.sourcePath = options.source;
-  split.sourceName = platform::DosUpper(platform::DosBaseName(options.source));
-  split.blockStart = true;
-  split.headingMarkerWritten = false;
-  output.printTo = BatchDestination(options);
-  output.copies = options.copies;
-  output.startPage = options.startPage;
-  output.stopPage = options.stopPage;
-  output.titleDoubleSpacing = true;
-  if (output.stopPage < output.startPage) {
-    Say("You're set to STOP printing before you START!");
-    return 1;
-  }
-  output.skipping = output.startPage != 1;
-
-  if (job.Split(source) == formatter::SplitResult::abandoned) return 1;
-  if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
-
-  BatchOutput target;
-  if (!OpenTarget(target, outputPath)) return 1;
-  DrawAsPdfIfAsked(target, options, &settings);
-  output.outputName = target.Name();
-  const formatter::ComposeResult result = job.Compose(target.Writer());
-  return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
-                      kScriptEndsBeforeStartPage.data());
+  return paths;
 }
 
-// Where a batch run reads and writes. Returns 0, or the exit status when the
-// source cannot be read or the output would replace it.
-int ResolvePaths(const BatchOptions& options, const char* extension, std::string& sourcePath,
-                 std::string& outputPath) {
-  sourcePath = platform::ResolveDosPath(options.source);
-  platform::TextReader source;
-  if (!source.Open(sourcePath)) {
-    Say("can't read " + options.source + ": " + std::strerror(errno));
-    return 1;
-  }
-  outputPath =
-      options.outputGiven
-          ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
-          : platform::ResolveDosPath(DefaultOutputName(options.source, OutputExtension(options, extension)));
-  if (outputPath != "-" && SameFile(outputPath, sourcePath)) {
-    Say("You can't overwrite your source file!");
-    return 2;
-  }
-  return 0;
+// Whether the pages asked for end before they start; says so.
+bool StopsBeforeStart(const formatter::OutputSettings& output) {
+  if (output.stopPage >= output.startPage) return false;
+  Say("You're set to STOP printing before you START!");
+  return true;
 }
 
 // Opens the output of a batch run; false after the message why it cannot be.
@@ -234,9 +192,46 @@ bool OpenTarget(BatchOutput& target, const std::string& outputPath) {
   return true;
 }
 
+int RunTwoColumn(const BatchOptions& options) {
+  formatter::ScriptSettings settings;
+  formatter::SplitState split;
+  formatter::OutputSettings output;
+  formatter::SceneTable scenes;
+  BatchEvents events;
+  formatter::TwoColumnJob job(settings, split, output, scenes, events);
+
+  platform::TextReader source;
+  const BatchPaths paths = ResolvePaths(options, "TWO", source);
+  if (paths.status != 0) return paths.status;
+
+  split.sourcePath = options.source;
+  split.sourceName = SourceTitle(options);
+  split.blockStart = true;
+  split.headingMarkerWritten = false;
+  output.printTo = BatchDestination(options);
+  output.copies = options.copies;
+  output.startPage = options.startPage;
+  output.stopPage = options.stopPage;
+  output.titleDoubleSpacing = true;
+  if (StopsBeforeStart(output)) return 1;
+  output.skipping = output.startPage != 1;
+
+  if (job.Split(source) == formatter::SplitResult::abandoned) return 1;
+  if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
+
+  BatchOutput target;
+  if (!OpenTarget(target, paths.output)) return 1;
+  DrawAsPdfIfAsked(target, options, &settings);
+  output.outputName = target.Name();
+  const formatter::ComposeResult result = job.Compose(target.Writer());
+  return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
+                      kScriptEndsBeforeStartPage.data());
+}
+
 int RunPrompter(const BatchOptions& options) {
-  std::string sourcePath, outputPath;
-  if (int status = ResolvePaths(options, "PRM", sourcePath, outputPath); status != 0) return status;
+  platform::TextReader source;
+  const BatchPaths paths = ResolvePaths(options, "PRM", source);
+  if (paths.status != 0) return paths.status;
   formatter::ScriptSettings script;
   prompter::PrompterSettings settings;
   prompter::PrompterHeader header;
@@ -251,17 +246,18 @@ int RunPrompter(const BatchOptions& options) {
   settings.acrossPerfs = options.acrossPerfs;
 
   BatchOutput target;
-  if (!OpenTarget(target, outputPath)) return 1;
+  if (!OpenTarget(target, paths.output)) return 1;
   DrawAsPdfIfAsked(target, options, &script);
   prompter::PrompterContext context{script, settings, header, target.Name(), events};
-  const prompter::PrompterResult result = prompter::RunPrompterOutput(context, sourcePath, target.Writer());
+  const prompter::PrompterResult result = prompter::RunPrompterOutput(context, paths.source, target.Writer());
   return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
                       kScriptEndsBeforeStartScene.data());
 }
 
 int RunSceneSort(const BatchOptions& options) {
-  std::string sourcePath, outputPath;
-  if (int status = ResolvePaths(options, "SRT", sourcePath, outputPath); status != 0) return status;
+  platform::TextReader source;
+  const BatchPaths paths = ResolvePaths(options, "SRT", source);
+  if (paths.status != 0) return paths.status;
   formatter::ScriptSettings settings;
   formatter::SplitState split;
   formatter::OutputSettings output;
@@ -272,24 +268,16 @@ int RunSceneSort(const BatchOptions& options) {
   output.separateGroupPages = options.groupPages;
   output.startPage = options.startPage;
   output.stopPage = options.stopPage;
-  if (output.stopPage < output.startPage) {
-    Say("You're set to STOP printing before you START!");
-    return 1;
-  }
+  if (StopsBeforeStart(output)) return 1;
 
-  platform::TextReader source;
-  if (!source.Open(sourcePath)) {
-    Say("can't read " + options.source + ": " + std::strerror(errno));
-    return 1;
-  }
   split.sourcePath = options.source;
-  split.sourceName = platform::DosUpper(platform::DosBaseName(options.source));
+  split.sourceName = SourceTitle(options);
   scenesort::SceneSortData data; // deletes every temporary file of the sort on the way out
   scenesort::PrepareContext prepare{settings, split, output, events};
   if (scenesort::PrepareSceneSort(prepare, source, data) != scenesort::PrepareResult::completed) return 1;
 
   BatchOutput target;
-  if (!OpenTarget(target, outputPath)) return 1;
+  if (!OpenTarget(target, paths.output)) return 1;
   DrawAsPdfIfAsked(target, options, &settings);
   output.outputName = target.Name();
   scenesort::ListingContext listing{settings, output, events};
@@ -303,26 +291,15 @@ int RunSceneSort(const BatchOptions& options) {
 // --formatted a file that has its pages. The page headers carry the file's
 // name as given, in capitals, as the program's file dialog holds it.
 int RunPrintFile(const BatchOptions& options) {
-  const std::string sourcePath = platform::ResolveDosPath(options.source);
   platform::TextReader source;
-  if (!source.Open(sourcePath)) {
-    Say("can't read " + options.source + ": " + std::strerror(errno));
-    return 1;
-  }
-  const std::string outputPath =
-      options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
-      : options.pdf       ? platform::ResolveDosPath(DefaultOutputName(options.source, "PDF"))
-                          : "-";
-  if (outputPath != "-" && SameFile(outputPath, sourcePath)) {
-    Say("You can't overwrite your source file!");
-    return 2;
-  }
+  const BatchPaths paths = ResolvePaths(options, nullptr, source);
+  if (paths.status != 0) return paths.status;
   const std::string fullName = platform::DosUpper(options.source);
   BatchOutput target;
-  if (!OpenTarget(target, outputPath)) return 1;
+  if (!OpenTarget(target, paths.output)) return 1;
   DrawAsPdfIfAsked(target, options);
   // An existing file is printed as it is, in the encoding of its bytes.
-  if (target.Pdf() != nullptr && platform::ClassifyFile(sourcePath) == platform::TextEncoding::utf8)
+  if (target.Pdf() != nullptr && platform::ClassifyFile(paths.source) == platform::TextEncoding::utf8)
     target.Pdf()->SetEncoding(pdf::TextEncoding::utf8);
   printing::PrintExistingSettings settings;
   settings.copies = options.copies;

@@ -157,9 +157,18 @@ TEST(TextDevice, TwentyFourRowsLeaveOutTheLowestEmptyRow) {
 
   Frame f = FrameWithBlankRows({});
   f.cells.Set(7, 2, 'x', 0x07);
+  f.cells.SetText(7, 4, "\xC3\xA9", 1, 0x07);     // é
+  f.cells.SetText(7, 6, "\xE6\x9D\xB1", 2, 0x07); // a wide character
   f.cursorRow = 8;
   Frame without = FrameWithoutRow(f, 5);
   EXPECT_EQ(without.cells.Char(6, 2), 'x');
+  // Text cells move up with their characters, and leave none behind.
+  bool tail = false;
+  EXPECT_EQ(without.cells.TextAt(6, 4, tail), "\xC3\xA9");
+  EXPECT_EQ(without.cells.TextAt(6, 6, tail), "\xE6\x9D\xB1");
+  EXPECT_EQ(without.cells.TextAt(6, 7, tail), "\xE6\x9D\xB1");
+  EXPECT_TRUE(tail);
+  EXPECT_EQ(without.cells.TextAt(7, 4, tail), "");
   EXPECT_EQ(without.cursorRow, 7);
   EXPECT_EQ(without.cells.Char(25, 1), ' ');
 }

@@ -286,12 +286,34 @@ TEST(LivePrompter, AScriptWithoutAudioTextAndATerminalTooSmallAtTheStart) {
 
 TEST(LivePrompter, AUtf8ScriptShowsItsCharacters) {
   ScratchDir dir;
-  Live live(testing_support::ReadFile(FOLIOFRAME_SOURCE_DIR "/examples/CAFE.ASC"), {25, 60});
-  live.term.Type("q");
-  live.Run();
-  const std::string screen = live.At(1000).Text();
-  EXPECT_NE(screen.find("ZO\u00cb (V.O.): Chaque matin, \u00e0 six"), std::string::npos) << screen;
-  EXPECT_TRUE(live.term.Errors().empty()) << live.term.Errors().front();
+  // The wrap counts cells, not bytes: on 80 columns the French line takes
+  // 70 cells, where its bytes would take 75, and the Japanese one stands
+  // whole, not cut inside a character.
+  const struct {
+    int cols;
+    const char* line;
+  } cases[] = {
+      {60, "ZO\u00cb (V.O.): Chaque matin, \u00e0 six heures, la m\u00eame"},
+      {80, "la m\u00eame question: qu\u2019est-ce qu\u2019on"},
+      {80,
+       "\u5e97\u9577\uff08V.O.\uff09\uff1a\u6bce\u671d\u516d\u6642\u3001\u540c\u3058\u8cea\u554f\u3092\u3057"
+       "\u307e\u3059\u3002\u4eca\u65e5\u306f\u4f55\u3092\u51fa\u305d\u3046\u304b\u3002"},
+  };
+  for (const auto& c : cases) {
+    Live live(testing_support::ReadFile(FOLIOFRAME_SOURCE_DIR "/examples/CAFE.ASC"), {25, c.cols});
+    live.term.Type("q");
+    live.Run();
+    // A line of the screen ends with the text.
+    const platform::ScreenImage& screen = live.At(1000);
+    bool found = false;
+    for (int row = 1; row <= screen.rows; ++row) {
+      std::string line = screen.Line(row);
+      line.erase(line.find_last_not_of(' ') + 1);
+      found = found || line.ends_with(c.line);
+    }
+    EXPECT_TRUE(found) << c.cols << " columns:\n" << screen.Text();
+    EXPECT_TRUE(live.term.Errors().empty()) << live.term.Errors().front();
+  }
 }
 
 TEST(LivePrompter, DurationSetsThePaceAndStartSceneThePlace) {

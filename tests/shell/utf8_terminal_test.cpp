@@ -1,6 +1,7 @@
 // A UTF-8 script's screen output in a real terminal emulator (tmux): the
 // viewer shows it as UTF-8, wide characters in two cells, and the AUDIO
-// column starts in the same terminal column on every line.
+// column starts in the same terminal column on every line, on 25 rows and
+// on 24 (where the rows below the one left out move up with their text).
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@ using namespace tmux_testing;
 
 namespace {
 
-// On a terminal of 25 rows and on one of 24, where a row is left out and the
-// rows below it move up with the characters they show.
 class Utf8Terminal : public ::testing::TestWithParam<int> {
 protected:
   void SetUp() override { SessionRows() = GetParam(); }
@@ -32,8 +31,7 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   ScratchDir dir;
   std::filesystem::copy_file(std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/CAFE.ASC", "CAFE.ASC");
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   tmux.Keys("t");
   ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
   tmux.Keys("Enter");
@@ -67,11 +65,9 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitFor("Do another two-column output"));
   tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
   tmux.Keys("Escape");
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(EndedWith(0));
 }
 
 } // namespace
