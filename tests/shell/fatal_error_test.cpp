@@ -162,8 +162,7 @@ TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {
   ASSERT_TRUE(tmux.WaitFor("Overwrite"));
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitFor("Lines"));
-  const pid_t program = std::stoi(ReadFile("prog.pid"));
-  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  ASSERT_TRUE(SignalProgram(SIGTERM));
   EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_TRUE(NothingOfItsOwnLeft(dir));
   EXPECT_TRUE(ReadFile("LONG.TWO") == "earlier") << "the earlier output was replaced";
