@@ -34,7 +34,9 @@ bool RowIsEmpty(const CellBuffer& cells, int row) {
   const int background = cells.Attr(row, 1) & 0xF0;
   for (int col = 1; col <= kScreenCols; ++col) {
     const std::uint8_t ch = cells.Char(row, col);
+    bool tail = false;
     if ((ch != ' ' && ch != 0 && ch != 255) || (cells.Attr(row, col) & 0xF0) != background) return false;
+    if (ch == CellBuffer::kTextByte && !cells.TextAt(row, col, tail).empty()) return false;
   }
   return true;
 }

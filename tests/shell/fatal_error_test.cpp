@@ -90,24 +90,13 @@ std::string BigScript(std::size_t bytes) {
 // Chooses `name` for a two-column output to Disk and confirms the proposed
 // output file.
 void TwoColumnToDisk(const Tmux& tmux, const std::string& name) {
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
-  tmux.Keys("t C-y");
-  tmux.Keys("-l " + name);
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
+  ASSERT_TRUE(ChooseSource(tmux, "t", name, "To begin printing, press <F1>"));
   tmux.Keys("a a");
   ASSERT_TRUE(tmux.WaitFor("A. Print to                    Disk"));
   tmux.Keys("F1");
   ASSERT_TRUE(tmux.WaitFor("Two-column file to be created from"));
   tmux.Keys("Enter");
-}
-
-void ExpectCleanEnd(const ScratchDir& dir, const std::string& rc) {
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), rc);
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
-  for (const std::string& name : dir.Files())
-    EXPECT_NE(name[0], '!') << name;
 }
 
 TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
@@ -137,9 +126,7 @@ TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
   EXPECT_NE(tmux.Screen().find("File: " + (small / "!C").string()), std::string::npos) << tmux.Screen();
   tmux.Keys("x");
   tmux.Keys("x");
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "1\n") << "a failure is not reported as success";
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(EndedWith(1)) << "a failure is not reported as success";
   for (const auto& entry : std::filesystem::directory_iterator(small))
     EXPECT_NE(entry.path().filename().string()[0], '!') << entry.path();
   EXPECT_TRUE(ReadFile("BIG.ASC") == script);
@@ -151,12 +138,8 @@ TEST(FatalErrors, APrinterThatCannotBeWrittenShowsThePrinterScreen) {
   ScratchDir dir;
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path(), "/dev/full")));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
-  tmux.Keys("t C-y");
-  tmux.Keys("-l nature");
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path(), "/dev/full")));
+  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
   tmux.Keys("F1");
   ASSERT_TRUE(tmux.WaitFor("Is your printer loaded and turned on? (Y/N)?"));
   tmux.Keys("y");
@@ -164,7 +147,8 @@ TEST(FatalErrors, APrinterThatCannotBeWrittenShowsThePrinterScreen) {
   EXPECT_NE(tmux.Screen().find("Printer: LPT1, FOLIOFRAME_LPT1=/dev/full"), std::string::npos)
       << tmux.Screen();
   tmux.Keys("a b");
-  ExpectCleanEnd(dir, "1\n");
+  EXPECT_TRUE(EndedWith(1));
+  EXPECT_TRUE(NothingOfItsOwnLeft(dir));
 }
 
 TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {
@@ -178,9 +162,9 @@ TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {
   ASSERT_TRUE(tmux.WaitFor("Overwrite"));
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitFor("Lines"));
-  const pid_t program = std::stoi(ReadFile("prog.pid"));
-  ASSERT_EQ(::kill(program, SIGTERM), 0);
-  ExpectCleanEnd(dir, std::to_string(128 + SIGTERM) + "\n");
+  ASSERT_TRUE(SignalProgram(SIGTERM));
+  EXPECT_TRUE(EndedWith(128 + SIGTERM));
+  EXPECT_TRUE(NothingOfItsOwnLeft(dir));
   EXPECT_TRUE(ReadFile("LONG.TWO") == "earlier") << "the earlier output was replaced";
 }
 

@@ -56,8 +56,7 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   ScratchDir dir;
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   EXPECT_EQ(tmux.Screen().find("LEFT-OVER"), std::string::npos);
 
   // The script, from the picker.
@@ -116,15 +115,11 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitFor("Do another two-column output from TRAINING.ASC? (Y/N)?"));
   tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
   tmux.Keys("Escape");
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(EndedWith(0));
   EXPECT_EQ(ReadFile("lpt1.out"), Batch("--two-column TRAINING.ASC --printer"));
-  // Nothing of the program's own is left behind.
-  for (const std::string& name : dir.Files())
-    EXPECT_NE(name[0], '!') << name;
+  EXPECT_TRUE(NothingOfItsOwnLeft(dir));
 }
 
 // PDF, the fourth destination: the file the output dialog proposes is the
@@ -134,12 +129,8 @@ TEST_P(InteractiveTerminal, PdfOnTheTwoColumnOptionScreen) {
   ScratchDir dir;
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
-  tmux.Keys("t C-y");
-  tmux.Keys("-l training");
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
+  ASSERT_TRUE(ChooseSource(tmux, "t", "training", "To begin printing, press <F1>"));
   tmux.Keys("a a a");
   ASSERT_TRUE(tmux.WaitFor("A. Print to                    PDF"));
   tmux.Keys("F1");
@@ -147,10 +138,9 @@ TEST_P(InteractiveTerminal, PdfOnTheTwoColumnOptionScreen) {
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitFor("Do another two-column output from TRAINING.ASC? (Y/N)?"));
   tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
   tmux.Keys("Escape");
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
+  EXPECT_TRUE(EndedWith(0));
   EXPECT_TRUE(ReadFile("TRAINING.PDF") == Batch("--two-column TRAINING.ASC --pdf"));
 }
 
@@ -160,25 +150,16 @@ TEST_P(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
   CopyExamples();
   WriteFile("NATURE.TWO", "earlier");
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
-  tmux.Keys("t C-y");
-  tmux.Keys("-l nature");
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
+  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
   tmux.Keys("a");
   ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
   tmux.Keys("F1");
   ASSERT_TRUE(tmux.WaitFor("To eXit press X or <ESC>."));
-  const pid_t program = std::stoi(ReadFile("prog.pid"));
-  ASSERT_GT(program, 0);
-  ASSERT_EQ(::kill(program, SIGTERM), 0);
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGTERM) + "\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  ASSERT_TRUE(SignalProgram(SIGTERM));
+  EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_EQ(ReadFile("NATURE.TWO"), "earlier");
-  for (const std::string& name : dir.Files())
-    EXPECT_NE(name[0], '!') << name; // work and screen files gone
+  EXPECT_TRUE(NothingOfItsOwnLeft(dir));
 }
 
 // An option-screen item as shown: the label, then the value from visible
@@ -192,12 +173,9 @@ std::string Item(const std::string& label, const std::string& value, int at) {
 // The program has ended as it should: exit status 0, the terminal's modes
 // and the screen found at start back, nothing of its own left behind.
 void ExpectCleanEnd(const Tmux& tmux, const ScratchDir& dir) {
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(EndedWith(0));
   EXPECT_TRUE(tmux.WaitFor("LEFT-OVER")) << tmux.Screen();
-  for (const std::string& name : dir.Files())
-    EXPECT_NE(name[0], '!') << name;
+  EXPECT_TRUE(NothingOfItsOwnLeft(dir));
 }
 
 // What the printer port received since the last call.
@@ -213,19 +191,10 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   CopyExamples();
   WriteFile("TRAINING.TWO", Batch("--two-column TRAINING.ASC"));
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
-  // The item, then the file typed into the file box.
-  auto choose = [&](const std::string& item, const std::string& file, const std::string& screen) {
-    tmux.Keys(item);
-    ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
-    tmux.Keys("C-y");
-    tmux.Keys("-l " + file);
-    ASSERT_TRUE(tmux.Step("Enter", screen));
-  };
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
 
   // The prompter to a disk file, then to the screen.
-  choose("p", "nature", "Options: Folioframe Prompter Output");
+  ASSERT_TRUE(ChooseSource(tmux, "p", "nature", "Options: Folioframe Prompter Output"));
   ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Disk", 43)));
   ASSERT_TRUE(tmux.Step("F1", "Prompter file to be created from NATURE.ASC:"));
   ASSERT_TRUE(tmux.Step("Enter", "Do another prompter output from NATURE.ASC? (Y/N)?"));
@@ -235,10 +204,10 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("NATURE.PRM"), 1)), std::string::npos) << tmux.Screen();
   ASSERT_TRUE(tmux.Step("x", "Do another prompter output from NATURE.ASC? (Y/N)?"));
-  ASSERT_TRUE(tmux.Step("n", "Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
 
   // The scene sort to a disk file, then to the screen.
-  choose("s", "training", "Options: Folioframe Scene Sort Output");
+  ASSERT_TRUE(ChooseSource(tmux, "s", "training", "Options: Folioframe Scene Sort Output"));
   ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Disk", 42)));
   ASSERT_TRUE(tmux.Step("F1", "Sorted disk file to be created from TRAINING.ASC:"));
   ASSERT_TRUE(tmux.Step("Enter", "Do another sorted scene output from TRAINING.ASC? (Y/N)?"));
@@ -249,7 +218,7 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("TRAINING.SRT"), 1)), std::string::npos)
       << tmux.Screen();
   ASSERT_TRUE(tmux.Step("Escape", "Do another sorted scene output from TRAINING.ASC? (Y/N)?"));
-  ASSERT_TRUE(tmux.Step("n", "Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
 
   // Existing files to the printer port: the sub-box's items in turn.
   struct {
@@ -262,9 +231,9 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   };
   for (const auto& p : prints) {
     ASSERT_TRUE(tmux.Step("e", "Full-width ASCII text file"));
-    choose(p.item, p.file, p.title);
+    ASSERT_TRUE(ChooseSource(tmux, p.item, p.file, p.title));
     ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
-    ASSERT_TRUE(tmux.Step("y", "Folioframe 4.1 Main Menu"));
+    ASSERT_TRUE(tmux.Step("y", kMainMenuTitle));
     EXPECT_EQ(Printed(), Batch(p.args)) << p.args;
   }
 
@@ -277,7 +246,7 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   EXPECT_NE(tmux.Screen().find(shown), std::string::npos) << tmux.Screen();
   ASSERT_TRUE(tmux.Step("Enter", "Print FFR mini-manual"));
   ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
-  ASSERT_TRUE(tmux.Step("y", "Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.Step("y", kMainMenuTitle));
   EXPECT_EQ(Printed(), Batch("--print-file '" + manual + "' --formatted"));
 
   tmux.Keys("Escape");
@@ -301,7 +270,7 @@ TEST_P(InteractiveTerminal, EscAndXLeaveEveryScreen) {
   CopyExamples();
   Tmux tmux(dir.Path());
   ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  const std::string menu = "Folioframe 4.1 Main Menu";
+  const std::string& menu = kMainMenuTitle;
   ASSERT_TRUE(tmux.WaitFor(menu));
   // Esc closes the sub-box; X then leaves through the main box's eXit
   // item, but only at the end: here the sub-box goes.
@@ -324,11 +293,7 @@ TEST_P(InteractiveTerminal, EscAndXLeaveEveryScreen) {
       {"e f", "Print existing ASCII file", "Escape"},
   };
   for (const auto& screen : screens) {
-    tmux.Keys(screen.item);
-    ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask")) << screen.title;
-    tmux.Keys("C-y");
-    tmux.Keys("-l nature");
-    ASSERT_TRUE(tmux.Step("Enter", screen.title));
+    ASSERT_TRUE(ChooseSource(tmux, screen.item, "nature", screen.title)) << screen.title;
     ASSERT_TRUE(tmux.Step(screen.leave, menu)) << screen.title;
   }
   // The manual's notice, and its dialog.
@@ -338,22 +303,14 @@ TEST_P(InteractiveTerminal, EscAndXLeaveEveryScreen) {
   ASSERT_TRUE(tmux.Step("Space", "FOLIOFRM.DOC LOCATION"));
   ASSERT_TRUE(tmux.Step("Escape", menu));
   // The viewer by X, then Esc at the question whether to do another.
-  tmux.Keys("t");
-  ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
-  tmux.Keys("C-y");
-  tmux.Keys("-l nature");
-  ASSERT_TRUE(tmux.Step("Enter", "Options: Folioframe Two-Column Output"));
+  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "Options: Folioframe Two-Column Output"));
   ASSERT_TRUE(tmux.Step("a", Item("A. Print to", "Screen", 32)));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   ASSERT_TRUE(tmux.Step("x", "Do another two-column output from NATURE.ASC? (Y/N)?"));
   ASSERT_TRUE(tmux.Step("Escape", menu));
   // Esc at the printer question goes back to the option screen; Esc there
   // to the menu; Esc in the menu ends the program.
-  tmux.Keys("p");
-  ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
-  tmux.Keys("C-y");
-  tmux.Keys("-l nature");
-  ASSERT_TRUE(tmux.Step("Enter", "Options: Folioframe Prompter Output"));
+  ASSERT_TRUE(ChooseSource(tmux, "p", "nature", "Options: Folioframe Prompter Output"));
   ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
   ASSERT_TRUE(tmux.Step("Escape", "Options: Folioframe Prompter Output"));
   ASSERT_TRUE(tmux.WaitGone("Is your printer loaded and turned on?"));

@@ -92,9 +92,7 @@ TEST_P(LiveTerminal, StartScrollJumpLeave) {
   tmux.Keys("PgUp");
   EXPECT_TRUE(WaitForCue(tmux, size, "L11")) << tmux.Screen();
   tmux.Keys("q");
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(EndedWith(0));
   EXPECT_TRUE(tmux.WaitFor("LEFT-OVER")) << tmux.Screen();
 }
 
@@ -108,10 +106,8 @@ TEST_P(LiveTerminal, ASignalWhileScrollingRestoresTheTerminal) {
   ASSERT_TRUE(tmux.WaitFor("PAUSED"));
   tmux.Keys("Space");
   ASSERT_TRUE(tmux.WaitGone("PAUSED"));
-  ASSERT_EQ(::kill(std::stoi(ReadFile("prog.pid")), SIGTERM), 0);
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGTERM) + "\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  ASSERT_TRUE(SignalProgram(SIGTERM));
+  EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_TRUE(tmux.WaitFor("LEFT-OVER")) << tmux.Screen();
 }
 

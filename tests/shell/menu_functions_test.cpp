@@ -18,10 +18,22 @@ const std::string kEsc = "\x1b";
 
 class MenuFunctionsTest : public ProgramTest {
 protected:
-  // The item of the main menu and the file typed into the file box.
-  void Choose(const std::string& item, const std::string& file) {
-    Key(item);
-    Key("\x19" + file + "\r");
+  // One output of the menu's `item` from `source`: the option keys
+  // `options`, F1, and the answer to what follows (the printer is ready, or
+  // the disk file proposed), then no other output. Returns the bytes written
+  // to `file` and removes it; the program has ended with no work file left.
+  std::string OutputOf(const std::string& item, const std::string& source, const std::string& options,
+                       const std::string& file) {
+    Choose(item, source);
+    Key(options + kF1);
+    Key(file == "lpt1.out" ? "y" : "\r");
+    Key("n");
+    Key(kEsc);
+    EXPECT_TRUE(Run());
+    std::string bytes = ReadFile(file);
+    std::filesystem::remove(file);
+    EXPECT_FALSE(WorkFilesLeft());
+    return bytes;
   }
   // Row `row` of the last frame showing `text` holds it from column `col`.
   void ExpectAt(const std::string& text, int row, int col) {
@@ -45,15 +57,8 @@ TEST_F(MenuFunctionsTest, PrompterOutputsEqualTheBatchMode) {
       {"b2\rc2\r", " --printer --start-scene 2 --stop-scene 2", "lpt1.out"},
   };
   for (const auto& c : cases) {
-    Choose("p", "nature");
-    Key(c.options + kF1);
-    Key(c.file == "lpt1.out" ? "y" : "\r"); // the printer is ready, or NATURE.PRM
-    Key("n");
-    Key(kEsc);
-    EXPECT_TRUE(Run()) << c.args;
-    EXPECT_EQ(ReadFile(c.file), Batch("--prompter NATURE.ASC" + c.args)) << c.args;
-    std::filesystem::remove(c.file);
-    EXPECT_FALSE(WorkFilesLeft()) << c.args;
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(OutputOf("p", "nature", c.options, c.file), Batch("--prompter NATURE.ASC" + c.args));
   }
   EXPECT_TRUE(Showed("Prompter file to be created from NATURE.ASC:"));
   ExpectAt("Do another prompter output from NATURE.ASC? (Y/N)?", 15, 19);
@@ -199,15 +204,8 @@ TEST_F(MenuFunctionsTest, SceneSortOutputsEqualTheBatchMode) {
       {"f2\rb1\r", " --printer --copies 2 --lines 1", "lpt1.out"},
   };
   for (const auto& c : cases) {
-    Choose("s", "training");
-    Key(c.options + kF1);
-    Key(c.file == "lpt1.out" ? "y" : "\r");
-    Key("n");
-    Key(kEsc);
-    EXPECT_TRUE(Run()) << c.args;
-    EXPECT_EQ(ReadFile(c.file), Batch("--scene-sort TRAINING.ASC" + c.args)) << c.args;
-    std::filesystem::remove(c.file);
-    EXPECT_FALSE(WorkFilesLeft()) << c.args;
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(OutputOf("s", "training", c.options, c.file), Batch("--scene-sort TRAINING.ASC" + c.args));
   }
   EXPECT_TRUE(Showed("Sorted disk file to be created from TRAINING.ASC:"));
   ExpectAt("Do another sorted scene output from TRAINING.ASC? (Y/N)?", 13, 19);

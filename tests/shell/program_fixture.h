@@ -60,11 +60,14 @@ protected:
     std::filesystem::remove("batch.out");
     return bytes;
   }
-  // The menu's first item and the script typed into the file box.
-  void TwoColumnOf(const std::string& script) {
-    Key("t");
-    Key("\x19" + script + "\r");
+  // The item of the main menu, then the file typed over the name the file
+  // box proposes (Ctrl-Y clears it).
+  void Choose(const std::string& item, const std::string& file) {
+    Key(item);
+    Key("\x19" + file + "\r");
   }
+  // The menu's first item and the script typed into the file box.
+  void TwoColumnOf(const std::string& script) { Choose("t", script); }
   std::vector<std::string> Files() const { return dir.Files(); }
   bool WorkFilesLeft() const {
     for (const std::string& f : dir.Files())

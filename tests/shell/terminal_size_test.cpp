@@ -21,12 +21,9 @@ protected:
 
   // The program's end: its status, the terminal's modes as found, no work
   // file left.
-  void ExpectEnd(const std::string& rc) {
-    ASSERT_TRUE(WaitForFile("rc"));
-    EXPECT_EQ(ReadFile("rc"), rc);
-    EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
-    for (const std::string& name : dir.Files())
-      EXPECT_NE(name[0], '!') << name;
+  void ExpectEnd(int status) {
+    EXPECT_TRUE(EndedWith(status));
+    EXPECT_TRUE(NothingOfItsOwnLeft(dir));
   }
 
   ScratchDir dir;
@@ -43,8 +40,7 @@ TEST_F(TerminalSize, ASmallTerminalAsksToBeEnlargedAndNoKeyActsMeanwhile) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   tmux.Run("resize-window -x 40 -y 12");
   ASSERT_TRUE(tmux.WaitFor("Please enlarge the terminal")) << tmux.Screen();
   const std::string request = tmux.Screen();
@@ -61,36 +57,33 @@ TEST_F(TerminalSize, ASmallTerminalAsksToBeEnlargedAndNoKeyActsMeanwhile) {
   // Keys that would open the file box at the hidden menu do nothing.
   tmux.Keys("t Enter");
   tmux.Run("resize-window -x 80 -y 24");
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
   EXPECT_EQ(tmux.Screen().find("Filename or Directory Mask"), std::string::npos);
   ASSERT_TRUE(tmux.Step("p", "Filename or Directory Mask"));
   // Esc at the request leaves the program as a normal end.
   tmux.Run("resize-window -x 60 -y 20");
   ASSERT_TRUE(tmux.WaitFor("Please enlarge the terminal"));
   tmux.Keys("Escape");
-  ExpectEnd("0\n");
+  ExpectEnd(0);
 }
 
 TEST_F(TerminalSize, ClicksAndTheWheelOnTwentyFourRows) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   // The wheel moves the menu's bar: two steps down, one up, then Enter.
   tmux.Keys(Mouse(65, 10, 30));
   tmux.Keys(Mouse(65, 10, 30));
   tmux.Keys(Mouse(64, 10, 30));
   ASSERT_TRUE(tmux.Step("Enter", "Select full-width ASCII source file for prompter output:"));
-  ASSERT_TRUE(tmux.Step("Escape", "Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));
   // A click on the scene sort's line chooses it.
   ASSERT_TRUE(tmux.Step(Mouse(0, 6, 30), "Select full-width ASCII source file for scene sort output:"));
-  ASSERT_TRUE(tmux.Step("Escape", "Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));
 
   // The viewer shows all of its 23 lines and its key help; the wheel scrolls it.
-  tmux.Keys("t C-y");
-  tmux.Keys("-l training");
-  ASSERT_TRUE(tmux.Step("Enter", "To begin printing, press <F1>"));
+  ASSERT_TRUE(ChooseSource(tmux, "t", "training", "To begin printing, press <F1>"));
   ASSERT_TRUE(tmux.Step("a", "Screen"));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   const std::string page = tmux.Screen();
@@ -102,13 +95,12 @@ TEST_F(TerminalSize, ClicksAndTheWheelOnTwentyFourRows) {
   ASSERT_TRUE(tmux.WaitFor("Safe Lifting - training film")) << tmux.Screen();
 
   // A crash signal here removes the screen file and restores the terminal.
-  const pid_t program = std::stoi(ReadFile("prog.pid"));
   bool screenFile = false;
   for (const std::string& name : dir.Files())
     screenFile = screenFile || name[0] == '!';
   EXPECT_TRUE(screenFile) << "the viewer's file is there";
-  ASSERT_EQ(::kill(program, SIGABRT), 0);
-  ExpectEnd(std::to_string(128 + SIGABRT) + "\n");
+  ASSERT_TRUE(SignalProgram(SIGABRT));
+  ExpectEnd(128 + SIGABRT);
 }
 
 // The words of the batch mode's message for `args`, without the program's name.
@@ -126,8 +118,7 @@ TEST_F(TerminalSize, AStartBeyondTheEndIsToldInTheBatchModesWords) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   struct {
     std::string item, options, startKey, batch;
   } cases[] = {
@@ -138,9 +129,7 @@ TEST_F(TerminalSize, AStartBeyondTheEndIsToldInTheBatchModesWords) {
   for (const auto& c : cases) {
     const std::string words = BatchMessage(c.batch);
     ASSERT_NE(words.find("nothing was printed."), std::string::npos) << words;
-    tmux.Keys(c.item + " C-y");
-    tmux.Keys("-l nature");
-    ASSERT_TRUE(tmux.Step("Enter", c.options));
+    ASSERT_TRUE(ChooseSource(tmux, c.item, "nature", c.options));
     ASSERT_TRUE(tmux.Step("a", "Screen")) << c.batch;
     ASSERT_TRUE(tmux.Step(c.startKey, "Start at ")) << c.batch;
     tmux.Keys("-l 99");
@@ -148,21 +137,18 @@ TEST_F(TerminalSize, AStartBeyondTheEndIsToldInTheBatchModesWords) {
     ASSERT_TRUE(tmux.Step("F1", words)) << c.batch << "\n" << tmux.Screen();
     ASSERT_TRUE(tmux.Step("Escape", "Do another")) << c.batch;
     EXPECT_EQ(tmux.Screen().find("To eXit press X or <ESC>."), std::string::npos) << "no empty viewer";
-    ASSERT_TRUE(tmux.Step("n", "Folioframe 4.1 Main Menu"));
+    ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
   }
   tmux.Keys("Escape");
-  ExpectEnd("0\n");
+  ExpectEnd(0);
 }
 
 TEST_F(TerminalSize, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
-  tmux.Keys("t C-y");
-  tmux.Keys("-l nature");
-  ASSERT_TRUE(tmux.Step("Enter", "Options: Folioframe Two-Column Output"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
+  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "Options: Folioframe Two-Column Output"));
   ASSERT_TRUE(tmux.Step("c", "Stop after page"));
   tmux.Keys("-l 12345");
   ASSERT_TRUE(tmux.Step("Enter", "C. Stop printing after page    123 ")) << tmux.Screen();
@@ -175,9 +161,9 @@ TEST_F(TerminalSize, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
   ASSERT_TRUE(tmux.Step("Enter", "Too Small -->")) << tmux.Screen();
   tmux.Keys("-l 2");
   ASSERT_TRUE(tmux.Step("Enter", "D. Number of copies            2 ")) << tmux.Screen();
-  ASSERT_TRUE(tmux.Step("Escape", "Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));
   tmux.Keys("Escape");
-  ExpectEnd("0\n");
+  ExpectEnd(0);
 }
 
 } // namespace

@@ -9,11 +9,18 @@
 #include <string>
 #include <thread>
 
+#include "support/menu_journey.h"
 #include "support/tmux.h"
 #include "test_dir.h"
 
 namespace tmux_testing {
 
+using testing_support::ChooseSource;
+using testing_support::EndedWith;
+using testing_support::kMainMenuTitle;
+using testing_support::NothingOfItsOwnLeft;
+using testing_support::SignalProgram;
+using testing_support::StartAtMainMenu;
 using testing_support::Tmux;
 using testing_support::WaitForFile;
 

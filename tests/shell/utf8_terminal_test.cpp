@@ -31,8 +31,7 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   ScratchDir dir;
   std::filesystem::copy_file(std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/CAFE.ASC", "CAFE.ASC");
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   tmux.Keys("t");
   ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
   tmux.Keys("Enter");
@@ -66,11 +65,9 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitFor("Do another two-column output"));
   tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitFor("Folioframe 4.1 Main Menu"));
+  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
   tmux.Keys("Escape");
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), "0\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(EndedWith(0));
 }
 
 } // namespace

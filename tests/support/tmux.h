@@ -3,9 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 #include "test_dir.h"
@@ -64,6 +67,36 @@ inline bool WaitForFile(const std::string& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// The session scripts keep the program's pid in "prog.pid", its exit status
+// in "rc" (written once it has ended) and the terminal's modes before and
+// after it in "modes.before" and "modes.after".
+
+// Sends `signo` to the program of the session.
+inline bool SignalProgram(int signo) {
+  const pid_t program = std::stoi(ReadFile("prog.pid"));
+  return program > 0 && ::kill(program, signo) == 0;
+}
+
+// The program of the session has ended with exit status `status` and left
+// the terminal's modes as it found them.
+inline ::testing::AssertionResult EndedWith(int status) {
+  if (!WaitForFile("rc")) return ::testing::AssertionFailure() << "the program has not ended";
+  const std::string rc = ReadFile("rc");
+  if (rc != std::to_string(status) + "\n")
+    return ::testing::AssertionFailure() << "exit status " << rc << ", not " << status;
+  if (ReadFile("modes.before") != ReadFile("modes.after"))
+    return ::testing::AssertionFailure() << "the terminal's modes were not restored";
+  return ::testing::AssertionSuccess();
+}
+
+// Nothing of the program's own is left in `dir`: its work and screen files
+// are the ones whose names begin with "!".
+inline ::testing::AssertionResult NothingOfItsOwnLeft(const ScratchDir& dir) {
+  for (const std::string& name : dir.Files())
+    if (name[0] == '!') return ::testing::AssertionFailure() << name << " is left";
+  return ::testing::AssertionSuccess();
 }
 
 } // namespace testing_support

@@ -11,8 +11,10 @@
 #include "support/tmux.h"
 #include "test_dir.h"
 
+using testing_support::EndedWith;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::SignalProgram;
 using testing_support::Tmux;
 using testing_support::WaitForFile;
 using testing_support::WriteFile;
@@ -77,12 +79,8 @@ TEST(Terminal, SignalAtTheKeyRestoresTheTerminal) {
   ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
   tmux.Keys("a.ws Enter old.asc Enter");
   ASSERT_TRUE(tmux.WaitFor("Overwrite? (Y/N)"));
-  const pid_t program = std::stoi(ReadFile("prog.pid"));
-  ASSERT_GT(program, 0);
-  ASSERT_EQ(::kill(program, SIGTERM), 0);
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGTERM) + "\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  ASSERT_TRUE(SignalProgram(SIGTERM));
+  EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
 }
 
@@ -101,9 +99,7 @@ TEST(Terminal, KeysThatAreNoCharactersAndCtrlC) {
   tmux.Keys("Down old Escape .asc Tab Enter");
   ASSERT_TRUE(tmux.WaitFor("OLD.ASC already exists. Overwrite? (Y/N)"));
   tmux.Keys("C-c");
-  ASSERT_TRUE(WaitForFile("rc"));
-  EXPECT_EQ(ReadFile("rc"), std::to_string(128 + SIGINT) + "\n");
-  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  EXPECT_TRUE(EndedWith(128 + SIGINT));
   EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
   for (const auto& e : std::filesystem::directory_iterator("."))
     EXPECT_EQ(e.path().filename().string().find('\x1b'), std::string::npos) << e.path();
