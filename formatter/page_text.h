@@ -2,11 +2,11 @@
 // per-run header, title and column-heading strings, and the operations that
 // write them with their underline overprints.
 //
-// PageTextOutput is where such text goes. It writes only while printing is
-// on (pages before the start page are laid out, counted, and not written) and
-// until printing is abandoned; it counts the lines of the page; and it builds
-// the underline line of the output line being written, for the printer's
-// overprint or the composed text of a scene sort.
+// PageTextOutput is where such text goes. It writes through a GatedWriter
+// (nothing before the start page, nothing once printing is abandoned); it
+// counts the lines of the page; and it builds the underline line of the
+// output line being written, for the printer's overprint or the composed text
+// of a scene sort.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "formatter/gated_writer.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
@@ -43,33 +44,21 @@ inline std::string Blanks(long count) {
   return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' ');
 }
 
-class PageTextOutput {
+class PageTextOutput : public GatedWriter {
 public:
   // `abandonRequested` is the run's flag: a poll sets it, and nothing more is
   // written once it is on.
   PageTextOutput(platform::TextWriter& out, RunEvents& events, bool& abandonRequested)
-      : out_(out), events_(events), abandonRequested_(abandonRequested) {}
+      : GatedWriter(out, abandonRequested), events_(events), abandonRequested_(abandonRequested) {}
 
-  bool printer = false;   // a printer: overprints, and a poll after every character
-  bool marks = false;     // underline lines are built (printer or scene-sort text)
-  bool printingOn = true; // lines are really written
-  bool utf8 = false;      // the text is UTF-8: a character is a cluster of its cells
+  bool printer = false; // a printer: overprints, and a poll after every character
+  bool marks = false;   // underline lines are built (printer or scene-sort text)
+  bool utf8 = false;    // the text is UTF-8: a character is a cluster of its cells
   std::int64_t lineOnPage = 0;
   bool underlineUsed = false; // some character of the current output line is underlined
   std::string underlineLine;  // blanks and "_" under the characters written
 
-  bool Writing() const { return printingOn && !abandonRequested_; }
   bool Abandoned() const { return abandonRequested_; }
-  void Put(char c) {
-    if (Writing()) out_.Put(c);
-  }
-  void Write(std::string_view text) {
-    if (Writing()) out_.Write(text);
-  }
-  void WriteBlanks(long count) {
-    if (Writing() && count > 0) out_.WriteBlanks(static_cast<std::size_t>(count));
-  }
-  void EndLine() { Write("\r\n"); }
   // Ends the line (an empty one if nothing was written on it) and counts it.
   void CountedEmptyLine() {
     EndLine();
@@ -135,7 +124,6 @@ public:
 private:
   std::size_t WriteMarkedCells(std::string_view text, bool& underlineOn);
 
-  platform::TextWriter& out_;
   RunEvents& events_;
   bool& abandonRequested_;
 };

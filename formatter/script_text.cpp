@@ -118,7 +118,7 @@ std::string SceneDescription(std::string_view text, bool utf8) {
 
 std::string ReplacedCharactersNotice(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " character" : " characters") +
-         " of UTF-8 text had no code page 437 form and became \"?\".";
+         " had no code page 437 form and became \"?\".";
 }
 
 std::string_view CutCells(std::string_view text, std::size_t cells, bool utf8) {

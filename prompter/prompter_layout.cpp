@@ -37,7 +37,7 @@ PrompterPageText AlignPageText(const std::string& heading, const std::array<std:
 PrompterLayout::PrompterLayout(platform::TextWriter& out, formatter::RunEvents& events,
                                formatter::Destination destination, const PrompterGeometry& geometry,
                                const PrompterPageText& text, const PrompterPage& page)
-    : out_(out), events_(events), printer_(formatter::PrinterForm(destination)),
+    : GatedWriter(out, abandoned_), events_(events), printer_(formatter::PrinterForm(destination)),
       screen_(destination == formatter::Destination::screen), geometry_(geometry), text_(text), page_(page) {}
 
 void PrompterLayout::StartCopy(int firstSceneOffset, bool printing) {

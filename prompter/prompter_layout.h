@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "formatter/gated_writer.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
@@ -45,7 +46,7 @@ struct PrompterPage {
   bool utf8 = false; // the text is UTF-8: widths in cells
 };
 
-class PrompterLayout {
+class PrompterLayout : private formatter::GatedWriter {
 public:
   PrompterLayout(platform::TextWriter& out, formatter::RunEvents& events, formatter::Destination destination,
                  const PrompterGeometry& geometry, const PrompterPageText& text, const PrompterPage& page);
@@ -58,7 +59,7 @@ public:
   bool underlineOn = false;
   bool scenePending = false; // the next line printed opens a scene
   bool topOfPage = true;
-  bool printingOn = true;
+  using formatter::GatedWriter::printingOn;
 
   // Resets the run state for a new copy.
   void StartCopy(int firstSceneOffset, bool printing);
@@ -84,18 +85,6 @@ public:
   void ResetLineCount() { lines_ = 0; }
 
 private:
-  bool Writing() const { return printingOn && !abandoned_; }
-  void Put(char c) {
-    if (Writing()) out_.Put(c);
-  }
-  void Write(std::string_view text) {
-    if (Writing()) out_.Write(text);
-  }
-  void WriteBlanks(long count) {
-    if (Writing() && count > 0) out_.WriteBlanks(static_cast<std::size_t>(count));
-  }
-  void EndLine() { Write("\r\n"); }
-
   // One text line: margin, scene number and text, then the line end, the
   // abandon poll and the page check.
   void TextLine(std::string_view piece);
@@ -110,7 +99,6 @@ private:
   void WriteHeaderLine(std::string_view text, std::string_view after = {});
   void Overprint();
 
-  platform::TextWriter& out_;
   formatter::RunEvents& events_;
   const bool printer_;
   const bool screen_;

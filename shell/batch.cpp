@@ -177,7 +177,7 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
 // Whether the pages asked for end before they start; says so.
 bool StopsBeforeStart(const formatter::OutputSettings& output) {
   if (output.stopPage >= output.startPage) return false;
-  Say("You're set to STOP printing before you START!");
+  Say(formatter::kStopBeforeStart);
   return true;
 }
 
@@ -289,7 +289,7 @@ int RunSceneSort(const BatchOptions& options) {
 // The bytes the printer port receives when the interactive program prints an
 // existing file: a plain text file in a page layout of its own, or with
 // --formatted a file that has its pages. The page headers carry the file's
-// name as given, in capitals, as the program's file dialog holds it.
+// name as given, in capitals, as the interactive program prints it.
 int RunPrintFile(const BatchOptions& options) {
   platform::TextReader source;
   const BatchPaths paths = ResolvePaths(options, nullptr, source);

@@ -46,8 +46,10 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
     events.CopyStarted(true, "page", 1, 1);
     const printing::PrintExistingSettings settings{output.copies, output.pauseBetweenPages,
                                                    output.printerPort};
-    const printing::PrintResult result = printing::PrintExistingFile(
-        kind, state.source, state.files.sourcePath, settings, state.printer, events, output.progressCount);
+    // The page headers carry the name in capitals, whatever its case on disk.
+    const printing::PrintResult result =
+        printing::PrintExistingFile(kind, state.source, platform::DosUpper(state.files.sourcePath), settings,
+                                    state.printer, events, output.progressCount);
     FinishPrinterJob(state, result == printing::PrintResult::abandoned);
     break;
   }

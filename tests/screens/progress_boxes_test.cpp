@@ -2,6 +2,7 @@
 // colours, the abandon question and the print pause.
 #include "screens/progress_boxes.h"
 
+#include "formatter/script_text.h"
 #include "screens/run_screens.h"
 #include "screens_fixture.h"
 
@@ -164,6 +165,16 @@ TEST_F(RunEventsTest, NoticesOfTheRun) {
   ASSERT_NE(shown, nullptr);
   // Below row 9; the wide box is moved left to fit on the screen.
   EXPECT_EQ(shown->Char(10, 9), 0xC9);
+}
+
+TEST_F(RunEventsTest, TheReplacedCharactersNoticeShowsWhole) {
+  // A count of any size a script can reach leaves the whole sentence in the box.
+  for (std::uint64_t count : {1ULL, 3ULL, 4000000000ULL}) {
+    Key(keys::esc);
+    const std::string message = formatter::ReplacedCharactersNotice(count);
+    events.Notice(formatter::NoticeKind::charactersReplaced, message);
+    EXPECT_TRUE(Showed(message + " Press ESC")) << message;
+  }
 }
 
 } // namespace

@@ -263,10 +263,12 @@ TEST_F(MenuFunctionsTest, PrintingExistingFiles) {
   std::filesystem::copy_file(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/SPOT30.ASC", "SPOT30.ASC");
   const std::string twoColumn = Batch("--two-column TRAINING.ASC");
   WriteFile("TRAINING.TWO", twoColumn);
+  WriteFile("notes.txt", "one\r\ntwo\r\n");
   struct {
     std::string item, file, options, args;
   } cases[] = {
       {"ef", "nature", "", "--print-file NATURE.ASC"},
+      {"ef", "notes.txt", "", "--print-file notes.txt"}, // the header in capitals, as the batch mode has it
       {"ef", "spot30", "n2\r", "--print-file SPOT30.ASC --copies 2"},
       {"et", "training", "", "--print-file TRAINING.TWO --formatted"},
   };

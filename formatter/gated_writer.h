@@ -1,0 +1,39 @@
+// Where formatted text goes: it is written only while printing is on (the
+// pages or scenes before the start are laid out and counted, not written)
+// and until printing is abandoned.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/text_file.h"
+
+namespace formatter {
+
+class GatedWriter {
+public:
+  // `abandoned` is the run's flag: nothing more is written once it is on.
+  GatedWriter(platform::TextWriter& out, const bool& abandoned) : out_(out), abandoned_(abandoned) {}
+
+  bool printingOn = true; // lines are really written
+
+  bool Writing() const { return printingOn && !abandoned_; }
+  void Put(char c) {
+    if (Writing()) out_.Put(c);
+  }
+  void Write(std::string_view text) {
+    if (Writing()) out_.Write(text);
+  }
+  void WriteBlanks(long count) {
+    if (Writing() && count > 0) out_.WriteBlanks(static_cast<std::size_t>(count));
+  }
+  void EndLine() { Write("\r\n"); }
+
+protected:
+  platform::TextWriter& out_; // the output itself, for what is written whatever the gate says
+
+private:
+  const bool& abandoned_;
+};
+
+} // namespace formatter
