@@ -14,6 +14,7 @@
 #include "platform/headless_terminal.h"
 #include "platform/renderer.h"
 #include "platform/text_device.h"
+#include "screens/title_menu.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -27,18 +28,8 @@ std::string Item(int level, const char* text) {
   return std::string(1, static_cast<char>(level)) + text;
 }
 
-const std::vector<std::string> kMainMenu = {
-    Item(0, "Two-column output to printer, screen, or disk"),
-    Item(0, " Prompter output to printer, screen, or disk"),
-    Item(0, "  Sort scenes according to first video line"),
-    Item(0, "   print Existing files with no formatting"),
-    Item(1, "Full-width ASCII text file"),
-    Item(1, " existing Two-column file"),
-    Item(1, "  existing Prompter file"),
-    Item(1, " existing Scene sort file"),
-    Item(0, "          print the FFR mini-manual"),
-    Item(0, "      eXit from program - or press <ESC>"),
-};
+// The program's own main menu.
+const std::vector<std::string> kMainMenu(screens::MainMenuItems().begin(), screens::MainMenuItems().end());
 
 const std::vector<std::string> kTwoColumnOptions = {
     Item(0, "A. Print to                    Printer"), Item(0, "B. Start printing at page      First"),

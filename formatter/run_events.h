@@ -15,11 +15,15 @@ namespace formatter {
 enum class NoticeKind {
   chainRefused,    // "Can't chain from AND to " ... "!"
   chainMissing,    // "I can't find " ... " to chain."
-  stopBeforeStart, // "You're set to STOP printing before you START!"
+  stopBeforeStart, // kStopBeforeStart, below
   stopBeforeFirstPage,
   stopBeforeFirstScene,
   charactersReplaced, // UTF-8 characters with no code-page-437 form became "?"
 };
+
+// The notice of a stop page or scene before the start, in every output and
+// in the batch mode.
+inline constexpr const char* kStopBeforeStart = "You're set to STOP printing before you START!";
 
 // The notice of a run whose UTF-8 text went into code page 437.
 std::string ReplacedCharactersNotice(std::uint64_t count);

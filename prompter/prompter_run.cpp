@@ -315,7 +315,7 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
   PrompterSettings& o = c.options;
   formatter::ScriptSettings& s = c.script;
   if (o.stopScene < o.startScene) {
-    c.events.Notice(NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+    c.events.Notice(NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
     return PrompterResult::stopBeforeStart;
   }
   if (!c.header.done && ReadHeaderPass(s, c.header, sourcePath, c.events) != HeaderPassResult::completed)

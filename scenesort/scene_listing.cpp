@@ -96,7 +96,7 @@ void SortedListing::Line(std::string_view line) {
 
 ListingResult SortedListing::Run() {
   if (outputSettings_.stopPage < outputSettings_.startPage) {
-    events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+    events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
     return ListingResult::stopBeforeStart;
   }
   if (!data_.prepared) return ListingResult::notPrepared;

@@ -177,7 +177,7 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
 // Whether the pages asked for end before they start; says so.
 bool StopsBeforeStart(const formatter::OutputSettings& output) {
   if (output.stopPage >= output.startPage) return false;
-  Say("You're set to STOP printing before you START!");
+  Say(formatter::kStopBeforeStart);
   return true;
 }
 

@@ -57,7 +57,7 @@ bool PrompterRun::RunOptions() {
 bool PrompterRun::AcceptOptions() {
   if (options_.stopScene >= options_.startScene) return true;
   RingBell(ui_.tk);
-  events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+  events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
   return false;
 }
 

@@ -89,7 +89,7 @@ bool SceneSortRun::RunOptions() {
 bool SceneSortRun::AcceptOptions() {
   if (output_.stopPage < output_.startPage) {
     if (output_.anotherRun) RingBell(tk_);
-    events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+    events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
     return false;
   }
   ClearArea(tk_, kBoxRow, kBoxRow + 1, 24, 62);

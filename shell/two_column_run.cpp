@@ -67,7 +67,7 @@ bool TwoColumnRun::RunOptions() {
 
 bool TwoColumnRun::AcceptOptions() {
   if (output_.stopPage < output_.startPage) {
-    events_.Notice(formatter::NoticeKind::stopBeforeStart, "You're set to STOP printing before you START!");
+    events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
     return false;
   }
   ClearArea(tk_, kBoxRow, kBoxRow + 1, 23, 60);
