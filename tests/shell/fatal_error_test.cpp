@@ -92,10 +92,8 @@ std::string BigScript(std::size_t bytes) {
 void TwoColumnToDisk(const Tmux& tmux, const std::string& name) {
   ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
   ASSERT_TRUE(ChooseSource(tmux, "t", name, "To begin printing, press <F1>"));
-  tmux.Keys("a a");
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Disk"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("Two-column file to be created from"));
+  ASSERT_TRUE(tmux.Step("a a", "A. Print to                    Disk"));
+  ASSERT_TRUE(tmux.Step("F1", "Two-column file to be created from"));
   tmux.Keys("Enter");
 }
 
@@ -140,10 +138,8 @@ TEST(FatalErrors, APrinterThatCannotBeWrittenShowsThePrinterScreen) {
   Tmux tmux(dir.Path());
   ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path(), "/dev/full")));
   ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("Is your printer loaded and turned on? (Y/N)?"));
-  tmux.Keys("y");
-  ASSERT_TRUE(tmux.WaitFor("Runtime Error 160")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("y", "Runtime Error 160")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("Printer: LPT1, FOLIOFRAME_LPT1=/dev/full"), std::string::npos)
       << tmux.Screen();
   tmux.Keys("a b");
@@ -160,8 +156,7 @@ TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {
   ASSERT_TRUE(tmux.Run(Session(dir.Path())));
   TwoColumnToDisk(tmux, "long");
   ASSERT_TRUE(tmux.WaitFor("Overwrite"));
-  tmux.Keys("y");
-  ASSERT_TRUE(tmux.WaitFor("Lines"));
+  ASSERT_TRUE(tmux.Step("y", "Lines"));
   ASSERT_TRUE(SignalProgram(SIGTERM));
   EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_TRUE(NothingOfItsOwnLeft(dir));

@@ -60,32 +60,23 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   EXPECT_EQ(tmux.Screen().find("LEFT-OVER"), std::string::npos);
 
   // The script, from the picker.
-  tmux.Keys("t");
-  ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("To highlight file, press first letter of name."));
+  ASSERT_TRUE(tmux.Step("t", "Filename or Directory Mask"));
+  ASSERT_TRUE(tmux.Step("Enter", "To highlight file, press first letter of name."));
   const std::string listed = tmux.Screen();
   EXPECT_NE(listed.find("NATURE.ASC     SPOT30.ASC     TRAINING.ASC"), std::string::npos) << listed;
-  tmux.Keys("t Enter");
-  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  ASSERT_TRUE(tmux.Step("t Enter", "To begin printing, press <F1>"));
 
   // Disk.
-  tmux.Keys("a a");
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Disk"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("Two-column file to be created from TRAINING.ASC:"));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Do another two-column output from TRAINING.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("a a", "A. Print to                    Disk"));
+  ASSERT_TRUE(tmux.Step("F1", "Two-column file to be created from TRAINING.ASC:"));
+  ASSERT_TRUE(tmux.Step("Enter", "Do another two-column output from TRAINING.ASC? (Y/N)?"));
   EXPECT_EQ(ReadFile("TRAINING.TWO"), Batch("--two-column TRAINING.ASC"));
 
   // Screen: page down and up again.
   const std::string twoColumn = ReadFile("TRAINING.TWO");
-  tmux.Keys("y");
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Disk"));
-  tmux.Keys("a a a"); // past PDF and Printer
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("To eXit press X or <ESC>."));
+  ASSERT_TRUE(tmux.Step("y", "A. Print to                    Disk"));
+  ASSERT_TRUE(tmux.Step("a a a", "A. Print to                    Screen")); // past PDF and Printer
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   // A line of the first 22 and one of the next 22 that the first lacks.
   auto firstText = [&](int from, int to) {
     for (int n = from; n <= to; ++n)
@@ -98,24 +89,16 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
   std::string page = tmux.Screen();
   EXPECT_NE(page.find("│" + top), std::string::npos) << page;
   EXPECT_EQ(page.find(next), std::string::npos) << page;
-  tmux.Keys("PageDown");
-  ASSERT_TRUE(tmux.WaitFor("│" + next));
-  tmux.Keys("PageUp");
-  ASSERT_TRUE(tmux.WaitFor("│" + top));
-  tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitFor("Do another two-column output from TRAINING.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("PageDown", "│" + next));
+  ASSERT_TRUE(tmux.Step("PageUp", "│" + top));
+  ASSERT_TRUE(tmux.Step("Escape", "Do another two-column output from TRAINING.ASC? (Y/N)?"));
 
   // The printer port.
-  tmux.Keys("y");
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
-  tmux.Keys("a a a"); // past Disk and PDF
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Printer"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("Is your printer loaded and turned on? (Y/N)?"));
-  tmux.Keys("y");
-  ASSERT_TRUE(tmux.WaitFor("Do another two-column output from TRAINING.ASC? (Y/N)?"));
-  tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
+  ASSERT_TRUE(tmux.Step("y", "A. Print to                    Screen"));
+  ASSERT_TRUE(tmux.Step("a a a", "A. Print to                    Printer")); // past Disk and PDF
+  ASSERT_TRUE(tmux.Step("F1", "Is your printer loaded and turned on? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("y", "Do another two-column output from TRAINING.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
   tmux.Keys("Escape");
   EXPECT_TRUE(EndedWith(0));
   EXPECT_EQ(ReadFile("lpt1.out"), Batch("--two-column TRAINING.ASC --printer"));
@@ -131,14 +114,10 @@ TEST_P(InteractiveTerminal, PdfOnTheTwoColumnOptionScreen) {
   Tmux tmux(dir.Path());
   ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   ASSERT_TRUE(ChooseSource(tmux, "t", "training", "To begin printing, press <F1>"));
-  tmux.Keys("a a a");
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    PDF"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("TRAINING.PDF"));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Do another two-column output from TRAINING.ASC? (Y/N)?"));
-  tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
+  ASSERT_TRUE(tmux.Step("a a a", "A. Print to                    PDF"));
+  ASSERT_TRUE(tmux.Step("F1", "TRAINING.PDF"));
+  ASSERT_TRUE(tmux.Step("Enter", "Do another two-column output from TRAINING.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
   tmux.Keys("Escape");
   EXPECT_TRUE(EndedWith(0));
   EXPECT_TRUE(ReadFile("TRAINING.PDF") == Batch("--two-column TRAINING.ASC --pdf"));
@@ -152,10 +131,8 @@ TEST_P(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
   Tmux tmux(dir.Path());
   ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
   ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
-  tmux.Keys("a");
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("To eXit press X or <ESC>."));
+  ASSERT_TRUE(tmux.Step("a", "A. Print to                    Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   ASSERT_TRUE(SignalProgram(SIGTERM));
   EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_EQ(ReadFile("NATURE.TWO"), "earlier");

@@ -85,8 +85,7 @@ TEST_P(LiveTerminal, StartScrollJumpLeave) {
   EXPECT_EQ(Cue(tmux, size), "L1") << tmux.Screen();
   tmux.Keys("Space"); // five words at 600 a minute: a line each half second
   EXPECT_TRUE(WaitForCue(tmux, size, "L3")) << tmux.Screen();
-  tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitFor("PAUSED"));
+  ASSERT_TRUE(tmux.Step("Escape", "PAUSED"));
   tmux.Keys("3 Enter");
   EXPECT_TRUE(WaitForCue(tmux, size, "L21")) << tmux.Screen();
   tmux.Keys("PgUp");

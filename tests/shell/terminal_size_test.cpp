@@ -91,8 +91,7 @@ TEST_F(TerminalSize, ClicksAndTheWheelOnTwentyFourRows) {
   EXPECT_NE(page.substr(0, page.find('\n')).find("Safe Lifting - training film"), std::string::npos) << page;
   tmux.Keys(Mouse(65, 12, 40));
   ASSERT_TRUE(tmux.WaitGone("Safe Lifting - training film")) << tmux.Screen();
-  tmux.Keys(Mouse(64, 12, 40));
-  ASSERT_TRUE(tmux.WaitFor("Safe Lifting - training film")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step(Mouse(64, 12, 40), "Safe Lifting - training film")) << tmux.Screen();
 
   // A crash signal here removes the screen file and restores the terminal.
   bool screenFile = false;

@@ -32,18 +32,13 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   std::filesystem::copy_file(std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/CAFE.ASC", "CAFE.ASC");
   Tmux tmux(dir.Path());
   ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
-  tmux.Keys("t");
-  ASSERT_TRUE(tmux.WaitFor("Filename or Directory Mask"));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("To highlight file, press first letter of name."));
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("To begin printing, press <F1>"));
+  ASSERT_TRUE(tmux.Step("t", "Filename or Directory Mask"));
+  ASSERT_TRUE(tmux.Step("Enter", "To highlight file, press first letter of name."));
+  ASSERT_TRUE(tmux.Step("Enter", "To begin printing, press <F1>"));
   for (int i = 0; i < 4 && tmux.Screen().find("A. Print to                    Screen") == std::string::npos;
        ++i)
-    tmux.Keys("a");
-  ASSERT_TRUE(tmux.WaitFor("A. Print to                    Screen"));
-  tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitFor("To eXit press X or <ESC>."));
+    ASSERT_TRUE(tmux.Step("a", "A. Print to                    Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   ASSERT_TRUE(tmux.WaitFor("ネオン"));
   const std::string screen = tmux.Screen();
   EXPECT_EQ(platform::ClassifyText(screen), platform::TextEncoding::utf8);
@@ -62,10 +57,8 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   }
   EXPECT_EQ(audioLines, 6);
   // The screen file is the disk output's bytes.
-  tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitFor("Do another two-column output"));
-  tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitFor(kMainMenuTitle));
+  ASSERT_TRUE(tmux.Step("Escape", "Do another two-column output"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
   tmux.Keys("Escape");
   EXPECT_TRUE(EndedWith(0));
 }

@@ -51,10 +51,8 @@ TEST(Terminal, OverwriteKeyWithoutEnterOrEcho) {
   Tmux tmux(dir.Path());
   ASSERT_TRUE(tmux.Run(Session(dir.Path())));
   ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
-  tmux.Keys("a.wz BSpace s Enter");
-  ASSERT_TRUE(tmux.WaitFor("Name of ASCII file to be created:"));
-  tmux.Keys("old.asc Enter");
-  ASSERT_TRUE(tmux.WaitFor("OLD.ASC already exists. Overwrite? (Y/N)"));
+  ASSERT_TRUE(tmux.Step("a.wz BSpace s Enter", "Name of ASCII file to be created:"));
+  ASSERT_TRUE(tmux.Step("old.asc Enter", "OLD.ASC already exists. Overwrite? (Y/N)"));
   tmux.Keys("y");
   ASSERT_TRUE(WaitForFile("rc"));
   EXPECT_EQ(ReadFile("rc"), "0\n");
@@ -77,8 +75,7 @@ TEST(Terminal, SignalAtTheKeyRestoresTheTerminal) {
   Tmux tmux(dir.Path());
   ASSERT_TRUE(tmux.Run(Session(dir.Path())));
   ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
-  tmux.Keys("a.ws Enter old.asc Enter");
-  ASSERT_TRUE(tmux.WaitFor("Overwrite? (Y/N)"));
+  ASSERT_TRUE(tmux.Step("a.ws Enter old.asc Enter", "Overwrite? (Y/N)"));
   ASSERT_TRUE(SignalProgram(SIGTERM));
   EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
@@ -94,10 +91,8 @@ TEST(Terminal, KeysThatAreNoCharactersAndCtrlC) {
   Tmux tmux(dir.Path());
   ASSERT_TRUE(tmux.Run(Session(dir.Path())));
   ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
-  tmux.Keys("a Up Left . F1 ws C-a Enter");
-  ASSERT_TRUE(tmux.WaitFor("Name of ASCII file to be created:"));
-  tmux.Keys("Down old Escape .asc Tab Enter");
-  ASSERT_TRUE(tmux.WaitFor("OLD.ASC already exists. Overwrite? (Y/N)"));
+  ASSERT_TRUE(tmux.Step("a Up Left . F1 ws C-a Enter", "Name of ASCII file to be created:"));
+  ASSERT_TRUE(tmux.Step("Down old Escape .asc Tab Enter", "OLD.ASC already exists. Overwrite? (Y/N)"));
   tmux.Keys("C-c");
   EXPECT_TRUE(EndedWith(128 + SIGINT));
   EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
