@@ -417,7 +417,8 @@ void PrintHelp() {
                "of any length.\n"
                "\n"
                "Exit status: 0 output written; 1 the script could not be formatted or there was\n"
-               "nothing to print (nothing is written then); 2 usage error.\n";
+               "nothing to print (nothing is written then); 2 usage error, or an OUTPUT that is\n"
+               "the SOURCE itself.\n";
 }
 
 } // namespace

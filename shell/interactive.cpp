@@ -231,7 +231,7 @@ int RunInteractive(int argc, char** argv) {
   if (!term.Open(platform::TerminalInfoFromEnvironment())) {
     std::cerr << "folioframe: cannot use the terminal (" << std::strerror(errno)
               << "); the interactive program needs one. Try 'folioframe --help' for the batch mode.\n";
-    return 2;
+    return 1;
   }
   platform::TextDevice device(term);
   ToolkitState tk(device);

@@ -398,7 +398,7 @@ TEST(Batch, ACrashInTheMiddleOfARunLeavesNoWorkFiles) {
   EXPECT_FALSE(AnyWorkFile(dir));
 }
 
-TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
+TEST(Batch, ATerminalWithoutCursorAddressingOrNoneRefusesOnlyTheInteractiveProgram) {
   ScratchDir dir;
   WriteFile("show.asc", kScript);
   const std::string program = std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe";
@@ -419,6 +419,15 @@ TEST(Batch, ATerminalWithoutCursorAddressingRefusesOnlyTheInteractiveProgram) {
     EXPECT_NE(err.find("cannot place the cursor"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     EXPECT_EQ(ReadFile("stdout.txt"), "");
+  }
+  // No terminal at all (a session of its own, without a controlling
+  // terminal): a failure as well, not a usage error.
+  if (std::system("command -v setsid >/dev/null 2>&1") == 0) {
+    const int none =
+        std::system(("TERM=xterm setsid -w " + program + " </dev/null >stdout.txt 2>stderr.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(none) && WEXITSTATUS(none) == 1) << none;
+    EXPECT_NE(ReadFile("stderr.txt").find("cannot use the terminal"), std::string::npos)
+        << ReadFile("stderr.txt");
   }
   const int raw = std::system(("TERM=dumb " + program + " --two-column show.asc >/dev/null 2>&1").c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
