@@ -162,7 +162,7 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
     paths.status = 1;
     return paths;
   }
-  const char* defaultExtension = options.pdf ? "PDF" : extension;
+  const char* defaultExtension = options.pdf ? kPdfExtension : extension;
   paths.output =
       options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
       : defaultExtension  ? platform::ResolveDosPath(DefaultOutputName(options.source, defaultExtension))
