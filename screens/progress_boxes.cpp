@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
 
@@ -41,8 +42,9 @@ void Show(toolkit::ToolkitState& tk, const std::vector<std::string>& lines, tool
 void ShowProgressBox(toolkit::ToolkitState& tk, int row, int col, const std::string& text,
                      const std::string& topTitle, const std::string& bottomTitle, std::uint8_t frameAttr,
                      std::uint8_t textAttr, std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr) {
-  Show(tk, Records({text}, 1, 75), toolkit::frameSingle, frameAttr, textAttr, topTitle, bottomTitle,
-       topTitleAttr, bottomTitleAttr, row, col);
+  // A file name in the text is shown in the screen's characters.
+  Show(tk, Records({platform::ScreenText(text)}, 1, 75), toolkit::frameSingle, frameAttr, textAttr, topTitle,
+       bottomTitle, topTitleAttr, bottomTitleAttr, row, col);
 }
 
 void ShowProgressBox(ScreenContext& ui, int row, int col, const std::string& text) {

@@ -123,7 +123,7 @@ std::string SourceTitle(const BatchOptions& options) {
 // name; with `script`, on the grid of its page length and titled with its
 // heading, as they stand once the output has begun.
 void DrawAsPdfIfAsked(BatchOutput& target, const BatchOptions& options,
-                      const formatter::ScriptSettings* script = nullptr) {
+                      const formatter::ScriptSettings* script) {
   if (!MakesPdf(options)) return;
   pdf::PdfSettings settings;
   settings.paper = options.paper;
@@ -162,7 +162,7 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
     paths.status = 1;
     return paths;
   }
-  const char* defaultExtension = options.pdf ? "PDF" : extension;
+  const char* defaultExtension = options.pdf ? kPdfExtension : extension;
   paths.output =
       options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
       : defaultExtension  ? platform::ResolveDosPath(DefaultOutputName(options.source, defaultExtension))
@@ -181,14 +181,17 @@ bool StopsBeforeStart(const formatter::OutputSettings& output) {
   return true;
 }
 
-// Opens the output of a batch run; false after the message why it cannot be.
-bool OpenTarget(BatchOutput& target, const std::string& outputPath) {
+// Opens the output of a batch run, drawn as a PDF when the run makes one (see
+// DrawAsPdfIfAsked); false after the message why it cannot be opened.
+bool OpenTarget(BatchOutput& target, const std::string& outputPath, const BatchOptions& options,
+                const formatter::ScriptSettings* script = nullptr) {
   if (!target.Open(outputPath)) {
     Say("can't create " + outputPath + ": " + std::strerror(errno));
     return false;
   }
   target.Writer().SetPrinter(false);
   target.Writer().SetPlace({1, 20});
+  DrawAsPdfIfAsked(target, options, script);
   return true;
 }
 
@@ -220,8 +223,7 @@ int RunTwoColumn(const BatchOptions& options) {
   if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
 
   BatchOutput target;
-  if (!OpenTarget(target, paths.output)) return 1;
-  DrawAsPdfIfAsked(target, options, &settings);
+  if (!OpenTarget(target, paths.output, options, &settings)) return 1;
   output.outputName = target.Name();
   const formatter::ComposeResult result = job.Compose(target.Writer());
   return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
@@ -246,8 +248,7 @@ int RunPrompter(const BatchOptions& options) {
   settings.acrossPerfs = options.acrossPerfs;
 
   BatchOutput target;
-  if (!OpenTarget(target, paths.output)) return 1;
-  DrawAsPdfIfAsked(target, options, &script);
+  if (!OpenTarget(target, paths.output, options, &script)) return 1;
   prompter::PrompterContext context{script, settings, header, target.Name(), events};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, paths.source, target.Writer());
   return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
@@ -277,8 +278,7 @@ int RunSceneSort(const BatchOptions& options) {
   if (scenesort::PrepareSceneSort(prepare, source, data) != scenesort::PrepareResult::completed) return 1;
 
   BatchOutput target;
-  if (!OpenTarget(target, paths.output)) return 1;
-  DrawAsPdfIfAsked(target, options, &settings);
+  if (!OpenTarget(target, paths.output, options, &settings)) return 1;
   output.outputName = target.Name();
   scenesort::ListingContext listing{settings, output, events};
   const scenesort::ListingResult result = scenesort::RunSceneSortOutput(listing, data, target.Writer());
@@ -296,8 +296,7 @@ int RunPrintFile(const BatchOptions& options) {
   if (paths.status != 0) return paths.status;
   const std::string fullName = platform::DosUpper(options.source);
   BatchOutput target;
-  if (!OpenTarget(target, paths.output)) return 1;
-  DrawAsPdfIfAsked(target, options);
+  if (!OpenTarget(target, paths.output, options)) return 1;
   // An existing file is printed as it is, in the encoding of its bytes.
   if (target.Pdf() != nullptr && platform::ClassifyFile(paths.source) == platform::TextEncoding::utf8)
     target.Pdf()->SetEncoding(pdf::TextEncoding::utf8);

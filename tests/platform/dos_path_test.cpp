@@ -111,3 +111,23 @@ TEST(DosMask, ListsMatchingEntriesWithoutHiddenOnes) {
   EXPECT_EQ(entries[0].name, "a.asc");
   EXPECT_EQ(platform::FindDosEntries("nowhere", "*.*", entries), platform::dosPathNotFound);
 }
+
+namespace {
+
+// Names are bytes: a UTF-8 name shows in the screen's characters, anything
+// else as its bytes; a name typed in those characters finds the UTF-8 name.
+TEST(DosPath, NamesAsTheScreenShowsThem) {
+  bool exact = false;
+  EXPECT_EQ(platform::NameAsText("caf\xC3\xA9.asc", &exact), "caf\x82.asc");
+  EXPECT_TRUE(exact);
+  EXPECT_EQ(platform::NameAsText("\xE6\x9D\xB1.asc", &exact), "?.asc");
+  EXPECT_FALSE(exact);
+  EXPECT_EQ(platform::NameAsText("old\x82.asc"), "old\x82.asc"); // not UTF-8: its bytes
+  EXPECT_EQ(platform::NameAsText("PLAIN.ASC"), "PLAIN.ASC");
+  EXPECT_TRUE(platform::SameDosName("CAF\x82.ASC", "caf\xC3\xA9.asc"));
+  EXPECT_FALSE(platform::SameDosName("caf\xC3\xA9.asc", "old"));
+  EXPECT_FALSE(platform::SameDosName("?.asc", "\xE6\x9D\xB1.asc")); // a "?" stands for nothing
+  EXPECT_EQ(platform::ScreenText("Now chaining caf\xC3\xA9.asc"), "Now chaining caf\x82.asc");
+}
+
+} // namespace

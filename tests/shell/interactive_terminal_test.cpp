@@ -170,32 +170,34 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   Tmux tmux(dir.Path());
   ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
 
-  // The prompter to a disk file, then to the screen.
-  ASSERT_TRUE(ChooseSource(tmux, "p", "nature", "Options: Folioframe Prompter Output"));
-  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Disk", 43)));
-  ASSERT_TRUE(tmux.Step("F1", "Prompter file to be created from NATURE.ASC:"));
-  ASSERT_TRUE(tmux.Step("Enter", "Do another prompter output from NATURE.ASC? (Y/N)?"));
-  EXPECT_EQ(ReadFile("NATURE.PRM"), Batch("--prompter NATURE.ASC"));
-  ASSERT_TRUE(tmux.Step("y", Item("A. Print to", "Disk", 43)));
-  ASSERT_TRUE(tmux.Step("a a a", Item("A. Print to", "Screen", 43)));
-  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
-  EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("NATURE.PRM"), 1)), std::string::npos) << tmux.Screen();
-  ASSERT_TRUE(tmux.Step("x", "Do another prompter output from NATURE.ASC? (Y/N)?"));
-  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
-
-  // The scene sort to a disk file, then to the screen.
-  ASSERT_TRUE(ChooseSource(tmux, "s", "training", "Options: Folioframe Scene Sort Output"));
-  ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Disk", 42)));
-  ASSERT_TRUE(tmux.Step("F1", "Sorted disk file to be created from TRAINING.ASC:"));
-  ASSERT_TRUE(tmux.Step("Enter", "Do another sorted scene output from TRAINING.ASC? (Y/N)?"));
-  EXPECT_EQ(ReadFile("TRAINING.SRT"), Batch("--scene-sort TRAINING.ASC"));
-  ASSERT_TRUE(tmux.Step("y", Item("A. Print to", "Disk", 42)));
-  ASSERT_TRUE(tmux.Step("a a a", Item("A. Print to", "Screen", 42)));
-  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
-  EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile("TRAINING.SRT"), 1)), std::string::npos)
-      << tmux.Screen();
-  ASSERT_TRUE(tmux.Step("Escape", "Do another sorted scene output from TRAINING.ASC? (Y/N)?"));
-  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
+  // The prompter and the scene sort, each to a disk file, then to the screen.
+  struct {
+    std::string item, source, title;
+    int valueAt; // where the option screen shows the values
+    std::string diskPrompt, another, file, batch, leave;
+  } outputs[] = {
+      {"p", "nature", "Options: Folioframe Prompter Output", 43,
+       "Prompter file to be created from NATURE.ASC:", "Do another prompter output from NATURE.ASC? (Y/N)?",
+       "NATURE.PRM", "--prompter NATURE.ASC", "x"},
+      {"s", "training", "Options: Folioframe Scene Sort Output", 42,
+       "Sorted disk file to be created from TRAINING.ASC:",
+       "Do another sorted scene output from TRAINING.ASC? (Y/N)?", "TRAINING.SRT",
+       "--scene-sort TRAINING.ASC", "Escape"},
+  };
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.batch);
+    ASSERT_TRUE(ChooseSource(tmux, o.item, o.source, o.title));
+    ASSERT_TRUE(tmux.Step("a a", Item("A. Print to", "Disk", o.valueAt)));
+    ASSERT_TRUE(tmux.Step("F1", o.diskPrompt));
+    ASSERT_TRUE(tmux.Step("Enter", o.another));
+    EXPECT_EQ(ReadFile(o.file), Batch(o.batch));
+    ASSERT_TRUE(tmux.Step("y", Item("A. Print to", "Disk", o.valueAt)));
+    ASSERT_TRUE(tmux.Step("a a a", Item("A. Print to", "Screen", o.valueAt)));
+    ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+    EXPECT_NE(tmux.Screen().find("│" + LineOf(ReadFile(o.file), 1)), std::string::npos) << tmux.Screen();
+    ASSERT_TRUE(tmux.Step(o.leave, o.another));
+    ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
+  }
 
   // Existing files to the printer port: the sub-box's items in turn.
   struct {
