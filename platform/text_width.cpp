@@ -233,12 +233,20 @@ bool Ordinary(std::uint8_t info) {
 } // namespace
 
 // The character decoded last as the one after a cluster: measuring goes on
-// from there, so it is not decoded twice.
+// from there, so it is not decoded twice. Its bytes are kept as well: a
+// buffer used again for other text (the next line read into the same
+// string) may hold another character at the same address.
 struct Lookahead {
   const char* at = nullptr;
   char32_t c = 0;
   std::size_t length = 0;
   std::uint8_t info = 0;
+  char bytes[4] = {};
+
+  bool At(std::string_view text, std::size_t i) const {
+    return at == text.data() + i && i <= text.size() && length <= 4 && text.size() - i >= length &&
+           std::equal(bytes, bytes + length, text.data() + i);
+  }
 };
 thread_local Lookahead lookahead;
 
@@ -246,7 +254,7 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
   std::size_t length = 0;
   char32_t previous;
   std::uint8_t info;
-  if (lookahead.at == text.data() + i) {
+  if (lookahead.At(text, i)) {
     previous = lookahead.c;
     length = lookahead.length;
     info = lookahead.info;
@@ -264,7 +272,8 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
     const char32_t next = Decode(text, end, length);
     const std::uint8_t nextInfo = InfoOf(next);
     if (Ordinary(info) && Ordinary(nextInfo)) {
-      lookahead = {text.data() + end, next, length, nextInfo};
+      lookahead = {text.data() + end, next, length, nextInfo, {}};
+      std::copy_n(text.data() + end, std::min<std::size_t>(length, 4), lookahead.bytes);
       break;
     }
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),

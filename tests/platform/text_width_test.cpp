@@ -59,4 +59,20 @@ TEST(TextWidth, CellsOfClustersAndUpperCase) {
   EXPECT_EQ(platform::Cp437ToUtf8("\x82\xC9"), "\xC3\xA9\xE2\x95\x94");
 }
 
+// A buffer used again for another line, as a reader does: the character
+// measured after a cluster of the first text is not taken for what now
+// stands at its place.
+TEST(TextWidth, ABufferUsedAgainIsMeasuredByItsNewText) {
+  std::string line = "a\xE2\x80\x93 dash"; // "a–" and more
+  line.reserve(64);
+  std::size_t cells = 0;
+  ASSERT_EQ(platform::NextCharacter(line, 0, cells), 1u);
+  const char* const before = line.data();
+  line.assign("a still");
+  ASSERT_EQ(line.data(), before);
+  EXPECT_EQ(platform::NextCharacter(line, 1, cells), 2u); // the blank alone
+  EXPECT_EQ(cells, 1u);
+  EXPECT_EQ(platform::Utf8Cells(line), 7u);
+}
+
 } // namespace
