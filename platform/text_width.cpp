@@ -241,11 +241,17 @@ struct Lookahead {
   char32_t c = 0;
   std::size_t length = 0;
   std::uint8_t info = 0;
-  char bytes[4] = {};
+  std::uint32_t bytes = 0; // the character's bytes, in the order they stand
 
+  static std::uint32_t Bytes(const char* p, std::size_t n) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      v = v << 8 | static_cast<unsigned char>(p[k]);
+    return v;
+  }
   bool At(std::string_view text, std::size_t i) const {
-    return at == text.data() + i && i <= text.size() && length <= 4 && text.size() - i >= length &&
-           std::equal(bytes, bytes + length, text.data() + i);
+    return at == text.data() + i && i < text.size() && text.size() - i >= length &&
+           Bytes(text.data() + i, length) == bytes;
   }
 };
 thread_local Lookahead lookahead;
@@ -272,8 +278,7 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
     const char32_t next = Decode(text, end, length);
     const std::uint8_t nextInfo = InfoOf(next);
     if (Ordinary(info) && Ordinary(nextInfo)) {
-      lookahead = {text.data() + end, next, length, nextInfo, {}};
-      std::copy_n(text.data() + end, std::min<std::size_t>(length, 4), lookahead.bytes);
+      lookahead = {text.data() + end, next, length, nextInfo, Lookahead::Bytes(text.data() + end, length)};
       break;
     }
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
