@@ -114,15 +114,20 @@ TEST(TextWidth, QuickMeasuringAgreesWithTheFullRules) {
   }
 }
 
-TEST(TextWidth, MeasuringDependsOnlyOnTheTextMeasured) {
-  // A buffer used again for another line: what was measured in it before
-  // does not count.
-  std::string text = "a\xC3\xA9";
+// A buffer used again for another line, as a reader does: the character
+// measured after a cluster of the first text is not taken for what now
+// stands at its place.
+TEST(TextWidth, ABufferUsedAgainIsMeasuredByItsNewText) {
+  std::string line = "a\xE2\x80\x93 dash"; // "a–" and more
+  line.reserve(64);
   std::size_t cells = 0;
-  EXPECT_EQ(platform::NextCharacter(text, 0, cells), 1u);
-  text.replace(1, 2, "\xE6\x9D\xB1");
-  EXPECT_EQ(platform::NextCharacter(text, 1, cells), 4u);
-  EXPECT_EQ(cells, 2u);
+  ASSERT_EQ(platform::NextCharacter(line, 0, cells), 1u);
+  const char* const before = line.data();
+  line.assign("a still");
+  ASSERT_EQ(line.data(), before);
+  EXPECT_EQ(platform::NextCharacter(line, 1, cells), 2u); // the blank alone
+  EXPECT_EQ(cells, 1u);
+  EXPECT_EQ(platform::Utf8Cells(line), 7u);
 }
 
 } // namespace
