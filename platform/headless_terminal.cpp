@@ -1,6 +1,7 @@
 #include "platform/headless_terminal.h"
 
 #include "platform/cp437.h"
+#include "platform/text_width.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,25 +12,12 @@ namespace {
 
 constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 } // namespace
 
 std::string ScreenImage::Line(int row) const {
   std::string out;
   for (int col = 1; col <= 80 && col <= cols; ++col)
-    AppendUtf8(out, At(row, col).glyph);
+    if (At(row, col).glyph != U'\0') AppendUtf8(out, At(row, col).glyph); // not a wide one's right half
   return out;
 }
 
@@ -215,6 +203,11 @@ void HeadlessTerminal::Put(char32_t glyph) {
   cell.glyph = glyph;
   cell.pen = pen_;
   ++s.cursorCol;
+  // A wide character also covers the next cell, which then shows nothing.
+  if (IsWideCodePoint(glyph) && s.cursorCol <= s.cols) {
+    s.cells[(s.cursorRow - 1) * s.cols + (s.cursorCol - 1)] = ShownCell{U'\0', pen_};
+    ++s.cursorCol;
+  }
 }
 
 namespace {
