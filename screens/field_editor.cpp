@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text_width.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -12,8 +13,41 @@ using namespace toolkit;
 
 namespace {
 
-bool Blank(const std::string& t, int i) {
-  return i < 0 || i >= static_cast<int>(t.size()) || t[i] == ' ';
+// A field's text as its characters: the grapheme clusters of a UTF-8 text,
+// the bytes of any other.
+using Characters = std::vector<std::string>;
+
+// True when a field that takes UTF-8 edits `text` by character: it is
+// ASCII or UTF-8 (a name of other bytes is edited byte by byte).
+bool EditsUtf8(const FieldDescriptor& field) {
+  return field.utf8 && (platform::IsAscii(field.text) || IsUtf8Text(field.text));
+}
+
+Characters Split(std::string_view text, bool utf8) {
+  Characters out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = utf8 ? platform::NextClusterEnd(text, i) : i + 1;
+    out.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+std::string Joined(const Characters& t) {
+  std::string out;
+  for (const std::string& c : t)
+    out += c;
+  return out;
+}
+
+// The cells a character takes: a wide one two.
+int Cells(const std::string& c) {
+  if (c.size() == 1) return 1;
+  return std::clamp(static_cast<int>(platform::ClusterCells(c, 0, c.size())), 1, 2);
+}
+
+bool Blank(const Characters& t, int i) {
+  return i < 0 || i >= static_cast<int>(t.size()) || t[static_cast<std::size_t>(i)] == " ";
 }
 
 std::string Trim(const std::string& s) {
@@ -31,7 +65,8 @@ class FieldEdit {
 public:
   FieldEdit(ScreenContext& ui, int row, int col, int length, FieldDescriptor& field)
       : ui_(ui), tk_(ui.tk), row_(row), col_(col), width_(std::max(length, 1)),
-        length_(std::max(width_, field.maxLength)), t_(field.text), f_(field) {}
+        length_(std::max(width_, field.maxLength)), utf8_(EditsUtf8(field)), t_(Split(field.text, utf8_)),
+        f_(field) {}
 
   void Run(bool firstKey) {
     const std::uint16_t shape = tk_.CursorShape;
@@ -47,11 +82,12 @@ public:
     Draw(1);
     bool first = true;
     for (bool leave = false; !leave;) {
-      tk_.device->SetCursorPosition(row_, col_ + cur_ - offset_ - 1);
+      tk_.device->SetCursorPosition(row_, col_ + CellsBetween(offset_ + 1, cur_ - 1));
       ReadCommand(tk_);
       const bool wasFirst = first;
       first = false;
       leave = Act(firstKey && wasFirst);
+      f_.text = Joined(t_);
       if (ScrollToCursor()) Draw(1);
     }
     ui_.editor.keptColumn = cur_;
@@ -67,11 +103,31 @@ private:
     ShowCentredStatus(tk_);
   }
 
-  // Redraws the field from text position `from` on.
+  // The cells of text positions from..to; a position after the text is a
+  // blank of one cell.
+  int CellsBetween(int from, int to) const {
+    int cells = 0;
+    for (int c = from; c <= to; ++c)
+      cells += c <= Size() ? Cells(t_[static_cast<std::size_t>(c - 1)]) : 1;
+    return cells;
+  }
+
+  // Redraws the field from text position `from` on. A UTF-8 text is drawn
+  // whole, since a wide character moves every cell after it.
   void Draw(int from) {
-    for (int c = std::max(from, offset_ + 1); c <= offset_ + width_; ++c) {
-      const std::uint8_t ch = c <= Size() ? static_cast<std::uint8_t>(t_[c - 1]) : ' ';
-      tk_.device->Display().Set(row_, col_ + c - offset_ - 1, ch, tk_.TextAttr);
+    platform::CellBuffer& display = tk_.device->Display();
+    int x = utf8_ ? 0 : std::max(from, offset_ + 1) - offset_ - 1;
+    for (int c = offset_ + 1 + x; x < width_; ++c) {
+      const std::string ch = c <= Size() ? t_[static_cast<std::size_t>(c - 1)] : " ";
+      const int cells = Cells(ch);
+      if (ch.size() == 1) {
+        display.Set(row_, col_ + x, static_cast<std::uint8_t>(ch[0]), tk_.TextAttr);
+      } else if (x + cells > width_) {
+        display.Set(row_, col_ + x, ' ', tk_.TextAttr); // no room for its right half
+      } else {
+        display.SetText(row_, col_ + x, ch, cells, tk_.TextAttr);
+      }
+      x += ch.size() == 1 ? 1 : std::min(cells, width_ - x);
     }
   }
 
@@ -79,13 +135,17 @@ private:
   // Returns true when it moved.
   bool ScrollToCursor() {
     const int was = offset_;
-    if (cur_ - offset_ > width_) offset_ = cur_ - width_;
+    while (offset_ < cur_ - 1 && CellsBetween(offset_ + 1, cur_) > width_)
+      ++offset_;
     if (cur_ <= offset_) offset_ = cur_ - 1;
     return offset_ != was;
   }
 
   void Erase(int from, int count) {
-    if (from - 1 < Size()) t_.erase(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
+    if (from - 1 < Size()) {
+      const auto begin = t_.begin() + (from - 1);
+      t_.erase(begin, begin + std::min(count, Size() - (from - 1)));
+    }
     Draw(from);
   }
 
@@ -94,13 +154,13 @@ private:
     int i = cur_ - 1;
     if (!Blank(t_, i)) {
       int k = i + 1;
-      while (k < Size() && t_[k] != ' ')
+      while (k < Size() && t_[static_cast<std::size_t>(k)] != " ")
         ++k;
       if (k >= Size()) return Size() + 1 > length_ ? cur_ : Size() + 1;
       i = k;
     }
     int m = i;
-    while (m < Size() && t_[m] == ' ')
+    while (m < Size() && t_[static_cast<std::size_t>(m)] == " ")
       ++m;
     return std::min(m < Size() ? m + 1 : i + 1, length_);
   }
@@ -123,14 +183,15 @@ private:
 
   // Inserts `ch` at the cursor. Returns true when the field overflowed and
   // the edit is to end.
-  bool Insert(char ch) {
+  bool Insert(const std::string& ch) {
     if (cur_ > Size()) {
-      t_.resize(static_cast<std::size_t>(cur_ - 1), ' ');
+      t_.resize(static_cast<std::size_t>(cur_ - 1), " ");
       t_.push_back(ch);
     } else {
       t_.insert(t_.begin() + (cur_ - 1), ch);
     }
-    if (Size() > length_) {
+    // A field that widens is full when its text no longer fits its cells.
+    if (Size() > length_ || (f_.leaveWhenFull && CellsBetween(1, Size()) > width_)) {
       if (f_.leaveWhenFull) {
         // The field widens at the caller's next draw; the cursor belongs
         // after the character just typed.
@@ -153,7 +214,7 @@ private:
     if (!Confined()) return false;
     if (pastEnd) return true;
     return inserting && cur_ <= Size() && Size() >= length_ &&
-           t_[static_cast<std::size_t>(length_ - 1)] != ' ';
+           t_[static_cast<std::size_t>(length_ - 1)] != " ";
   }
 
   // Returns true when the edit ends.
@@ -167,9 +228,14 @@ private:
       Beep(tk_);
       return false;
     }
-    const char c = static_cast<char>(ch);
+    // A character typed as UTF-8 goes into a UTF-8 text as it was typed.
+    std::string c(1, static_cast<char>(ch));
+    if (utf8_ && !tk_.KeyText.empty() && ch == tk_.KeyChar)
+      c = tk_.KeyText;
+    else if (utf8_ && ch >= 0x80)
+      c = platform::Cp437ToUtf8(c);
     if (cur_ > Size()) {
-      t_.resize(static_cast<std::size_t>(cur_ - 1), ' ');
+      t_.resize(static_cast<std::size_t>(cur_ - 1), " ");
       t_.push_back(c);
       Draw(cur_);
     } else if (tk_.InsertMode) {
@@ -178,10 +244,13 @@ private:
       t_[static_cast<std::size_t>(cur_ - 1)] = c;
       Draw(cur_);
     }
-    if (cur_ < length_) {
+    // The last column is the last cell: a wide character fills it sooner.
+    const bool lastColumn = f_.leaveAtLastColumn && CellsBetween(1, cur_) >= width_;
+    if (cur_ < length_ && !lastColumn) {
       ++cur_;
       return false;
     }
+    if (lastColumn) return true;
     pastEnd_ = Confined();
     return f_.leaveAtLastColumn;
   }
@@ -203,7 +272,7 @@ private:
         Beep(tk_);
         return false;
       }
-      if (Insert(' ')) return true;
+      if (Insert(" ")) return true;
       return cur_ == length_ && f_.leaveAtLastColumn;
     case cmdHome:
       cur_ = 1;
@@ -279,7 +348,8 @@ private:
   int width_;      // columns on the screen
   int length_;     // characters the text may hold: width_, or more when it scrolls
   int offset_ = 0; // characters scrolled out on the left
-  std::string& t_;
+  bool utf8_;      // t_ holds UTF-8 characters, not bytes
+  Characters t_;
   FieldDescriptor& f_;
   int cur_ = 1;
   bool pastEnd_ = false; // a confined field is full and the cursor after its last column
@@ -305,7 +375,15 @@ struct BoxSaved {
   int keptColumn;
 };
 
-void DrawText(ToolkitState& tk, int row, int col, const std::string& text, int length) {
+void DrawText(ToolkitState& tk, int row, int col, const std::string& text, int length, bool utf8 = false) {
+  if (utf8 && IsUtf8Text(text)) {
+    // Its characters that fit, over their stand-ins, then blanks.
+    std::vector<TextGlyph> glyphs;
+    const std::string standIn = Utf8StandIn(CutToColumns(text, length), glyphs);
+    DrawText(tk, row, col, standIn, length);
+    ShowGlyphs(tk, row, col, length, glyphs);
+    return;
+  }
   for (int c = 1; c <= length; ++c) {
     const std::uint8_t ch = c <= static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[c - 1]) : ' ';
     tk.device->Display().Set(row, col + c - 1, ch, tk.TextAttr);
@@ -444,7 +522,7 @@ std::string Justified(const std::string& field, int justify, int maxLength) {
 } // namespace
 
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
-              bool restore, int justify, std::string& text) {
+              bool restore, int justify, std::string& text, bool utf8) {
   ToolkitState& tk = ui.tk;
   const int promptLength = static_cast<int>(prompt.size());
   if (minWidth < promptLength) minWidth = promptLength + 4;
@@ -458,7 +536,15 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   FieldDescriptor field;
   field.cursorAtEnd = true;
   field.allowed.set();
+  field.utf8 = utf8;
   field.text = text.substr(0, static_cast<std::size_t>(maxLength));
+  const bool byCharacter = EditsUtf8(field);
+  // Its length in characters and in columns.
+  auto characters = [&] {
+    return byCharacter ? static_cast<int>(Split(field.text, true).size())
+                       : static_cast<int>(field.text.size());
+  };
+  auto columns = [&] { return byCharacter ? TextColumns(field.text) : static_cast<int>(field.text.size()); };
   ui.editor.keepCursor = false;
   ui.editor.keptColumn = 1;
 
@@ -468,7 +554,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   int saveOffset = 0, scratchOffset = 0;
   bool firstDraw = true, firstPass = true;
   for (;;) {
-    const int size = static_cast<int>(field.text.size());
+    const int size = columns();
     // Room for the cursor after the text, where it starts.
     const int cursorRoom = firstPass ? 1 : 0;
     boxWidth = size + cursorRoom > kWidestText ? 80 : std::max(boxWidth, size + cursorRoom + 4);
@@ -484,7 +570,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     const bool scrolls = visible == kWidestText && maxLength > visible;
     field.leaveWhenFull = field.leaveAtLastColumn = !scrolls;
     field.maxLength = scrolls ? maxLength : 0;
-    DrawText(tk, row + 1, boxCol + 2, field.text, visible);
+    DrawText(tk, row + 1, boxCol + 2, field.text, visible, byCharacter);
 
     EditLine(ui, row + 1, boxCol + 2, visible, firstPass, field);
     if (firstPass) {
@@ -494,10 +580,14 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     }
     const CommandCode cmd = tk.Command;
     if (cmd == cmdChar) {
-      const int now = static_cast<int>(field.text.size());
+      const int now = characters();
       if (now > maxLength) {
-        field.text.pop_back();
-      } else if (now < maxLength && now == visible && ui.editor.keptColumn == visible) {
+        if (byCharacter)
+          field.text.erase(field.text.size() - Split(field.text, true).back().size());
+        else
+          field.text.pop_back();
+      } else if (now < maxLength && ui.editor.keptColumn == now &&
+                 (byCharacter ? !scrolls && columns() >= visible : now == visible)) {
         field.text.push_back(' ');
         ++ui.editor.keptColumn;
       }

@@ -29,6 +29,10 @@ struct FieldDescriptor {
   std::bitset<256> allowed;
   std::string text;  // up to the field's length, or maxLength
   int maxLength = 0; // more than the field's length: a text this long scrolls within the field
+  // The text is UTF-8 (a name): it is edited by character, a wide one in two
+  // columns, and a character typed goes in as typed. A text that is not UTF-8
+  // is edited by byte all the same.
+  bool utf8 = false;
 };
 
 // Characters a numeric field accepts: blank, "+", "-" and the digits.
@@ -50,8 +54,9 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
 // Edits `text` (at most `maxLength` characters) in a box at least `minWidth`
 // wide, titled `prompt`. Justification: 0 keeps leading blanks, 1 left, 2
 // right, 3 centre. Command is cmdEnter when the text was accepted and stored.
+// With `utf8`, the text is edited as a FieldDescriptor's utf8 says.
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
-              bool restore, int justify, std::string& text);
+              bool restore, int justify, std::string& text, bool utf8 = false);
 
 // A number as the bound notes show it: right-aligned in 15 columns.
 std::string BoundText(const char* label, int bound);

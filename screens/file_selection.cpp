@@ -417,14 +417,15 @@ FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDial
   for (;;) {
     tk.device->SetCursorPosition(cursorRow, cursorCol);
     if (saved) MoveVideo(tk, *saved, tk.ScreenTarget, kScreenBytes);
-    // The box edits the name in the screen's characters; a name left as it
-    // was keeps its bytes, an edited one is stored in UTF-8 like the names
-    // of today's systems (and still finds a file named in code page 437).
-    const std::string shown = platform::NameAsText(working);
-    std::string edited = shown;
-    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, edited);
+    // The box edits a UTF-8 name by character and any other name by byte,
+    // in its code-page-437 characters; a name left as it was keeps its
+    // bytes, an edited one is stored in UTF-8 like the names of today's
+    // systems (and still finds a file named in code page 437).
+    std::string edited = working;
+    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, edited, true);
     if (tk.Command != cmdEnter) break;
-    if (edited != shown) working = platform::IsAscii(edited) ? edited : platform::Cp437ToUtf8(edited);
+    if (edited != working)
+      working = platform::IsAscii(edited) || IsUtf8Text(edited) ? edited : platform::Cp437ToUtf8(edited);
 
     std::string disk = DiskPathFor(working);
     if (NeedsPicker(working, disk)) {

@@ -261,3 +261,42 @@ TEST_F(TextBoxTest, ALongTextScrollsWithinTheBox) {
 }
 
 } // namespace
+
+namespace {
+
+// A name box edits a UTF-8 text by character, a wide one in two columns, and
+// a name of other bytes byte by byte, taking a typed letter in code page 437.
+TEST_F(TextBoxTest, UnicodeNamesAreEditedByCharacter) {
+  const std::string ni = "\xE6\x97\xA5", hon = "\xE6\x9C\xAC", e = "\xC3\xA9";
+  const std::string left(keys::left), right(keys::right), home(keys::home), back(keys::backspace);
+  struct Case {
+    const char* name;
+    std::string text, keys, result;
+  };
+  const Case cases[] = {
+      {"an accented letter", "", e + "\r", e},
+      {"wide characters", "", ni + hon + "\r", ni + hon},
+      {"Backspace takes one character", ni + hon, back + "\r", ni},
+      {"Left steps over a character", ni + hon, left + "x\r", ni + "x"},
+      {"Right steps over a character", ni + hon + "x", home + right + e + "\r", ni + e + "x"},
+      {"a combining mark stays with its letter", "e\xCC\x81x", home + right + "y\r", "e\xCC\x81y"},
+      {"an undecodable name by byte", "old\x82", back + e + e + "\r", "old\x82\x82"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    Key(c.keys);
+    ReadText(ui, 76, 10, 3, 3, "Name", true, 1, text, true);
+    EXPECT_EQ(text, c.result) << c.name;
+  }
+  // A box of six text columns widens by cells: eight wide characters take
+  // sixteen, and each shows in its own two.
+  std::string text;
+  term.ClearFrames();
+  Key(ni + hon + ni + hon + ni + hon + ni + hon + "\xff\r");
+  ReadText(ui, 76, 10, 3, 3, "Name", true, 1, text, true);
+  const platform::ScreenImage* box = FrameWith(ni + hon + ni + hon + ni + hon + ni + hon);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Line(4).substr(2), "\xE2\x94\x82 " + text + "  \xE2\x94\x82" + std::string(57, ' '));
+}
+
+} // namespace

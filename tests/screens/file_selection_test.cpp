@@ -250,6 +250,13 @@ TEST_F(FileTest, WideNamesAreListedByCells) {
   // long one shows twelve cells, six characters, then the cut mark.
   EXPECT_NE(text.find(japanese + std::string(7, ' ')), std::string::npos) << text;
   EXPECT_NE(text.find(longer.substr(0, 18) + "~  "), std::string::npos) << text;
+  // Typed into the name box, the name opens its file; so does one edited by character.
+  EXPECT_EQ(Select("", "\x19\xE6\x97\xA5\xE6\x9C\xAC\r"), japanese);
+  EXPECT_EQ(ReadFile(disk), "ja");
+  tk.InsertMode = true;
+  EXPECT_EQ(Select(japanese, std::string(keys::home) + std::string(keys::del) + "\xE6\x97\xA5\r"), japanese);
+  tk.InsertMode = false;
+  EXPECT_EQ(ReadFile(disk), "ja");
 }
 
 TEST_F(FileTest, SourceFileIsOpenedAndRemembered) {
