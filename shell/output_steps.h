@@ -56,7 +56,7 @@ extern const char* const kPdfExtension;
 pdf::PdfSettings PdfSettingsFor(ProgramState& state);
 // Puts the page length and the heading of state.settings into the PDF when
 // its first row is drawn.
-void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer);
+void DrawPdfWithScript(ProgramState& state, pdf::PdfDocument& writer);
 // The disk file just opened becomes a PDF of the output.
 void DrawDiskFileAsPdf(ProgramState& state);
 
