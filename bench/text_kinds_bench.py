@@ -13,24 +13,11 @@ import random
 import subprocess
 import sys
 import tempfile
-import time
+
+from bench_timing import run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TIME = "/usr/bin/time"
 SIZE = 50_000_000
-
-
-def run(argv, stdout):
-    """Wall time of one run, and its peak resident memory in KB (from GNU time)."""
-    measure = os.path.exists(TIME)
-    full = [TIME, "-f", "%M", "-o", "rss.txt"] + argv if measure else argv
-    start = time.perf_counter()
-    proc = subprocess.run(full, stdout=stdout, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if proc.returncode != 0:
-        sys.exit("failed: " + " ".join(argv) + ": " + proc.stderr.decode())
-    rss = int(open("rss.txt").read().split()[-1]) if measure else 0
-    return elapsed, rss
 
 
 def utf8_script(path, size):

@@ -1,8 +1,10 @@
 #include "platform/headless_terminal.h"
 
 #include "platform/cp437.h"
+#include "platform/text_width.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -10,25 +12,12 @@ namespace {
 
 constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 } // namespace
 
 std::string ScreenImage::Line(int row) const {
   std::string out;
   for (int col = 1; col <= 80 && col <= cols; ++col)
-    AppendUtf8(out, At(row, col).glyph);
+    if (At(row, col).glyph != U'\0') AppendUtf8(out, At(row, col).glyph); // not a wide one's right half
   return out;
 }
 
@@ -214,6 +203,11 @@ void HeadlessTerminal::Put(char32_t glyph) {
   cell.glyph = glyph;
   cell.pen = pen_;
   ++s.cursorCol;
+  // A wide character also covers the next cell, which then shows nothing.
+  if (IsWideCodePoint(glyph) && s.cursorCol <= s.cols) {
+    s.cells[(s.cursorRow - 1) * s.cols + (s.cursorCol - 1)] = ShownCell{U'\0', pen_};
+    ++s.cursorCol;
+  }
 }
 
 namespace {
@@ -221,6 +215,27 @@ namespace {
 std::string Hex(unsigned char c) {
   static const char* digits = "0123456789ABCDEF";
   return std::string("0x") + digits[c >> 4] + digits[c & 15];
+}
+
+// The numbers of a control sequence's parameters, separated by ';', into
+// `n`: -1 for an empty one. False at a byte that is neither.
+bool ParseParameters(std::string_view digits, std::vector<int>& n) {
+  int v = 0;
+  bool any = false;
+  for (char c : digits) {
+    if (c == ';') {
+      n.push_back(any ? v : -1);
+      v = 0;
+      any = false;
+    } else if (c >= '0' && c <= '9') {
+      v = v * 10 + (c - '0');
+      any = true;
+    } else {
+      return false;
+    }
+  }
+  if (any || !digits.empty()) n.push_back(any ? v : -1);
+  return true;
 }
 
 } // namespace
@@ -335,24 +350,9 @@ void HeadlessTerminal::Sequence(char final, std::string_view params, char interm
   ScreenImage& s = screen_;
   std::vector<int> n;
   bool priv = !params.empty() && params.front() == '?';
-  std::string_view digits = priv ? params.substr(1) : params;
-  {
-    int v = 0;
-    bool any = false;
-    for (char c : digits) {
-      if (c == ';') {
-        n.push_back(any ? v : -1);
-        v = 0;
-        any = false;
-      } else if (c >= '0' && c <= '9') {
-        v = v * 10 + (c - '0');
-        any = true;
-      } else {
-        Error("bad parameter in a control sequence");
-        return;
-      }
-    }
-    if (any || !digits.empty()) n.push_back(any ? v : -1);
+  if (!ParseParameters(priv ? params.substr(1) : params, n)) {
+    Error("bad parameter in a control sequence");
+    return;
   }
   auto arg = [&n](std::size_t k, int def) { return k < n.size() && n[k] > 0 ? n[k] : def; };
   if (intermediate == ' ' && final == 'q') {
@@ -387,34 +387,7 @@ void HeadlessTerminal::Sequence(char final, std::string_view params, char interm
       cell = ShownCell{U' ', pen_};
     return;
   case 'm':
-    if (n.empty()) n.push_back(0);
-    for (int code : n) {
-      if (code <= 0) {
-        pen_ = Pen{};
-      } else if (code == 1) {
-        pen_.bold = true;
-      } else if (code == 4) {
-        pen_.underline = true;
-      } else if (code == 5) {
-        pen_.blink = true;
-      } else if (code == 7) {
-        pen_.reverse = true;
-      } else if (code == 22) {
-        pen_.bold = false;
-      } else if (code == 24) {
-        pen_.underline = false;
-      } else if (code == 25) {
-        pen_.blink = false;
-      } else if (code == 27) {
-        pen_.reverse = false;
-      } else if ((code >= 30 && code <= 37) || code == 39 || (code >= 90 && code <= 97)) {
-        pen_.fg = static_cast<std::uint8_t>(code);
-      } else if ((code >= 40 && code <= 47) || code == 49 || (code >= 100 && code <= 107)) {
-        pen_.bg = static_cast<std::uint8_t>(code);
-      } else {
-        Error("unexpected SGR " + std::to_string(code));
-      }
-    }
+    SelectGraphicRendition(std::move(n));
     return;
   case 'h':
   case 'l':
@@ -422,14 +395,7 @@ void HeadlessTerminal::Sequence(char final, std::string_view params, char interm
       Error("unknown mode change");
       return;
     }
-    for (int mode : n) {
-      if (mode == 25)
-        s.cursorVisible = final == 'h';
-      else if (mode == 7)
-        autowrap_ = final == 'h';
-      else if (mode != 1049 && mode != 1002 && mode != 1006)
-        Error("unknown private mode " + std::to_string(mode));
-    }
+    SetPrivateModes(n, final == 'h');
     return;
   case 'c': // the Linux console's cursor size
     if (!priv) Error("device attributes request");
@@ -438,6 +404,48 @@ void HeadlessTerminal::Sequence(char final, std::string_view params, char interm
   default:
     Error(std::string("unknown control sequence final ") + final);
     return;
+  }
+}
+
+void HeadlessTerminal::SelectGraphicRendition(std::vector<int> codes) {
+  if (codes.empty()) codes.push_back(0);
+  for (int code : codes) {
+    if (code <= 0) {
+      pen_ = Pen{};
+    } else if (code == 1) {
+      pen_.bold = true;
+    } else if (code == 4) {
+      pen_.underline = true;
+    } else if (code == 5) {
+      pen_.blink = true;
+    } else if (code == 7) {
+      pen_.reverse = true;
+    } else if (code == 22) {
+      pen_.bold = false;
+    } else if (code == 24) {
+      pen_.underline = false;
+    } else if (code == 25) {
+      pen_.blink = false;
+    } else if (code == 27) {
+      pen_.reverse = false;
+    } else if ((code >= 30 && code <= 37) || code == 39 || (code >= 90 && code <= 97)) {
+      pen_.fg = static_cast<std::uint8_t>(code);
+    } else if ((code >= 40 && code <= 47) || code == 49 || (code >= 100 && code <= 107)) {
+      pen_.bg = static_cast<std::uint8_t>(code);
+    } else {
+      Error("unexpected SGR " + std::to_string(code));
+    }
+  }
+}
+
+void HeadlessTerminal::SetPrivateModes(const std::vector<int>& modes, bool set) {
+  for (int mode : modes) {
+    if (mode == 25)
+      screen_.cursorVisible = set;
+    else if (mode == 7)
+      autowrap_ = set;
+    else if (mode != 1049 && mode != 1002 && mode != 1006)
+      Error("unknown private mode " + std::to_string(mode));
   }
 }
 

@@ -130,6 +130,10 @@ private:
   std::size_t Control(unsigned char c, std::size_t at);
   std::size_t Text(std::string_view bytes, std::size_t at);
   void Sequence(char final, std::string_view params, char intermediate);
+  // The pen of SGR codes `codes` (an empty list resets it).
+  void SelectGraphicRendition(std::vector<int> codes);
+  // DECSET (`set`) or DECRST of the private modes `modes`.
+  void SetPrivateModes(const std::vector<int>& modes, bool set);
   void Put(char32_t glyph);
   void Resize(int rows, int cols);
   void ScrollRegion(int by);

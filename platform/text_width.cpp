@@ -9,6 +9,10 @@
 #include <unistd.h>
 #include <utf8proc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -61,46 +65,60 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
   return CheckSequence(text, i, truncated);
 }
 
+namespace {
+
+// The offset of the first byte above 127 in p[i, size), or size.
+std::size_t SkipAscii(const unsigned char* p, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int high = _mm_movemask_epi8(v);
+    if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+#else
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+#endif
+  while (i < size && p[i] < 0x80)
+    ++i;
+  return i;
+}
+
+} // namespace
+
 TextEncoding ClassifyText(std::string_view text, bool complete) {
   bool multiByte = false;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0;
-  while (i < size) {
-    // Plain ASCII sixteen bytes at a time.
-    while (i + 16 <= size) {
-      std::uint64_t a;
-      std::uint64_t b;
-      std::memcpy(&a, p + i, 8);
-      std::memcpy(&b, p + i + 8, 8);
-      if ((a | b) & 0x8080808080808080ULL) break;
-      i += 16;
-    }
+  for (;;) {
+    i = SkipAscii(p, i, size);
     if (i == size) break;
-    const unsigned char lead = p[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
-      multiByte = true;
-      i += 2;
-      continue;
-    }
-    if (lead >= 0xE1 && lead <= 0xEC && i + 2 < size && (p[i + 1] & 0xC0) == 0x80 &&
-        (p[i + 2] & 0xC0) == 0x80) {
-      multiByte = true;
-      i += 3;
-      continue;
-    }
-    bool truncated = false;
-    const std::size_t n = CheckSequence(text, i, truncated);
-    if (n == 0) {
-      if (truncated && !complete) break;
-      return TextEncoding::cp437;
+    // A run of sequences, the common two- and three-byte forms inline.
+    const std::size_t run = i;
+    while (i < size && p[i] >= 0x80) {
+      const unsigned char lead = p[i];
+      if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
+        i += 2;
+        continue;
+      }
+      if (lead >= 0xE1 && lead <= 0xEC && i + 2 < size && (p[i + 1] & 0xC0) == 0x80 &&
+          (p[i + 2] & 0xC0) == 0x80) {
+        i += 3;
+        continue;
+      }
+      bool truncated = false;
+      const std::size_t n = CheckSequence(text, i, truncated);
+      if (n == 0) {
+        if (truncated && !complete) return multiByte || i > run ? TextEncoding::utf8 : TextEncoding::ascii;
+        return TextEncoding::cp437;
+      }
+      i += n;
     }
     multiByte = true;
-    i += n;
   }
   return multiByte ? TextEncoding::utf8 : TextEncoding::ascii;
 }
@@ -232,28 +250,14 @@ bool Ordinary(std::uint8_t info) {
 
 } // namespace
 
-// The character decoded last as the one after a cluster: measuring goes on
-// from there, so it is not decoded twice.
-struct Lookahead {
-  const char* at = nullptr;
-  char32_t c = 0;
-  std::size_t length = 0;
-  std::uint8_t info = 0;
-};
-thread_local Lookahead lookahead;
+namespace {
 
-std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cells) {
+// The cluster at text[i] measured in full: the code points it joins by the
+// Unicode boundary rules, its cells those of the widest.
+std::size_t MeasureCluster(std::string_view text, std::size_t i, std::size_t& cells) {
   std::size_t length = 0;
-  char32_t previous;
-  std::uint8_t info;
-  if (lookahead.at == text.data() + i) {
-    previous = lookahead.c;
-    length = lookahead.length;
-    info = lookahead.info;
-  } else {
-    previous = Decode(text, i, length);
-    info = InfoOf(previous);
-  }
+  char32_t previous = Decode(text, i, length);
+  std::uint8_t info = InfoOf(previous);
   // An invalid byte stands for itself in one cell.
   int widest = length == 1 && previous >= 0x80 ? 1 : CellsOf(info);
   std::size_t end = i + length;
@@ -263,10 +267,7 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
     if (static_cast<unsigned char>(text[end]) < 0x80 && Ordinary(info)) break;
     const char32_t next = Decode(text, end, length);
     const std::uint8_t nextInfo = InfoOf(next);
-    if (Ordinary(info) && Ordinary(nextInfo)) {
-      lookahead = {text.data() + end, next, length, nextInfo};
-      break;
-    }
+    if (Ordinary(info) && Ordinary(nextInfo)) break;
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next), &state))
       break;
@@ -277,6 +278,45 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
   }
   cells = static_cast<std::size_t>(widest);
   return end;
+}
+
+// The common case at once: an ordinary character followed by the end, by
+// plain ASCII or by another ordinary character is a cluster of its own.
+// Anything else is measured in full.
+inline std::size_t QuickCluster(std::string_view text, std::size_t i, std::size_t& cells) {
+  std::size_t length = 0;
+  const char32_t c = Decode(text, i, length);
+  const std::uint8_t info = InfoOf(c);
+  if (Ordinary(info)) {
+    const std::size_t end = i + length;
+    bool alone = end == text.size() || static_cast<unsigned char>(text[end]) < 0x80;
+    if (!alone) {
+      std::size_t nextLength = 0;
+      alone = Ordinary(InfoOf(Decode(text, end, nextLength)));
+    }
+    if (alone) {
+      cells = length == 1 && c >= 0x80 ? 1 : static_cast<std::size_t>(CellsOf(info));
+      return end;
+    }
+  }
+  return MeasureCluster(text, i, cells);
+}
+
+// True when none of the eight ASCII bytes of `word` is a control character
+// or DEL, so that each takes one cell.
+inline bool AllPrintable(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHigh;
+  const std::uint64_t del = word ^ (kOnes * 0x7F);
+  const std::uint64_t isDel = (del - kOnes) & ~del & kHigh;
+  return (below | isDel) == 0;
+}
+
+} // namespace
+
+std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cells) {
+  return QuickCluster(text, i, cells);
 }
 
 std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
@@ -296,17 +336,27 @@ std::size_t ClusterCells(std::string_view text, std::size_t begin, std::size_t e
 }
 
 std::size_t Utf8Cells(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   std::size_t cells = 0;
   std::size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80 &&
-        (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
-      cells += text[i] >= 0x20 && text[i] != 0x7F ? 1 : 0;
+  while (i < size) {
+    // Printable ASCII eight bytes at a time while ASCII follows: a mark
+    // after the last byte would join it.
+    while (i + 8 < size && p[i + 8] < 0x80) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0 || !AllPrintable(word)) break;
+      cells += 8;
+      i += 8;
+    }
+    if (p[i] < 0x80 && (i + 1 == size || p[i + 1] < 0x80)) {
+      cells += p[i] >= 0x20 && p[i] != 0x7F ? 1 : 0;
       ++i;
       continue;
     }
     std::size_t w = 0;
-    i = NextCharacter(text, i, w);
+    i = QuickCluster(text, i, w);
     cells += w;
   }
   return cells;

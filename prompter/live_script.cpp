@@ -122,6 +122,29 @@ std::optional<std::size_t> LiveScript::SceneStart(int scene) {
   }
 }
 
+std::optional<std::size_t> LiveScript::SceneFrom(int scene) {
+  std::size_t i = 0;
+  for (;;) {
+    for (; i < lines_.size(); ++i)
+      if (lines_[i].opensScene && lines_[i].scene >= scene) return i;
+    if (ended_) return std::nullopt;
+    Advance(64);
+  }
+}
+
+std::optional<std::size_t> LiveScript::SceneBefore(int scene) {
+  std::optional<std::size_t> found;
+  std::size_t i = 0;
+  for (;;) {
+    for (; i < lines_.size(); ++i) {
+      if (lines_[i].scene >= scene) return found;
+      if (lines_[i].opensScene) found = i;
+    }
+    if (ended_) return found;
+    Advance(64);
+  }
+}
+
 std::size_t LiveScript::LineOfWord(std::uint64_t word) {
   while (!ended_ && words_ <= word)
     Advance(64);

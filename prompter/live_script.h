@@ -84,6 +84,12 @@ public:
   // The first line of scene `scene` (the line that shows its number), made as
   // far as needed; nothing when the script has no such scene.
   std::optional<std::size_t> SceneStart(int scene);
+  // The first line of the first scene numbered `scene` or higher (.SN may
+  // leave numbers out); nothing when the script ends before one.
+  std::optional<std::size_t> SceneFrom(int scene);
+  // The first line of the last scene numbered below `scene`; nothing when
+  // there is none.
+  std::optional<std::size_t> SceneBefore(int scene);
   // The text line on which word `word` (counted from 0) stands; the last text
   // line for a word past the end.
   std::size_t LineOfWord(std::uint64_t word);

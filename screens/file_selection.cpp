@@ -168,14 +168,13 @@ struct Entry {
   bool directory = false;
 };
 
+// A UTF-8 name is listed in its characters, cut between characters; any
+// other name shows its bytes.
 std::string ShownName(const std::string& name, bool directory) {
-  std::string shown = platform::NameAsText(name);
-  if (directory) {
-    if (shown.size() + 1 > kShownNameLength) shown = shown.substr(0, kShownNameLength - 2) + "~";
-    return shown + "\\";
-  }
-  if (shown.size() > kShownNameLength) shown = shown.substr(0, kShownNameLength - 1) + "~";
-  return shown;
+  const int room = static_cast<int>(kShownNameLength) - (directory ? 1 : 0);
+  std::string shown = name;
+  if (toolkit::TextColumns(shown) > room) shown = std::string(toolkit::CutToColumns(shown, room - 1)) + "~";
+  return directory ? shown + "\\" : shown;
 }
 
 } // namespace
@@ -296,6 +295,7 @@ const Entry* ChooseEntry(ScreenContext& ui, const PickerPlace& place, const List
   spec.rows = 9;
   spec.cols = 4;
   spec.minCellWidth = kShownNameLength;
+  spec.utf8Items = true;
   spec.hotMode = hotJump;
   spec.centred = true;
   spec.frameStyle = frameSingle;

@@ -201,7 +201,7 @@ void LiveView::Measure() {
   // The pace and the place asked for, once there is text to measure them on
   // (a terminal too small at the start has none yet).
   if (options_.startScene > 0) {
-    if (auto line = script_->SceneStart(options_.startScene)) words_ = script_->PositionOfLine(*line);
+    if (auto line = script_->SceneFrom(options_.startScene)) words_ = script_->PositionOfLine(*line);
   }
   if (options_.durationSeconds > 0) {
     // The words from the place it starts at to the end, in that time.
@@ -275,11 +275,11 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
     speed(-prompter::kLiveSpeedStep);
     break;
   case LiveKey::nextScene:
-    if (auto line = script_->SceneStart(std::max(sceneAtCue() + 1, source_.FirstScene())))
+    if (auto line = script_->SceneFrom(std::max(sceneAtCue() + 1, source_.FirstScene())))
       MoveTo(script_->PositionOfLine(*line), now);
     break;
   case LiveKey::previousScene: {
-    auto line = script_->SceneStart(sceneAtCue() - 1);
+    auto line = script_->SceneBefore(sceneAtCue());
     MoveTo(line ? script_->PositionOfLine(*line) : 0.0, now);
     break;
   }

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/dos_path.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
 
@@ -16,14 +15,14 @@ std::vector<std::string> Records(std::initializer_list<std::string> lines, std::
   std::vector<std::string> out(lines);
   out.resize(count);
   for (std::string& line : out)
-    if (line.size() > record - 1) line.resize(record - 1);
+    line = std::string(toolkit::CutToColumns(line, static_cast<int>(record) - 1));
   return out;
 }
 
 void Show(toolkit::ToolkitState& tk, const std::vector<std::string>& lines, toolkit::FrameStyle style,
           std::uint8_t frameAttr, std::uint8_t textAttr, const std::string& topTitle,
           const std::string& bottomTitle, std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, int row,
-          int col, int width = 0) {
+          int col, int width = 0, bool utf8 = false) {
   toolkit::BoxSpec box;
   box.lines = lines;
   box.style = style;
@@ -34,6 +33,7 @@ void Show(toolkit::ToolkitState& tk, const std::vector<std::string>& lines, tool
   box.bottomTitle = bottomTitle;
   box.topTitleAttr = topTitleAttr;
   box.bottomTitleAttr = bottomTitleAttr;
+  box.utf8 = utf8;
   toolkit::ShowBox(tk, box, false, width, row, col);
 }
 
@@ -42,9 +42,9 @@ void Show(toolkit::ToolkitState& tk, const std::vector<std::string>& lines, tool
 void ShowProgressBox(toolkit::ToolkitState& tk, int row, int col, const std::string& text,
                      const std::string& topTitle, const std::string& bottomTitle, std::uint8_t frameAttr,
                      std::uint8_t textAttr, std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr) {
-  // A file name in the text is shown in the screen's characters.
-  Show(tk, Records({platform::ScreenText(text)}, 1, 75), toolkit::frameSingle, frameAttr, textAttr, topTitle,
-       bottomTitle, topTitleAttr, bottomTitleAttr, row, col);
+  // A file name in the text shows as text: a UTF-8 one in its characters.
+  Show(tk, Records({text}, 1, 75), toolkit::frameSingle, frameAttr, textAttr, topTitle, bottomTitle,
+       topTitleAttr, bottomTitleAttr, row, col, 0, true);
 }
 
 void ShowProgressBox(ScreenContext& ui, int row, int col, const std::string& text) {

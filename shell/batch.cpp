@@ -17,6 +17,7 @@
 #include "platform/terminfo.h"
 #include "platform/text_width.h"
 #include "printing/print_existing.h"
+#include "prompter/live_script.h"
 #include "prompter/prompter_run.h"
 #include "scenesort/scene_listing.h"
 #include "screens/live_prompter.h"
@@ -162,7 +163,7 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
     paths.status = 1;
     return paths;
   }
-  const char* defaultExtension = options.pdf ? "PDF" : extension;
+  const char* defaultExtension = options.pdf ? kPdfExtension : extension;
   paths.output =
       options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
       : defaultExtension  ? platform::ResolveDosPath(DefaultOutputName(options.source, defaultExtension))
@@ -325,6 +326,12 @@ int RunLive(const BatchOptions& options) {
   source.lineSpacing = options.spacing;
   BatchEvents events;
   if (!source.Load(sourcePath, events)) return 1;
+  // A start scene the script never reaches is told before the screen is
+  // touched, as the prompter output tells it (any width has the same scenes).
+  if (options.startScene > 1 && !prompter::LiveScript(source, 60).SceneFrom(options.startScene)) {
+    Say("The script ends before the start scene.");
+    return 1;
+  }
   platform::Terminal term;
   if (!term.Open(platform::TerminalInfoFromEnvironment())) {
     Say(std::string("cannot use the terminal (") + std::strerror(errno) + "); the live prompter needs one");

@@ -19,6 +19,8 @@ std::string PdfTitle(const std::string& heading, const std::string& sourceName) 
   return heading.substr(first, heading.find_last_not_of(' ') - first + 1);
 }
 
+const char* const kPdfExtension = "PDF";
+
 bool NamesPdf(const std::string& path) {
   return path.size() > 4 && platform::SameDosName(path.substr(path.size() - 4), ".pdf");
 }

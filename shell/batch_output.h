@@ -18,6 +18,9 @@ std::string PdfTitle(const std::string& heading, const std::string& sourceName);
 // are drawn as boxes.
 extern const char* const kMissingGlyphsNotice;
 
+// The extension of a PDF output's default name.
+extern const char* const kPdfExtension;
+
 // Whether an output file's name asks for a PDF: it ends in ".pdf", in any case.
 bool NamesPdf(const std::string& path);
 

@@ -113,8 +113,6 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
   return true;
 }
 
-const char* const kPdfExtension = "PDF";
-
 pdf::PdfSettings PdfSettingsFor(ProgramState& state) {
   pdf::PdfSettings settings;
   settings.paper = pdf::DefaultPaper();

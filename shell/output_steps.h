@@ -49,8 +49,6 @@ void CreateScreenFile(ProgramState& state);
 // file of that name only when committed) and true is returned.
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt);
 
-extern const char* const kPdfExtension;
-
 // The settings of a PDF drawn for the interactive program: the locale's
 // paper, titled with the source's name.
 pdf::PdfSettings PdfSettingsFor(ProgramState& state);

@@ -102,11 +102,20 @@ public:
     int itemRows = s_.rows <= 0 && pageTop_ == 1 ? (onPage_ - 1) / perRow_ + 1 : rows_;
     height_ = itemRows + (framed_ ? 2 : 0);
     std::vector<std::string> lines(static_cast<std::size_t>(itemRows));
+    glyphs_.assign(static_cast<std::size_t>(itemRows), {});
     hot_.assign(static_cast<std::size_t>(onPage_), 0);
     for (int p = 1; p <= onPage_; ++p) {
       int r = (p - 1) / perRow_, k = (p - 1) % perRow_;
       int item = pageTop_ + p - 1;
       std::string_view t = Text(item);
+      std::vector<TextGlyph> glyphs;
+      const std::string standIn = s_.utf8Items ? Utf8StandIn(t, glyphs) : std::string();
+      if (s_.utf8Items) t = standIn;
+      const int startColumn = VisibleLength(lines[static_cast<std::size_t>(r)]);
+      for (TextGlyph& g : glyphs) {
+        g.column += startColumn;
+        glyphs_[static_cast<std::size_t>(r)].push_back(std::move(g));
+      }
       std::string cell;
       if (Disabled(item)) {
         // Hot letters of a disabled item are not marked: it is meant unseen.
@@ -157,6 +166,10 @@ public:
   void DrawBar() {
     CopyCells(tk_, image_, width_, 1, 1, height_, width_, tk_.ScreenTarget, platform::kScreenCols, boxRow_,
               boxCol_);
+    // A framed row starts after the frame and a blank, as BuildBox writes it.
+    for (std::size_t r = 0; r < glyphs_.size(); ++r)
+      ShowGlyphs(tk_, boxRow_ + ListRow() + static_cast<int>(r), boxCol_ + (framed_ ? 2 : 0),
+                 framed_ ? width_ - 3 : width_, glyphs_[r]);
     int row = boxRow_ + ListRow() + RowOf(bar_) - 1, col = CellColumn((bar_ - 1) % perRow_ + 1);
     ColourCells(tk_, row, col, w_, s_.barAttr);
     tk_.device->SetCursorPosition(row, col);
@@ -340,6 +353,7 @@ private:
   int height_ = 3;
   std::vector<std::uint8_t> image_;
   std::vector<std::uint8_t> hot_;
+  std::vector<std::vector<TextGlyph>> glyphs_; // the UTF-8 characters of each item row
 };
 
 } // namespace

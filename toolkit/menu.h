@@ -54,7 +54,8 @@ struct PickListSpec : ListStyle {
   bool centred = false;
   int curRow = 1, curCol = 1, gap = 0; // where to place the box when it is not centred
   std::string_view topTitle, bottomTitle;
-  bool drawOnly = false; // draw the box with the bar and return at once
+  bool drawOnly = false;  // draw the box with the bar and return at once
+  bool utf8Items = false; // an item that is UTF-8 as a whole (a name) shows its characters
 };
 
 // Returns when the choice ends; Command tells how (cmdEnter, cmdExit or one of

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/dos_path.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
@@ -101,8 +100,10 @@ int PrepareMessageText(std::string& text, std::uint8_t t, std::uint8_t h, Messag
 
 void ShowMessage(ToolkitState& tk, MessageKind kind) {
   const KindInfo& k = Kind(kind);
-  // A file name in the text is shown in the screen's characters.
-  tk.MessageText = platform::ScreenText(tk.MessageText);
+  // A text that is UTF-8 as a whole (one naming a file) shows its
+  // characters over its stand-in; any other keeps its bytes.
+  std::vector<TextGlyph> glyphs;
+  tk.MessageText = Utf8StandIn(tk.MessageText, glyphs);
   const std::uint16_t shape = tk.CursorShape;
   SetCursorShape(tk, kHiddenCursor);
 
@@ -111,6 +112,7 @@ void ShowMessage(ToolkitState& tk, MessageKind kind) {
       PrepareMessageText(tk.MessageText, tk.Palette[palStatusText], tk.Palette[palStatusHighlight], nullptr);
       WriteColoured(tk, tk.ScreenTarget, platform::kScreenCols, tk.StatusRow, 1, platform::kScreenCols,
                     tk.MessageText);
+      ShowGlyphs(tk, tk.StatusRow, 1, platform::kScreenCols, glyphs);
     }
     SetCursorShape(tk, shape);
     return;
@@ -121,6 +123,8 @@ void ShowMessage(ToolkitState& tk, MessageKind kind) {
   constexpr int kBoxTextColumns = 76;
   int room = kBoxTextColumns - VisibleLength(k.prompt);
   std::string text(CutVisible(tk.MessageText, room));
+  // The glyphs of a character the cut falls in are not shown.
+  std::erase_if(glyphs, [&](const TextGlyph& g) { return g.column + g.cells > VisibleLength(text); });
   text += k.prompt;
   if (text.size() > kMessageTextMax) text.resize(kMessageTextMax);
   MessageRegion regions[kMaxRegions];
@@ -130,7 +134,7 @@ void ShowMessage(ToolkitState& tk, MessageKind kind) {
   int row = 0, col = 0, saveOffset = 0;
   RowSave saved;
   ShowMessageBox(tk, tk.MessageText, k.style, tk.Palette[k.frame], tk.Palette[k.text], k.title_,
-                 tk.Palette[k.title], false, 0, row, col, saved, saveOffset);
+                 tk.Palette[k.title], false, 0, row, col, saved, saveOffset, glyphs);
 
   if (kind == msgTimedNote) {
     Beep(tk);

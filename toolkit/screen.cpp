@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/text_width.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/messages.h"
 
@@ -222,6 +223,91 @@ void WriteText(ToolkitState& tk, int row, int col, std::string_view s) {
             tk.ScreenTarget.subspan(static_cast<std::size_t>(at)), 2 * n);
 }
 
+bool IsUtf8Text(std::string_view coloured) {
+  bool wide = false;
+  for (std::size_t i = 0; i < coloured.size();) {
+    if (coloured[i] == '\0') {
+      i += 2;
+      continue;
+    }
+    if (static_cast<unsigned char>(coloured[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = platform::SequenceLength(coloured, i);
+    if (n == 0) return false;
+    wide = true;
+    i += n;
+  }
+  return wide;
+}
+
+std::string Utf8StandIn(std::string_view coloured, std::vector<TextGlyph>& glyphs) {
+  if (!IsUtf8Text(coloured)) return std::string(coloured);
+  std::string out;
+  int column = 0;
+  for (std::size_t i = 0; i < coloured.size();) {
+    const char c = coloured[i];
+    if (c == '\0') {
+      out.append(coloured.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    std::size_t cells = 0;
+    const std::size_t end = platform::NextCharacter(coloured, i, cells);
+    if (end - i == 1 && static_cast<unsigned char>(c) < 0x80) {
+      out.push_back(c);
+      ++column;
+    } else {
+      // A mark with nothing to sit on still shows, in one cell.
+      const int n = std::clamp(static_cast<int>(cells), 1, 2);
+      glyphs.push_back({column, n, std::string(coloured.substr(i, end - i))});
+      out.append(static_cast<std::size_t>(n), '?');
+      column += n;
+    }
+    i = end;
+  }
+  return out;
+}
+
+void ShowGlyphs(ToolkitState& tk, int row, int col, int columns, std::span<const TextGlyph> glyphs) {
+  platform::CellBuffer& display = tk.device->Display();
+  if (tk.ScreenTarget.data() != display.Bytes().data()) return;
+  for (const TextGlyph& g : glyphs) {
+    if (g.column + g.cells > columns) break;
+    const int at = col + g.column;
+    if (!platform::CellBuffer::OnScreen(row, at)) continue;
+    display.SetText(row, at, g.cluster, g.cells, display.Attr(row, at));
+  }
+}
+
+int TextColumns(std::string_view s) {
+  return IsUtf8Text(s) ? static_cast<int>(platform::Utf8Cells(s)) : static_cast<int>(s.size());
+}
+
+std::string_view CutToColumns(std::string_view s, int columns) {
+  if (!IsUtf8Text(s)) return s.substr(0, static_cast<std::size_t>(std::max(columns, 0)));
+  int used = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t cells = 0;
+    const std::size_t end = platform::NextCharacter(s, i, cells);
+    used += std::clamp(static_cast<int>(cells), 1, 2);
+    if (used > columns) break;
+    i = end;
+  }
+  return s.substr(0, i);
+}
+
+int WriteUtf8Text(ToolkitState& tk, int row, int col, std::string_view s) {
+  std::vector<TextGlyph> glyphs;
+  const std::string standIn = Utf8StandIn(s, glyphs);
+  WriteText(tk, row, col, standIn);
+  const int columns = std::min(static_cast<int>(standIn.size()), platform::kScreenCols);
+  ShowGlyphs(tk, row, col, columns, glyphs);
+  return columns;
+}
+
 void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
                int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
                std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
@@ -296,19 +382,33 @@ void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
 }
 
 void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int& row, int& col) {
+  std::vector<std::string> standIns;
+  std::vector<std::vector<TextGlyph>> glyphs(box.utf8 ? box.lines.size() : 0);
+  BoxSpec shown = box;
+  if (box.utf8) {
+    for (std::size_t i = 0; i < box.lines.size(); ++i)
+      standIns.push_back(Utf8StandIn(box.lines[i], glyphs[i]));
+    shown.lines = standIns;
+  }
   std::vector<std::uint8_t> image;
   int bytes = 0;
-  BuildBox(tk, box, width, bytes, image);
+  BuildBox(tk, shown, width, bytes, image);
   int height = bytes / (2 * width);
   if (row == 0 || centred)
     PlaceBox(centred, height, width, 24, 80, 1, 1, tk.device->CursorRow(), tk.device->CursorCol(), 1, row,
              col);
   CopyCells(tk, image, width, 1, 1, height, width, tk.ScreenTarget, platform::kScreenCols, row, col);
+  // A framed line starts after the frame and a blank, as BuildBox writes it.
+  const bool framed = box.style != frameNone;
+  for (std::size_t i = 0; i < glyphs.size(); ++i)
+    ShowGlyphs(tk, row + static_cast<int>(i) + (framed ? 1 : 0), col + (framed ? 2 : 0),
+               framed ? width - 3 : width, glyphs[i]);
 }
 
 void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, std::uint8_t frameAttr,
                     std::uint8_t textAttr, std::string_view title, std::uint8_t titleAttr, bool centred,
-                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset) {
+                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset,
+                    std::span<const TextGlyph> glyphs) {
   std::string line(text.substr(0, kMessageTextMax));
   BoxSpec box;
   box.lines = std::span<const std::string>(&line, 1);
@@ -330,6 +430,8 @@ void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, s
   if (saveOffset >= 0 && static_cast<std::size_t>(saveOffset) < tk.ScreenTarget.size())
     MoveVideo(tk, tk.ScreenTarget.subspan(static_cast<std::size_t>(saveOffset)), saveBuf, saveBuf.size());
   CopyCells(tk, image, width, 1, 1, height, width, tk.ScreenTarget, platform::kScreenCols, row, col);
+  const bool framed = style != frameNone;
+  ShowGlyphs(tk, row + (framed ? 1 : 0), col + (framed ? 2 : 0), framed ? width - 3 : width, glyphs);
 }
 
 void RestoreRows(ToolkitState& tk, const RowSave& saveBuf, int saveOffset) {

@@ -55,6 +55,37 @@ void WriteColoured(ToolkitState& tk, std::span<std::uint8_t> buf, int bufWidth, 
 // the current text attribute (at most 80 characters).
 void WriteText(ToolkitState& tk, int row, int col, std::string_view s);
 
+// UTF-8 text: names and the messages that carry them.
+//
+// The toolkit's buffers hold code-page-437 bytes, so a character outside
+// ASCII goes onto the display itself. A UTF-8 text is written in two steps:
+// its stand-in, with a "?" for every cell such a character takes, goes where
+// the text goes, and the characters are then shown over it on the display. A
+// text that is not UTF-8 as a whole (a name of other bytes) keeps its bytes,
+// shown as code-page-437 characters.
+struct TextGlyph {
+  int column = 0; // visible column in the text, from 0
+  int cells = 1;  // 1, or 2 for a wide character
+  std::string cluster;
+};
+
+// True when a coloured string, its attribute escapes aside, holds UTF-8
+// characters outside ASCII and no invalid byte.
+bool IsUtf8Text(std::string_view coloured);
+// The stand-in of a coloured string that IsUtf8Text, its characters outside
+// ASCII appended to `glyphs`; any other string comes back as it is.
+std::string Utf8StandIn(std::string_view coloured, std::vector<TextGlyph>& glyphs);
+// Shows `glyphs` over a stand-in written on the display from (row, col),
+// those that fit in `columns` columns, each in the attribute of its cell.
+// Nothing while ScreenTarget is not the display.
+void ShowGlyphs(ToolkitState& tk, int row, int col, int columns, std::span<const TextGlyph> glyphs);
+// The columns a plain text takes as it shows, and its longest start of whole
+// characters that takes at most `columns` columns.
+int TextColumns(std::string_view s);
+std::string_view CutToColumns(std::string_view s, int columns);
+// WriteText for a text that may be UTF-8; returns the columns it took.
+int WriteUtf8Text(ToolkitState& tk, int row, int col, std::string_view s);
+
 void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
                int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
                std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
@@ -71,6 +102,7 @@ struct BoxSpec {
   std::string_view bottomTitle;
   std::uint8_t topTitleAttr = 0x07;
   std::uint8_t bottomTitleAttr = 0x07;
+  bool utf8 = false; // a line that is UTF-8 as a whole shows its characters (see TextGlyph)
 };
 
 // Renders the box image into `buf` (a cell buffer of width `width`). Width 0
@@ -85,10 +117,12 @@ void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int&
 using RowSave = std::array<std::uint8_t, 480>;
 // A one-line box of three rows: saves the three screen rows it covers into
 // `saveBuf` (from byte `saveOffset` of ScreenTarget), then shows the box.
-// The caller puts the rows back with RestoreRows.
+// The caller puts the rows back with RestoreRows. `glyphs` are shown over the
+// text, which is their stand-in.
 void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, std::uint8_t frameAttr,
                     std::uint8_t textAttr, std::string_view title, std::uint8_t titleAttr, bool centred,
-                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset);
+                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset,
+                    std::span<const TextGlyph> glyphs = {});
 void RestoreRows(ToolkitState& tk, const RowSave& saveBuf, int saveOffset);
 
 // Where a box of height x width goes: centred in the area, or below, above or

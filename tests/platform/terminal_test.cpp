@@ -59,6 +59,9 @@ private:
   char name_[256] = {};
 };
 
+// The bytes with which the terminal leaves the alternate screen: the restore ran.
+constexpr std::string_view kAlternateScreenLeft = "\x1b[?1049l";
+
 bool Contains(const std::string& s, std::string_view part) {
   return s.find(part) != std::string::npos;
 }
@@ -131,7 +134,7 @@ TEST(Terminal, SetsUpRawModeAndPutsEverythingBack) {
   }
   std::string restore = pty.Drain();
   EXPECT_EQ(restore, Terminal::RestoreBytes(info));
-  EXPECT_TRUE(Contains(restore, "\x1b[?1049l"));
+  EXPECT_TRUE(Contains(restore, kAlternateScreenLeft));
   EXPECT_TRUE(Contains(restore, "\x1b[?1006l\x1b[?1002l"));
   EXPECT_TRUE(Contains(restore, "\x1b>"));
   EXPECT_TRUE(Contains(restore, "\x1b[?25h"));
@@ -168,8 +171,31 @@ TEST(Terminal, StandardErrorIsHeldBackUntilTheRestore) {
   EXPECT_TRUE(Contains(out, "late news")) << out;
 }
 
-// Runs `body` in a child whose terminal is the pty; returns its wait status.
-template <class Body> int InChild(Pty& pty, Body body, std::string* output, bool stopAndContinue = false) {
+// How a child ran by InChild ended, and all it wrote to its terminal.
+struct ChildEnd {
+  int status = 0; // the wait status
+  std::string out;
+
+  // It exited, not by a signal, with `code`.
+  ::testing::AssertionResult ExitedWith(int code) const {
+    if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "not exited; wait status " << status;
+    if (WEXITSTATUS(status) != code)
+      return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(status) << ", not " << code;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// Runs `body` in a child whose terminal is a pseudo-terminal of its own. With
+// `stopAndContinue` the child is continued once it stops, and "<stopped:1>"
+// marks that moment in what it wrote.
+template <class Body> ChildEnd InChild(Body body, bool stopAndContinue = false) {
+  Pty pty;
+  ChildEnd end;
+  if (!pty.Ok()) {
+    end.status = -1;
+    end.out = "no pseudo-terminal";
+    return end;
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     rlimit none{0, 0};
@@ -179,144 +205,101 @@ template <class Body> int InChild(Pty& pty, Body body, std::string* output, bool
     body(t);
     ::_exit(0);
   }
-  int status = 0;
   if (stopAndContinue) {
-    ::waitpid(pid, &status, WUNTRACED);
-    *output += "<stopped:" + std::to_string(WIFSTOPPED(status)) + ">";
-    *output += pty.Drain();
+    ::waitpid(pid, &end.status, WUNTRACED);
+    end.out += "<stopped:" + std::to_string(WIFSTOPPED(end.status)) + ">";
+    end.out += pty.Drain();
     ::kill(pid, SIGCONT);
   }
-  ::waitpid(pid, &status, 0);
-  *output += pty.Drain();
-  return status;
+  ::waitpid(pid, &end.status, 0);
+  end.out += pty.Drain();
+  return end;
 }
 
 TEST(Terminal, TerminationSignalWakesTheWait) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  std::string out;
-  int status = InChild(
-      pty,
-      [](Terminal& t) {
-        ::raise(SIGTERM);
-        std::string in;
-        if (t.Wait(-1, in) != WaitResult::terminate || t.TerminationSignal() != SIGTERM) ::_exit(91);
-        t.Restore();
-        ::_exit(0);
-      },
-      &out);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+  const ChildEnd end = InChild([](Terminal& t) {
+    ::raise(SIGTERM);
+    std::string in;
+    if (t.Wait(-1, in) != WaitResult::terminate || t.TerminationSignal() != SIGTERM) ::_exit(91);
+    t.Restore();
+    ::_exit(0);
+  });
+  EXPECT_TRUE(end.ExitedWith(0));
+  EXPECT_TRUE(Contains(end.out, kAlternateScreenLeft));
 }
 
 TEST(Terminal, AProgramsOwnHandlerCanReportATermination) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  std::string out;
-  int status = InChild(
-      pty,
-      [](Terminal& t) {
-        ::signal(SIGUSR1, [](int) { NotifyTerminationSignalSafe(SIGUSR1); });
-        ::raise(SIGUSR1);
-        std::string in;
-        if (t.Wait(-1, in) != WaitResult::terminate || PendingTerminationSignal() != SIGUSR1) ::_exit(95);
-        ::_exit(0);
-      },
-      &out);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const ChildEnd end = InChild([](Terminal& t) {
+    ::signal(SIGUSR1, [](int) { NotifyTerminationSignalSafe(SIGUSR1); });
+    ::raise(SIGUSR1);
+    std::string in;
+    if (t.Wait(-1, in) != WaitResult::terminate || PendingTerminationSignal() != SIGUSR1) ::_exit(95);
+    ::_exit(0);
+  });
+  EXPECT_TRUE(end.ExitedWith(0));
 }
 
 TEST(Terminal, ASecondTerminationSignalEndsAtOnceWithTheTerminalRestored) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  std::string out;
-  int status = InChild(
-      pty,
-      [](Terminal&) {
-        ::raise(SIGHUP);
-        ::raise(SIGHUP);
-        ::_exit(92);
-      },
-      &out);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
-  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+  const ChildEnd end = InChild([](Terminal&) {
+    ::raise(SIGHUP);
+    ::raise(SIGHUP);
+    ::_exit(92);
+  });
+  EXPECT_TRUE(end.ExitedWith(128 + SIGHUP));
+  EXPECT_TRUE(Contains(end.out, kAlternateScreenLeft));
 }
 
 TEST(Terminal, AProgramThatIgnoresTerminationIsEndedAfterTheGracePeriod) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  std::string out;
-  int status = InChild(
-      pty,
-      [](Terminal&) {
-        ::raise(SIGTERM);
-        for (int i = 0; i < 100; ++i)
-          ::usleep(100000);
-        ::_exit(93);
-      },
-      &out);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+  const ChildEnd end = InChild([](Terminal&) {
+    ::raise(SIGTERM);
+    for (int i = 0; i < 100; ++i)
+      ::usleep(100000);
+    ::_exit(93);
+  });
+  EXPECT_TRUE(end.ExitedWith(128 + SIGTERM));
+  EXPECT_TRUE(Contains(end.out, kAlternateScreenLeft));
 }
 
 TEST(Terminal, ACrashRemovesTheWorkFilesRestoresTheTerminalAndIsRaisedAgain) {
   const std::string work = ::testing::TempDir() + "!crash.lft";
   for (int signo : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
-    Pty pty;
-    ASSERT_TRUE(pty.Ok());
-    std::string out;
     ::unlink(work.c_str());
-    int status = InChild(
-        pty,
-        [&](Terminal&) {
-          TempFile file;
-          if (file.Create(work) < 0) ::_exit(96);
-          if (signo == SIGABRT) ::abort();
-          ::raise(signo);
-          ::_exit(0);
-        },
-        &out);
+    const ChildEnd end = InChild([&](Terminal&) {
+      TempFile file;
+      if (file.Create(work) < 0) ::_exit(96);
+      if (signo == SIGABRT) ::abort();
+      ::raise(signo);
+      ::_exit(0);
+    });
+    ASSERT_NE(end.status, -1) << end.out;
     // A sanitizer's own handler may end the process its way; without one the
     // signal is raised again.
-    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signo;
+    EXPECT_FALSE(end.ExitedWith(0)) << signo;
     if (signo == SIGABRT) {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+      EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGABRT);
     }
-    EXPECT_TRUE(Contains(out, "\x1b[?1049l")) << signo;
+    EXPECT_TRUE(Contains(end.out, kAlternateScreenLeft)) << signo;
     EXPECT_NE(::access(work.c_str(), F_OK), 0) << "left behind after signal " << signo;
   }
 }
 
 TEST(Terminal, ExitWithoutTheDestructorStillRestores) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  std::string out;
-  int status = InChild(
-      pty, [](Terminal&) { std::exit(3); }, &out);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
-  EXPECT_TRUE(Contains(out, "\x1b[?1049l"));
+  const ChildEnd end = InChild([](Terminal&) { std::exit(3); });
+  EXPECT_TRUE(end.ExitedWith(3));
+  EXPECT_TRUE(Contains(end.out, kAlternateScreenLeft));
 }
 
 TEST(Terminal, SuspensionPutsTheTerminalBackAndResumingSetsItUpAgain) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  std::string out;
-  int status = InChild(
-      pty,
+  const ChildEnd end = InChild(
       [](Terminal& t) {
         ::raise(SIGTSTP);
         std::string in;
         if (t.Wait(2000, in) != WaitResult::repaint) ::_exit(94);
         ::_exit(0);
       },
-      &out, true);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+      true);
+  EXPECT_TRUE(end.ExitedWith(0));
+  const std::string& out = end.out;
   std::size_t stopped = out.find("<stopped:1>");
   ASSERT_NE(stopped, std::string::npos) << out;
   std::string before = out.substr(0, stopped), after = out.substr(stopped);

@@ -1,6 +1,9 @@
 #include "platform/text_width.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <utf8proc.h>
 
 #include "test_dir.h"
 
@@ -57,6 +60,74 @@ TEST(TextWidth, CellsOfClustersAndUpperCase) {
   EXPECT_EQ(platform::Utf8ToCp437("\xC3\xA9\xE2\x95\x94\xE6\x9D\xB1", replaced), "\x82\xC9?");
   EXPECT_EQ(replaced, 1u);
   EXPECT_EQ(platform::Cp437ToUtf8("\x82\xC9"), "\xC3\xA9\xE2\x95\x94");
+}
+
+// The end and cells of the cluster at text[i] by the Unicode boundary rules
+// applied to every pair of code points, with no shortcut.
+std::size_t ReferenceCluster(const std::string& text, std::size_t i, std::size_t& cells) {
+  std::size_t length = 0;
+  char32_t previous = platform::DecodeAt(text, i, length);
+  int widest = length == 1 && previous >= 0x80 ? 1 : platform::CodePointCells(previous);
+  std::size_t end = i + length;
+  utf8proc_int32_t state = 0;
+  while (end < text.size()) {
+    const char32_t next = platform::DecodeAt(text, end, length);
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                         static_cast<utf8proc_int32_t>(next), &state))
+      break;
+    widest = std::max(widest, platform::CodePointCells(next));
+    previous = next;
+    end += length;
+  }
+  cells = static_cast<std::size_t>(widest);
+  return end;
+}
+
+TEST(TextWidth, QuickMeasuringAgreesWithTheFullRules) {
+  const char* cases[] = {
+      "plain words, longer than one eight-byte word",
+      "abcdefgh\x01ijklmnop\x7Fqrstuvwxyz",                  // controls and DEL in a word
+      "abcdefgh\xCC\x81 and abcdefg\xCC\x81",                // a mark after eight ASCII bytes
+      "caf\xC3\xA9 na\xC3\xAFve cr\xC3\xA8me",               // precomposed accents
+      "cafe\xCC\x81\xCC\xA7 o\xCC\x88\xCC\x81",              // stacked combining marks
+      "\xE6\x9D\xB1\xE4\xBA\xAC\xE5\xA4\x9C\xE6\x99\xAF ok", // wide characters in a run
+      "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB x",      // emoji joined by ZWJ
+      "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9",    // regional indicators
+      "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8 \xEA\xB0\x80",   // Hangul jamo and a syllable
+      "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD9\x8E",           // Arabic with a vowel mark
+      "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\x93", // quotes and dashes
+      "bad \xC3 \xE6\x9D \xFF\xC3\xA9\x80 end\xE6",          // invalid and cut sequences
+      "\r\n\xC3\xA9\r\n\x08\xCC\x81",                        // line ends, a mark after a control
+  };
+  for (const std::string text : cases) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t cells = 0;
+      std::size_t expected = 0;
+      const std::size_t end = platform::NextCharacter(text, i, cells);
+      ASSERT_EQ(end, ReferenceCluster(text, i, expected)) << text << " at " << i;
+      EXPECT_EQ(cells, expected) << text << " at " << i;
+      total += cells;
+      i = end;
+    }
+    EXPECT_EQ(platform::Utf8Cells(text), total) << text;
+  }
+}
+
+// A buffer used again for another line, as a reader does: the character
+// measured after a cluster of the first text is not taken for what now
+// stands at its place.
+TEST(TextWidth, ABufferUsedAgainIsMeasuredByItsNewText) {
+  std::string line = "a\xE2\x80\x93 dash"; // "a–" and more
+  line.reserve(64);
+  std::size_t cells = 0;
+  ASSERT_EQ(platform::NextCharacter(line, 0, cells), 1u);
+  const char* const before = line.data();
+  line.assign("a still");
+  ASSERT_EQ(line.data(), before);
+  EXPECT_EQ(platform::NextCharacter(line, 1, cells), 2u); // the blank alone
+  EXPECT_EQ(cells, 1u);
+  EXPECT_EQ(platform::Utf8Cells(line), 7u);
 }
 
 } // namespace

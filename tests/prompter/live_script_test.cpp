@@ -106,6 +106,26 @@ TEST(LiveScript, NumbersScenesFromDotSnAndCountsWordsAcrossBreaks) {
   EXPECT_FALSE(live.SceneStart(9).has_value());
 }
 
+// A start or a step to the next or the previous scene by number goes to the
+// scene there is: a number below the first (.SN) is the first scene.
+TEST(LiveScript, ScenesFromAndBeforeANumber) {
+  ScratchDir dir;
+  WriteFile("G.ASC",
+            Script({".SN 10", ".V# a", ".A# Ten.", "", ".V# b", ".A# Eleven.", "", ".V# c", ".A# Twelve."}));
+  const prompter::LiveSource source = Load("G.ASC");
+  prompter::LiveScript live(source, 20);
+  const std::optional<std::size_t> ten = live.SceneStart(10), eleven = live.SceneStart(11);
+  ASSERT_TRUE(ten && eleven);
+  const struct {
+    std::optional<std::size_t> got, want;
+  } cases[] = {
+      {live.SceneFrom(2), ten},    {live.SceneFrom(11), eleven},         {live.SceneFrom(13), std::nullopt},
+      {live.SceneBefore(11), ten}, {live.SceneBefore(10), std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
+}
+
 TEST(LiveScript, WordsKeepTheirPlaceAtAnotherWidth) {
   ScratchDir dir;
   // Numbered words, some with breaks inside them, in two scenes.

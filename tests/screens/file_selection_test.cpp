@@ -233,6 +233,25 @@ TEST_F(FileTest, Utf8NamesAreShownAsText) {
             "n\xC3\xA9w.asc");
 }
 
+// A wide name takes two cells a character in the picker, and one too long
+// for its column is cut between characters.
+TEST_F(FileTest, WideNamesAreListedByCells) {
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.asc"; // two wide characters
+  const std::string longer = "\xE6\x97\xA5\xE6\x9C\xAC\xE6\x97\xA5\xE6\x9C\xAC\xE6\x97\xA5\xE6\x9C\xAC.asc";
+  WriteFile(japanese, "ja");
+  WriteFile(longer, "long");
+  term.ClearFrames();
+  EXPECT_EQ(Select("*.ASC", "\r\xff\r"), cwd + japanese);
+  EXPECT_EQ(ReadFile(disk), "ja");
+  const platform::ScreenImage* picker = FrameWith("To highlight file");
+  ASSERT_NE(picker, nullptr);
+  const std::string text = picker->Text();
+  // Each name is followed by the blanks that fill its 15-cell column; the
+  // long one shows twelve cells, six characters, then the cut mark.
+  EXPECT_NE(text.find(japanese + std::string(7, ' ')), std::string::npos) << text;
+  EXPECT_NE(text.find(longer.substr(0, 18) + "~  "), std::string::npos) << text;
+}
+
 TEST_F(FileTest, SourceFileIsOpenedAndRemembered) {
   WriteFile("nature.asc", "text\r\n");
   SelectedFiles files;

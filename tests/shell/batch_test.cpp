@@ -446,6 +446,7 @@ TEST(Batch, TheLivePrompterRefusesWhatItCannotShow) {
       {"TERM=dumb " + program + " --prompt show.asc", "cannot place the cursor"},
       {program + " --prompt missing.asc", "can't read missing.asc"},
       {program + " --prompt chain.asc", "I can't find NOWHERE.ASC to chain."},
+      {program + " --prompt show.asc --start-scene 999", "The script ends before the start scene."},
   };
   for (const auto& [command, message] : cases) {
     const int raw = std::system((command + " </dev/null >stdout.txt 2>stderr.txt").c_str());

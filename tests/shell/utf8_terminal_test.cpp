@@ -2,8 +2,10 @@
 // viewer shows it as UTF-8, wide characters in two cells, and the AUDIO
 // column starts in the same terminal column on every line, on 25 rows and
 // on 24 (where the rows below the one left out move up with their text).
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "platform/text_width.h"
 #include "shell/tmux_session.h"
@@ -56,6 +58,16 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
     ++audioLines;
   }
   EXPECT_EQ(audioLines, 6);
+  // Paging down and back draws only what changed, and the terminal shows the
+  // same window again: every cell where the program believes it is.
+  tmux.Keys("PgDn");
+  ASSERT_TRUE(tmux.WaitGone("\u201cNotes\u201d"));
+  tmux.Keys("Home");
+  ASSERT_TRUE(tmux.WaitFor("\u201cNotes\u201d"));
+  std::string again;
+  for (int i = 0; i < 200 && (again = tmux.Screen()) != screen; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(again, screen);
   // The screen file is the disk output's bytes.
   ASSERT_TRUE(tmux.Step("Escape", "Do another two-column output"));
   ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));

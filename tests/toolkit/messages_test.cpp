@@ -190,3 +190,31 @@ TEST(PrepareMessageText, MarkersBecomeEscapesAndRegions) {
 }
 
 } // namespace
+
+namespace {
+
+// A message naming a file shows a UTF-8 name in its characters (a wide one in
+// two cells, the box as wide as the text shows) and any other name in the
+// code-page-437 characters of its bytes; so does the status line.
+TEST_F(MessagesTest, NamesShowAsText) {
+  struct Case {
+    std::string name, shown;
+    int cells;
+  };
+  const Case cases[] = {{"caf\xC3\xA9.asc", "caf\xC3\xA9.asc", 8},
+                        {"\xE6\x97\xA5\xE6\x9C\xAC.asc", "\xE6\x97\xA5\xE6\x9C\xAC.asc", 8},
+                        {"old\x82.asc", "old\xC3\xA9.asc", 8}};
+  for (const Case& c : cases) {
+    Ask(msgTimedNote, "Now chaining " + c.name, 10, 5);
+    std::string line = BoxLine(12);
+    EXPECT_NE(line.find("\xE2\x94\x82 Now chaining " + c.shown + " \xE2\x94\x82"), std::string::npos) << line;
+    // The right frame closes the box just after the text's cells.
+    EXPECT_EQ(term.Frames().back().screen.Char(12, 5 + 2 + 13 + c.cells + 1), 0xB3) << c.name;
+
+    tk.MessageText = "Reading " + c.name;
+    ShowMessage(tk, msgStatusLine);
+    EXPECT_EQ(Line(25).substr(0, 8 + c.shown.size()), "Reading " + c.shown) << c.name;
+  }
+}
+
+} // namespace

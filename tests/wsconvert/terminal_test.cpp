@@ -41,16 +41,26 @@ std::string Session(const std::filesystem::path& dir) {
   return "new-session -d -x 80 -y 25 'sh " + (dir / "session.sh").string() + "'";
 }
 
+// wsconvert in a scratch directory holding the WordStar file a.ws and an
+// OLD.ASC to overwrite.
+class Terminal : public ::testing::Test {
+protected:
+  // Writes `text` into a.ws and starts the session; true at the first prompt.
+  bool Start(const std::string& text) {
+    WriteFile("a.ws", text);
+    WriteFile("OLD.ASC", "old text");
+    return tmux.Run(Session(dir.Path())) && tmux.WaitFor("WordStar file to be converted to ASCII:");
+  }
+
+  ScratchDir dir;
+  Tmux tmux{dir.Path()};
+};
+
 } // namespace
 
-TEST(Terminal, OverwriteKeyWithoutEnterOrEcho) {
+TEST_F(Terminal, OverwriteKeyWithoutEnterOrEcho) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  ScratchDir dir;
-  WriteFile("a.ws", "H\xE9llo\r\n");
-  WriteFile("OLD.ASC", "old text");
-  Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
+  ASSERT_TRUE(Start("H\xE9llo\r\n"));
   ASSERT_TRUE(tmux.Step("a.wz BSpace s Enter", "Name of ASCII file to be created:"));
   ASSERT_TRUE(tmux.Step("old.asc Enter", "OLD.ASC already exists. Overwrite? (Y/N)"));
   tmux.Keys("y");
@@ -67,14 +77,9 @@ TEST(Terminal, OverwriteKeyWithoutEnterOrEcho) {
       << screen;
 }
 
-TEST(Terminal, SignalAtTheKeyRestoresTheTerminal) {
+TEST_F(Terminal, SignalAtTheKeyRestoresTheTerminal) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  ScratchDir dir;
-  WriteFile("a.ws", "text\r\n");
-  WriteFile("OLD.ASC", "old text");
-  Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
+  ASSERT_TRUE(Start("text\r\n"));
   ASSERT_TRUE(tmux.Step("a.ws Enter old.asc Enter", "Overwrite? (Y/N)"));
   ASSERT_TRUE(SignalProgram(SIGTERM));
   EXPECT_TRUE(EndedWith(128 + SIGTERM));
@@ -83,14 +88,9 @@ TEST(Terminal, SignalAtTheKeyRestoresTheTerminal) {
 
 // Keys that are no characters, typed at a name prompt, stay out of the name;
 // Ctrl-C at the overwrite key ends the program as at the other prompts.
-TEST(Terminal, KeysThatAreNoCharactersAndCtrlC) {
+TEST_F(Terminal, KeysThatAreNoCharactersAndCtrlC) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  ScratchDir dir;
-  WriteFile("a.ws", "text\r\n");
-  WriteFile("OLD.ASC", "old text");
-  Tmux tmux(dir.Path());
-  ASSERT_TRUE(tmux.Run(Session(dir.Path())));
-  ASSERT_TRUE(tmux.WaitFor("WordStar file to be converted to ASCII:"));
+  ASSERT_TRUE(Start("text\r\n"));
   ASSERT_TRUE(tmux.Step("a Up Left . F1 ws C-a Enter", "Name of ASCII file to be created:"));
   ASSERT_TRUE(tmux.Step("Down old Escape .asc Tab Enter", "OLD.ASC already exists. Overwrite? (Y/N)"));
   tmux.Keys("C-c");
