@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include "platform/cell_buffer.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -279,8 +280,9 @@ void KeyDecoder::Utf8(std::uint8_t b, std::int64_t nowMs) {
   state_ = State::ground;
   const bool valid =
       utf8Code_ >= utf8Min_ && utf8Code_ <= 0x10FFFF && (utf8Code_ < 0xD800 || utf8Code_ > 0xDFFF);
-  const int ch = valid ? UnicodeToCp437(utf8Code_) : -1;
-  if (ch >= 0) Emit({static_cast<std::uint8_t>(ch), 0});
+  if (!valid || Unprintable(utf8Code_)) return;
+  const int ch = UnicodeToCp437(utf8Code_);
+  Emit({static_cast<std::uint8_t>(ch >= 0 ? ch : '?'), 0, utf8Code_});
 }
 
 void KeyDecoder::AfterEsc(std::uint8_t b, std::int64_t nowMs) {

@@ -11,8 +11,7 @@
 // Understood: the xterm and VTE forms (CSI letter and "~" keys with
 // ";modifier" parameters, SS3 keys and application keypad), the rxvt forms,
 // the Linux console's F1-F5 (ESC [ [ A ... E), SGR (1006) and X10 mouse
-// reports (a wheel step as the Up or Down key), and UTF-8 text, mapped onto code page 437 where it has the
-// letter.
+// reports (a wheel step as the Up or Down key), and UTF-8 text, a key a character.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +22,12 @@
 namespace platform {
 
 // A key as the keyboard BIOS returns it: AL the character, AH the scan code.
+// A character typed as UTF-8 also carries its code point: its character is
+// then its code-page-437 byte, or "?" for one the code page lacks.
 struct BiosKey {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
+  char32_t typed = 0;
   bool operator==(const BiosKey&) const = default;
 };
 

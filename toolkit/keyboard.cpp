@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/text_width.h"
+
 namespace toolkit {
 
 namespace {
@@ -102,6 +104,7 @@ CommandCode CommandForKey(std::uint8_t ch, std::uint8_t scan, std::uint8_t arrow
 void ReadCommand(ToolkitState& tk) {
   platform::TextDevice& device = *tk.device;
   tk.Command = cmdNone;
+  tk.KeyText.clear();
   platform::BiosKey waiting;
   for (;;) {
     bool key = device.KeyWaiting(&waiting); // may deliver a press as well
@@ -122,6 +125,7 @@ void ReadCommand(ToolkitState& tk) {
   bool keypad = waiting.scan == 0x4A || waiting.scan == 0x4E;
   platform::BiosKey key = device.ReadKey();
   tk.KeyChar = key.ch;
+  if (key.typed != 0) platform::AppendUtf8(tk.KeyText, key.typed);
   if (key.ch == 0) {
     tk.KeyChar = key.scan;
     tk.Command = CommandForKey(0, key.scan, tk.ArrowMode, false);

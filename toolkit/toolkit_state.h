@@ -183,6 +183,7 @@ struct ToolkitState {
   // Commands, keys and the mouse.
   CommandCode Command = cmdNone;
   std::uint8_t KeyChar = 0;
+  std::string KeyText; // the UTF-8 of a character typed as UTF-8, else empty
   std::uint8_t ArrowMode = 2;
   bool MouseEnabled = true;
   bool MousePresent = false;

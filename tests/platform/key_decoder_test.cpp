@@ -64,11 +64,30 @@ TEST(KeyDecoder, PlainKeysAndControlCharacters) {
       {"ctrl-backslash", "\x1c", Key(28, 0)},
       {"UTF-8 letter in the code page", "\xc3\xa9", Key(0x82, 0)},
       {"UTF-8 box drawing", "\xe2\x95\x90", Key(0xcd, 0)},
-      {"UTF-8 outside the code page is dropped", "\xe2\x82\xac", ""},
+      {"UTF-8 outside the code page", "\xe2\x82\xac", Key('?', 0)},
+      {"UTF-8 bidirectional override is dropped", "\xe2\x80\xae", ""},
       {"broken UTF-8 is dropped, the next byte kept", "\xc3x", Key('x', 0)},
       {"overlong UTF-8 is dropped", "\xe0\x80\xaf", ""},
       {"stray continuation byte", "\x80y", Key('y', 0)},
   });
+}
+
+// A character typed as UTF-8 is one key carrying its code point, whatever
+// the code page holds of it; the other keys carry none.
+TEST(KeyDecoder, TypedCharactersCarryTheirCodePoint) {
+  KeyDecoder d;
+  d.Push("\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xac"
+         "a\x1b[A",
+         0);
+  d.Tick(1000);
+  const BiosKey expected[] = {
+      {0x82, 0, U'\u00e9'}, {'?', 0, U'\u65e5'}, {'?', 0, U'\U0001f3ac'}, {'a', 0, 0}, {0, scan::up, 0}};
+  for (const BiosKey& want : expected) {
+    InputEvent e;
+    ASSERT_TRUE(d.Next(e));
+    EXPECT_EQ(e.key, want) << int(want.ch);
+  }
+  EXPECT_TRUE(d.Empty());
 }
 
 TEST(KeyDecoder, XtermAndVteKeys) {

@@ -87,6 +87,7 @@ TEST_F(KeyboardTest, KeysBecomeCommands) {
       {"main keyboard minus", "-", 2, cmdChar, '-'},
       {"a letter", "q", 2, cmdChar, 'q'},
       {"a letter of the code page", "\xc3\xbc", 2, cmdChar, 0x81},
+      {"a letter outside the code page", "\xe6\x97\xa5", 2, cmdChar, '?'},
       {"a blank", " ", 2, cmdChar, ' '},
       {"Ctrl-2 alone", std::string_view("\0", 1), 2, cmdNone, 3},
   };
@@ -94,6 +95,9 @@ TEST_F(KeyboardTest, KeysBecomeCommands) {
     auto [command, keyChar] = Command(c.bytes, c.arrowMode);
     EXPECT_EQ(command, c.command) << c.name;
     EXPECT_EQ(keyChar, c.keyChar) << c.name;
+    // Only a character typed as UTF-8 carries its text.
+    const bool typed = static_cast<unsigned char>(c.bytes[0]) >= 0x80;
+    EXPECT_EQ(tk.KeyText, typed ? std::string(c.bytes) : "") << c.name;
   }
 }
 
