@@ -32,7 +32,10 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
     std::size_t end;   // byte offset after it
     bool wide;
   };
-  std::vector<Stop> stops; // the characters of the line being measured
+  // The characters of the line being measured, in storage kept from the
+  // last call: every line of a UTF-8 script passes through here.
+  thread_local std::vector<Stop> spare;
+  std::vector<Stop> stops = std::move(spare);
   std::string piece;
   std::string_view text = input;
   auto breaksAfter = [](char c) { return IsBlank(c) || c == '-' || c == '/'; };
@@ -104,6 +107,7 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
       ++after;
     text.remove_prefix(after);
   }
+  spare = std::move(stops);
   return text;
 }
 

@@ -29,70 +29,31 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/pdf_document.h"
 #include "platform/text_file.h"
 
 namespace pdf {
 
-enum class Paper { letter, a4 };
-
-enum class TextEncoding { cp437, utf8 };
-
-struct PdfSettings {
-  Paper paper = Paper::letter;
-  int gridLines = 66; // the page length of the output, in lines
-  TextEncoding encoding = TextEncoding::cp437;
-  std::string title;
-  std::string creator = "Folioframe";
-};
-
-// The paper of the user's locale (LC_PAPER) where the C library gives one
-// for a locale other than C/POSIX, else Letter.
-Paper DefaultPaper();
-
-// "letter" or "a4", in any case; false for anything else.
-bool ParsePaper(std::string_view text, Paper& paper);
-
-// Width and height of the paper in PostScript points.
-struct PaperSize {
-  double width;
-  double height;
-};
-PaperSize SizeOf(Paper paper);
-
-class PdfWriter : public platform::ByteSink {
+class PdfWriter : public PdfDocument {
 public:
   PdfWriter(const PdfSettings& settings, platform::TextWriter& file);
   ~PdfWriter() override;
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
 
-  // A text writer whose bytes come here, printer codes apart.
-  platform::TextWriter& Form() { return form_; }
+  platform::TextWriter& Form() override { return form_; }
 
   void Take(std::string_view bytes) override;
   void TakeCodes(std::string_view) override {}
 
-  // Called once, when the first bytes arrive (the settings of the output are
-  // known by then): it may set the grid, the encoding and the title.
-  void BeforeFirstRow(std::function<void()> hook) { beforeFirstRow_ = std::move(hook); }
-  // The grid's lines and the text's encoding; once the first bytes have
-  // arrived, they stay as they are.
-  void SetGridLines(int lines);
-  void SetEncoding(TextEncoding encoding);
+  void BeforeFirstRow(std::function<void()> hook) override { beforeFirstRow_ = std::move(hook); }
+  void SetGridLines(int lines) override;
+  void SetEncoding(TextEncoding encoding) override;
+  void SetTitle(const std::string& title) override;
+  void Finish() override;
 
-  // The title may be learnt late (the script's heading): it is written when
-  // the document is finished.
-  void SetTitle(const std::string& title);
-
-  // Takes what is left in Form(), draws the last sheet and completes the
-  // document in `file`. Nothing more may be taken afterwards.
-  void Finish();
-
-  // Pages drawn so far.
-  int Pages() const { return pages_; }
-  // Characters drawn as the missing-glyph box because no installed font has
-  // them.
-  std::uint64_t MissingGlyphs() const { return missingGlyphs_; }
+  int Pages() const override { return pages_; }
+  std::uint64_t MissingGlyphs() const override { return missingGlyphs_; }
 
 private:
   struct Cell {

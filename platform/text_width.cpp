@@ -231,14 +231,16 @@ std::uint8_t ComputeInfo(char32_t c) {
   return static_cast<std::uint8_t>(1 + CodePointCells(c) * 2 + (ordinary ? 8 : 0));
 }
 
-std::uint8_t InfoOf(char32_t c) {
-  if (c >= 0x10000) return ComputeInfo(c);
-  std::uint8_t info = infoCache[c].load(std::memory_order_relaxed);
-  if (info == 0) {
-    info = ComputeInfo(c);
-    infoCache[c].store(info, std::memory_order_relaxed);
-  }
+__attribute__((noinline)) std::uint8_t FillInfo(char32_t c) {
+  const std::uint8_t info = ComputeInfo(c);
+  if (c < 0x10000) infoCache[c].store(info, std::memory_order_relaxed);
   return info;
+}
+
+__attribute__((always_inline)) inline std::uint8_t InfoOf(char32_t c) {
+  if (c >= 0x10000) return FillInfo(c);
+  const std::uint8_t info = infoCache[c].load(std::memory_order_relaxed);
+  return info != 0 ? info : FillInfo(c);
 }
 
 int CellsOf(std::uint8_t info) {
@@ -283,7 +285,8 @@ std::size_t MeasureCluster(std::string_view text, std::size_t i, std::size_t& ce
 // The common case at once: an ordinary character followed by the end, by
 // plain ASCII or by another ordinary character is a cluster of its own.
 // Anything else is measured in full.
-inline std::size_t QuickCluster(std::string_view text, std::size_t i, std::size_t& cells) {
+__attribute__((always_inline)) inline std::size_t QuickCluster(std::string_view text, std::size_t i,
+                                                               std::size_t& cells) {
   std::size_t length = 0;
   const char32_t c = Decode(text, i, length);
   const std::uint8_t info = InfoOf(c);
@@ -311,6 +314,25 @@ inline bool AllPrintable(std::uint64_t word) {
   const std::uint64_t del = word ^ (kOnes * 0x7F);
   const std::uint64_t isDel = (del - kOnes) & ~del & kHigh;
   return (below | isDel) == 0;
+}
+
+// The ASCII bytes of p[begin, end) that take a cell.
+std::size_t PrintableCount(const unsigned char* p, std::size_t begin, std::size_t end) {
+  std::size_t count = 0;
+  std::size_t i = begin;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (AllPrintable(word)) {
+      count += 8;
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k)
+      count += p[k] >= 0x20 && p[k] != 0x7F ? 1 : 0;
+  }
+  for (; i < end; ++i)
+    count += p[i] >= 0x20 && p[i] != 0x7F ? 1 : 0;
+  return count;
 }
 
 } // namespace
@@ -341,22 +363,43 @@ std::size_t Utf8Cells(std::string_view text) {
   std::size_t cells = 0;
   std::size_t i = 0;
   while (i < size) {
-    // Printable ASCII eight bytes at a time while ASCII follows: a mark
-    // after the last byte would join it.
-    while (i + 8 < size && p[i + 8] < 0x80) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ULL) != 0 || !AllPrintable(word)) break;
-      cells += 8;
-      i += 8;
+    if (p[i] < 0x80) {
+      // A run of ASCII counts byte by byte but for its last byte when more
+      // follows: a mark after it would join it.
+      const std::size_t run = SkipAscii(p, i, size);
+      const std::size_t stop = run == size ? run : run - 1;
+      cells += PrintableCount(p, i, stop);
+      i = stop;
+      if (i == size) break;
     }
-    if (p[i] < 0x80 && (i + 1 == size || p[i + 1] < 0x80)) {
-      cells += p[i] >= 0x20 && p[i] != 0x7F ? 1 : 0;
-      ++i;
-      continue;
+    // A run of ordinary characters, each a cluster of its own while the next
+    // is plain ASCII or ordinary too; each decoded once.
+    std::size_t length = 0;
+    char32_t c = Decode(text, i, length);
+    std::uint8_t info = InfoOf(c);
+    bool measured = false;
+    while (Ordinary(info)) {
+      const std::size_t end = i + length;
+      const std::size_t w = length == 1 && c >= 0x80 ? 1 : static_cast<std::size_t>(CellsOf(info));
+      if (end == size || p[end] < 0x80) {
+        cells += w;
+        i = end;
+        measured = true;
+        break;
+      }
+      std::size_t nextLength = 0;
+      const char32_t next = Decode(text, end, nextLength);
+      const std::uint8_t nextInfo = InfoOf(next);
+      if (!Ordinary(nextInfo)) break; // it may join this one
+      cells += w;
+      i = end;
+      c = next;
+      length = nextLength;
+      info = nextInfo;
     }
+    if (measured) continue;
     std::size_t w = 0;
-    i = QuickCluster(text, i, w);
+    i = MeasureCluster(text, i, w);
     cells += w;
   }
   return cells;

@@ -131,7 +131,7 @@ void DrawAsPdfIfAsked(BatchOutput& target, const BatchOptions& options,
   settings.title = SourceTitle(options);
   target.DrawAsPdf(settings);
   if (script == nullptr) return;
-  pdf::PdfWriter& writer = *target.Pdf();
+  pdf::PdfDocument& writer = *target.Pdf();
   writer.BeforeFirstRow([&writer, script, title = settings.title] {
     writer.SetGridLines(script->pageLength);
     writer.SetEncoding(script->encoding.Utf8() ? pdf::TextEncoding::utf8 : pdf::TextEncoding::cp437);
@@ -451,6 +451,11 @@ int RunBatch(int argc, char** argv) {
   }
   InstallSignalCleanup();
   const BatchOptions& options = command.options;
+  // A PDF that cannot be drawn is known before anything is read or written.
+  if (std::string why; options.mode != BatchMode::live && MakesPdf(options) && !pdf::PdfModuleLoads(why)) {
+    Say(why);
+    return 1;
+  }
   try {
     switch (options.mode) {
     case BatchMode::prompter:

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_writer.h"
+#include "pdf/pdf_document.h"
 #include "prompter/live_script.h"
 #include "prompter/prompter_settings.h"
 

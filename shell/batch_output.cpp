@@ -65,7 +65,7 @@ bool BatchOutput::Open(const std::string& path) {
 }
 
 void BatchOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
-  pdf_ = std::make_unique<pdf::PdfWriter>(settings, writer_);
+  pdf_ = pdf::MakePdfDocument(settings, writer_);
 }
 
 void BatchOutput::Commit() {

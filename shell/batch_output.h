@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/pdf_writer.h"
+#include "pdf/pdf_document.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
 
@@ -32,7 +32,7 @@ public:
   // From now on what Writer() receives is the printer form of the output,
   // and the file gets it drawn as a PDF.
   void DrawAsPdf(const pdf::PdfSettings& settings);
-  pdf::PdfWriter* Pdf() { return pdf_.get(); }
+  pdf::PdfDocument* Pdf() { return pdf_.get(); }
   platform::TextWriter& Writer() { return pdf_ ? pdf_->Form() : writer_; }
   // The file itself, under a PDF.
   platform::TextWriter& File() { return writer_; }
@@ -45,7 +45,7 @@ public:
 
 private:
   platform::TextWriter writer_;
-  std::unique_ptr<pdf::PdfWriter> pdf_; // writes into writer_, so it goes first
+  std::unique_ptr<pdf::PdfDocument> pdf_; // writes into writer_, so it goes first
   platform::TempFile temp_;
   std::string path_;
   std::string name_;

@@ -24,7 +24,7 @@ void DiskOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
     replacing_->Writer().SetPlace({7, 2});
     return;
   }
-  directPdf_ = std::make_unique<pdf::PdfWriter>(settings, direct_);
+  directPdf_ = pdf::MakePdfDocument(settings, direct_);
   directPdf_->Form().SetPlace({7, 2});
 }
 

@@ -23,7 +23,7 @@ public:
   bool IsOpen() const { return open_; }
   // What Writer() receives from now on is drawn into the file as a PDF.
   void DrawAsPdf(const pdf::PdfSettings& settings);
-  pdf::PdfWriter* Pdf() { return inPlace_ ? directPdf_.get() : replacing_->Pdf(); }
+  pdf::PdfDocument* Pdf() { return inPlace_ ? directPdf_.get() : replacing_->Pdf(); }
   platform::TextWriter& Writer() {
     if (inPlace_) return directPdf_ ? directPdf_->Form() : direct_;
     return replacing_->Writer();
@@ -36,7 +36,7 @@ public:
 private:
   std::unique_ptr<BatchOutput> replacing_; // one per output: it keeps what it learnt of its file
   platform::TextWriter direct_;
-  std::unique_ptr<pdf::PdfWriter> directPdf_; // writes into direct_
+  std::unique_ptr<pdf::PdfDocument> directPdf_; // writes into direct_
   bool inPlace_ = false;
   bool open_ = false;
 };

@@ -25,12 +25,31 @@ std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, 
          target.path;
 }
 
+namespace {
+
+// Whether a PDF can be drawn; if not, a notice says so and the user is back
+// on the destination screen.
+bool PdfReady(ProgramState& state) {
+  std::string why;
+  if (pdf::PdfModuleLoads(why)) return true;
+  ToolkitState& tk = state.ui.tk;
+  RingBell(tk);
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 5);
+  tk.MessageText = pdf::kPdfUnavailableNotice;
+  ShowMessage(tk, msgNotice);
+  RestoreScreen(tk, state.destinationScreen, false);
+  return false;
+}
+
+} // namespace
+
 bool PrinterReady(ProgramState& state, const std::string& port) {
   ToolkitState& tk = state.ui.tk;
   const platform::PrinterPortTarget target = platform::PrinterPortOf(port);
   const platform::PortReach reach = platform::ReachPrinterPort(target);
   // Where no port leads to a printer, the print spooler takes the job.
   const PrinterRoute route = RouteOf(target, reach);
+  if (route != PrinterRoute::port && !PdfReady(state)) return false;
   if (route != PrinterRoute::spooler && reach != platform::PortReach::reachable) {
     // Without one the user chooses another destination.
     RingBell(tk);
@@ -101,7 +120,7 @@ pdf::PdfSettings PdfSettingsFor(ProgramState& state) {
   return settings;
 }
 
-void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer) {
+void DrawPdfWithScript(ProgramState& state, pdf::PdfDocument& writer) {
   // The script is read by the time the first row is drawn: its page length
   // and heading are known then.
   writer.BeforeFirstRow([&state, &writer] {
@@ -128,7 +147,7 @@ Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
     return Opened::opened;
   case formatter::Destination::pdf:
     // No paper to load: the output dialog proposes NAME.PDF.
-    if (!OpenDiskFile(state, kPdfExtension, request.prompt)) return Opened::refused;
+    if (!PdfReady(state) || !OpenDiskFile(state, kPdfExtension, request.prompt)) return Opened::refused;
     DrawDiskFileAsPdf(state);
     return Opened::opened;
   case formatter::Destination::disk:

@@ -54,7 +54,7 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
 pdf::PdfSettings PdfSettingsFor(ProgramState& state);
 // Puts the page length and the heading of state.settings into the PDF when
 // its first row is drawn.
-void DrawPdfWithScript(ProgramState& state, pdf::PdfWriter& writer);
+void DrawPdfWithScript(ProgramState& state, pdf::PdfDocument& writer);
 // The disk file just opened becomes a PDF of the output.
 void DrawDiskFileAsPdf(ProgramState& state);
 

@@ -66,7 +66,7 @@ void PdfPrinterJob::Open(PrinterRoute route, const std::string& portPath, const 
     const int fd = spooled_.CreateUnique(pattern, 4);
     if (fd < 0) throw platform::FatalError{platform::dosPrinterFailure, kPlace, pattern, errno};
     spooledWriter_.Attach(fd, pattern, true);
-    pdf_ = std::make_unique<pdf::PdfWriter>(settings, spooledWriter_);
+    pdf_ = pdf::MakePdfDocument(settings, spooledWriter_);
     open_ = pdf_.get();
   }
   // Every failure writing the PDF is the printer's.
@@ -80,7 +80,7 @@ void PdfPrinterJob::Open(PrinterRoute route, const std::string& portPath, const 
 
 bool PdfPrinterJob::Complete(std::string& error) {
   if (open_ == nullptr) return true;
-  pdf::PdfWriter& writer = *open_;
+  pdf::PdfDocument& writer = *open_;
   open_ = nullptr;
   if (route_ == PrinterRoute::pdfFile) {
     file_.Commit();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_writer.h"
+#include "pdf/pdf_document.h"
 #include "platform/printer_port.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
@@ -46,7 +46,7 @@ public:
   void Open(PrinterRoute route, const std::string& portPath, const pdf::PdfSettings& settings,
             platform::TextWriter& printer);
   bool IsOpen() const { return open_ != nullptr; }
-  pdf::PdfWriter* Pdf() { return open_; }
+  pdf::PdfDocument* Pdf() { return open_; }
   // The job is complete (`printer` closed): the PDF takes the place of the
   // port's file, or is handed to the spooler. Returns false when the
   // spooler did not take it; `error` then says why.
@@ -58,11 +58,11 @@ public:
 
 private:
   PrinterRoute route_ = PrinterRoute::port;
-  BatchOutput file_;                    // the port's PDF file, replaced when complete
-  platform::TempFile spooled_;          // the spooler's job
-  platform::TextWriter spooledWriter_;  // writes spooled_
-  std::unique_ptr<pdf::PdfWriter> pdf_; // the spooler's PDF, into spooledWriter_
-  pdf::PdfWriter* open_ = nullptr;      // the job's PDF, while it is open
+  BatchOutput file_;                      // the port's PDF file, replaced when complete
+  platform::TempFile spooled_;            // the spooler's job
+  platform::TextWriter spooledWriter_;    // writes spooled_
+  std::unique_ptr<pdf::PdfDocument> pdf_; // the spooler's PDF, into spooledWriter_
+  pdf::PdfDocument* open_ = nullptr;      // the job's PDF, while it is open
   std::uint64_t missingGlyphs_ = 0;
 };
 

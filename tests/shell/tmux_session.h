@@ -35,16 +35,16 @@ inline int& SessionRows() {
 // A session that runs the program in `dir` between two snapshots of the
 // terminal's modes, with its pid in "prog.pid" and its exit status in "rc".
 // `printer` is the path of LPT1 (lpt1.out in `dir` when empty); `parameter`
-// is the program's command-line parameter.
+// is the program's command-line parameter, `program` the executable run.
 inline std::string Session(const std::filesystem::path& dir, std::string printer = {},
-                           const std::string& parameter = "C") {
+                           const std::string& parameter = "C", const std::string& program = kProgram) {
   if (printer.empty()) printer = (dir / "lpt1.out").string();
   testing_support::WriteFile("session.sh", "cd '" + dir.string() +
                                                "'\n"
                                                "echo LEFT-OVER\n"
                                                "stty -g > modes.before\n"
                                                "SOURCE_DATE_EPOCH=1700000000 FOLIOFRAME_LPT1='" +
-                                               printer + "' sh -c 'echo $$ > prog.pid; exec " + kProgram +
+                                               printer + "' sh -c 'echo $$ > prog.pid; exec " + program +
                                                " " + parameter +
                                                "'\n"
                                                "echo $? > rc.tmp\n"

@@ -1,0 +1,102 @@
+// What the rest of the program knows of a PDF: its settings, the paper, and
+// the document drawn from the printer form of an output (PdfDocument).
+//
+// The drawing itself, with its font and graphics libraries, lives in a
+// module of its own that is loaded the first time a PDF is asked for, so a
+// run that makes none never maps those libraries. The module is looked for
+// beside the program's executable, then in the program's library folder
+// (lib/folioframe beside bin/ of an installed program).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/text_file.h"
+
+namespace pdf {
+
+enum class Paper { letter, a4 };
+
+enum class TextEncoding { cp437, utf8 };
+
+struct PdfSettings {
+  Paper paper = Paper::letter;
+  int gridLines = 66; // the page length of the output, in lines
+  TextEncoding encoding = TextEncoding::cp437;
+  std::string title;
+  std::string creator = "Folioframe";
+};
+
+// The paper of the user's locale (LC_PAPER) where the C library gives one
+// for a locale other than C/POSIX, else Letter.
+Paper DefaultPaper();
+
+// "letter" or "a4", in any case; false for anything else.
+bool ParsePaper(std::string_view text, Paper& paper);
+
+// Width and height of the paper in PostScript points.
+struct PaperSize {
+  double width;
+  double height;
+};
+PaperSize SizeOf(Paper paper);
+
+// A PDF drawn from the bytes a printer would receive (see pdf_writer.h for
+// how the pages are drawn). The PDF goes into the file it was made with,
+// which the caller owns, opened before and closed after Finish().
+class PdfDocument : public platform::ByteSink {
+public:
+  // A text writer whose bytes come here, printer codes apart.
+  virtual platform::TextWriter& Form() = 0;
+
+  // Called once, when the first bytes arrive (the settings of the output are
+  // known by then): it may set the grid, the encoding and the title.
+  virtual void BeforeFirstRow(std::function<void()> hook) = 0;
+  // The grid's lines and the text's encoding; once the first bytes have
+  // arrived, they stay as they are.
+  virtual void SetGridLines(int lines) = 0;
+  virtual void SetEncoding(TextEncoding encoding) = 0;
+  // The title may be learnt late (the script's heading): it is written when
+  // the document is finished.
+  virtual void SetTitle(const std::string& title) = 0;
+
+  // Takes what is left in Form(), draws the last sheet and completes the
+  // document. Nothing more may be taken afterwards.
+  virtual void Finish() = 0;
+
+  // Pages drawn so far.
+  virtual int Pages() const = 0;
+  // Characters drawn as the missing-glyph box because no installed font has
+  // them.
+  virtual std::uint64_t MissingGlyphs() const = 0;
+};
+
+// Loads the drawing module if it is not loaded yet. False when it cannot be,
+// with `why` set to one line that says so ("can't draw a PDF: ...").
+bool PdfModuleLoads(std::string& why);
+
+// The short form of that line, for a notice box.
+extern const char* const kPdfUnavailableNotice;
+
+// Raised by MakePdfDocument when the drawing module cannot be loaded.
+class PdfUnavailable : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A document that writes into `file`, drawn by the module. Failures writing
+// it are raised as platform::FatalError.
+std::unique_ptr<PdfDocument> MakePdfDocument(const PdfSettings& settings, platform::TextWriter& file);
+
+// The module's one entry point, with C linkage so that it is found by name.
+// The name carries the version of PdfDocument it implements.
+extern "C" {
+using MakePdfDocumentFunction = PdfDocument* (*)(const PdfSettings* settings, platform::TextWriter* file);
+}
+inline constexpr const char* kModuleEntryPoint = "folioframe_make_pdf_document_v1";
+
+} // namespace pdf

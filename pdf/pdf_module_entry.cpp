@@ -1,0 +1,8 @@
+// The entry point of the drawing module (see pdf_document.h).
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_writer.h"
+
+extern "C" __attribute__((visibility("default"))) pdf::PdfDocument*
+folioframe_make_pdf_document_v1(const pdf::PdfSettings* settings, platform::TextWriter* file) {
+  return new pdf::PdfWriter(*settings, *file);
+}
