@@ -75,4 +75,28 @@ TEST_P(Utf8Terminal, TheViewerShowsAUtf8ScreenFileInCells) {
   EXPECT_TRUE(EndedWith(0));
 }
 
+// A script with a UTF-8 name: typed into the name box, it is found in its
+// other case and its extension added, and runs to the viewer.
+TEST(Utf8Names, AUtf8NamedScriptIsChosenByTypingItsName) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  const std::string name = "\xE6\x9D\xB1\xE4\xBA\xAC"; // two wide characters
+  std::filesystem::copy_file(std::string(FOLIOFRAME_TESTDATA_DIR) + "/utf8/CAFE.ASC", name + ".asc");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
+  ASSERT_TRUE(tmux.Step("t", "Filename or Directory Mask"));
+  tmux.Keys("C-y"); // the box empties
+  ASSERT_TRUE(tmux.Step(name, "\xE2\x94\x82 " + name + " ")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("Enter", "To begin printing, press <F1>"));
+  for (int i = 0; i < 4 && tmux.Screen().find("A. Print to                    Screen") == std::string::npos;
+       ++i)
+    ASSERT_TRUE(tmux.Step("a", "A. Print to                    Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+  ASSERT_TRUE(tmux.WaitFor("\xE3\x83\x8D\xE3\x82\xAA\xE3\x83\xB3")); // the script's text
+  ASSERT_TRUE(tmux.Step("Escape", "Do another two-column output"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
+  tmux.Keys("Escape");
+  EXPECT_TRUE(EndedWith(0));
+}
+
 } // namespace
