@@ -28,6 +28,13 @@ void CellBuffer::CopyRow(const CellBuffer& from, int fromRow, int toRow) {
   std::copy_n(from.texts_.begin() + Index(fromRow, 1), kScreenCols, texts_.begin() + Index(toRow, 1));
 }
 
+void CellBuffer::CopyText(const CellBuffer& from, int firstRow, int rows) {
+  const int first = std::max(firstRow, 1), last = std::min(firstRow + rows - 1, kScreenRows);
+  if (first > last) return;
+  std::copy(from.texts_.begin() + Index(first, 1), from.texts_.begin() + Index(last, kScreenCols) + 1,
+            texts_.begin() + Index(first, 1));
+}
+
 // Characters that must never reach the terminal: controls, and the
 // formatting characters that reorder or hide text.
 bool Unprintable(char32_t c) {

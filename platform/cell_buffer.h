@@ -6,9 +6,9 @@
 // A cell can also show any other character: SetText puts a UTF-8 grapheme
 // cluster there (a wide one over two cells), and the cell's byte becomes
 // kTextByte. The cluster shows while that byte stays; writing the cell by its
-// bytes hides it, and writing kTextByte back (a saved screen restored) shows
-// it again. Only printable characters are held: a control or bidirectional
-// formatting character becomes "?".
+// bytes hides it, and writing kTextByte back shows it again. A saved screen
+// carries its clusters beside its bytes and puts them back with CopyText. Only printable characters are held:
+// a control or bidirectional formatting character becomes "?".
 //
 // A Frame is what one screenful shows: the cells plus the text cursor. No I/O.
 #pragma once
@@ -39,6 +39,10 @@ public:
   // Row `toRow` shows what row `fromRow` of `from` shows: bytes, attributes
   // and the clusters of its text cells.
   void CopyRow(const CellBuffer& from, int fromRow, int toRow);
+  // Rows `firstRow` to `firstRow + rows - 1` hold the clusters those rows of
+  // `from` hold; their bytes stay as they are. A saved screen carries its
+  // clusters this way, so that its text cells show again what they showed.
+  void CopyText(const CellBuffer& from, int firstRow, int rows);
 
   static constexpr std::uint8_t kTextByte = 0;
   static constexpr std::size_t kMaxCluster = 15;

@@ -416,7 +416,7 @@ FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDial
   std::string working = name;
   for (;;) {
     tk.device->SetCursorPosition(cursorRow, cursorCol);
-    if (saved) MoveVideo(tk, *saved, tk.ScreenTarget, kScreenBytes);
+    RestoreScreen(tk, saved, false);
     // The box edits a UTF-8 name by character and any other name by byte,
     // in its code-page-437 characters; a name left as it was keeps its
     // bytes, an edited one is stored in UTF-8 like the names of today's

@@ -61,8 +61,11 @@ public:
     int w = std::max(spec.minCellWidth, 0);
     for (int p = 1; p <= count_; ++p)
       w = std::max(w, VisibleLength(Text(p)));
-    int titles = std::max(VisibleLength(spec.topTitle),
-                          spec.bottomTitle == kPageIndicator ? 10 : VisibleLength(spec.bottomTitle));
+    const std::string top = spec.utf8Items ? TitleStandIn(spec.topTitle) : std::string(spec.topTitle);
+    const std::string bottom =
+        spec.utf8Items ? TitleStandIn(spec.bottomTitle) : std::string(spec.bottomTitle);
+    int titles =
+        std::max(VisibleLength(top), spec.bottomTitle == kPageIndicator ? 10 : VisibleLength(bottom));
     w = std::max(w, titles / cols_) + 2;
     w_ = std::min(w, platform::kScreenCols - 2); // a cell never wider than the screen inside a frame
     if (cols_ * w_ + 2 > platform::kScreenCols) cols_ = std::max(1, 79 / w_);
@@ -133,10 +136,10 @@ public:
       if (pad > 0) cell.append(static_cast<std::size_t>(pad), ' ');
       lines[static_cast<std::size_t>(r)] += cell;
     }
-    std::string bottom(s_.bottomTitle);
+    bottom_ = s_.bottomTitle;
     if (s_.bottomTitle == kPageIndicator) {
       bool before = pageTop_ > 1, after = pageTop_ + onPage_ - 1 < count_;
-      bottom = before && after ? "PgUp/PgDn" : before ? "PgUp" : after ? "PgDn" : "";
+      bottom_ = before && after ? "PgUp/PgDn" : before ? "PgUp" : after ? "PgDn" : "";
     }
     BoxSpec box;
     box.lines = lines;
@@ -145,7 +148,8 @@ public:
     box.frameAttr = s_.frameAttr;
     box.textAttr = s_.textAttr;
     box.topTitle = s_.topTitle;
-    box.bottomTitle = bottom;
+    box.bottomTitle = bottom_;
+    box.utf8Titles = s_.utf8Items;
     box.topTitleAttr = s_.topTitleAttr;
     box.bottomTitleAttr = s_.bottomTitleAttr;
     int width = width_, bytes = 0;
@@ -170,6 +174,8 @@ public:
     for (std::size_t r = 0; r < glyphs_.size(); ++r)
       ShowGlyphs(tk_, boxRow_ + ListRow() + static_cast<int>(r), boxCol_ + (framed_ ? 2 : 0),
                  framed_ ? width_ - 3 : width_, glyphs_[r]);
+    if (framed_ && s_.utf8Items)
+      ShowTitleGlyphs(tk_, boxRow_, boxCol_, height_, width_, s_.topTitle, bottom_);
     int row = boxRow_ + ListRow() + RowOf(bar_) - 1, col = CellColumn((bar_ - 1) % perRow_ + 1);
     ColourCells(tk_, row, col, w_, s_.barAttr);
     tk_.device->SetCursorPosition(row, col);
@@ -354,6 +360,7 @@ private:
   std::vector<std::uint8_t> image_;
   std::vector<std::uint8_t> hot_;
   std::vector<std::vector<TextGlyph>> glyphs_; // the UTF-8 characters of each item row
+  std::string bottom_;                         // the bottom title of the page built
 };
 
 } // namespace

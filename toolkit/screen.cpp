@@ -96,6 +96,11 @@ void PutCell(std::span<std::uint8_t> buf, int bufWidth, int row, int col, std::u
   buf[static_cast<std::size_t>(at) + 1] = attr;
 }
 
+// True while the toolkit draws straight onto the display.
+bool OnDisplay(const ToolkitState& tk) {
+  return tk.ScreenTarget.data() == tk.device->Display().Bytes().data();
+}
+
 } // namespace
 
 std::uint8_t ChooseTextMode(std::uint16_t startMode, std::uint8_t preferredMode) {
@@ -308,6 +313,25 @@ int WriteUtf8Text(ToolkitState& tk, int row, int col, std::string_view s) {
   return columns;
 }
 
+std::string TitleStandIn(std::string_view title) {
+  std::vector<TextGlyph> glyphs;
+  return Utf8StandIn(title, glyphs);
+}
+
+void ShowTitleGlyphs(ToolkitState& tk, int top, int left, int height, int width, std::string_view topTitle,
+                     std::string_view bottomTitle) {
+  // Where DrawFrame puts a title: centred, after the blank in front of it.
+  auto show = [&](int row, std::string_view title) {
+    std::vector<TextGlyph> glyphs;
+    const std::string standIn = Utf8StandIn(title, glyphs);
+    const int v = VisibleLength(standIn);
+    if (glyphs.empty() || v < 1 || v > width - 4) return;
+    ShowGlyphs(tk, row, left + (width - v) / 2, v, glyphs);
+  };
+  show(top, topTitle);
+  show(top + height - 1, bottomTitle);
+}
+
 void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
                int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
                std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
@@ -352,12 +376,15 @@ void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
   const bool framed = box.style != frameNone;
   const int m = framed ? 2 : 0;
   const int nLines = static_cast<int>(box.lines.size());
+  const std::string topTitle = box.utf8Titles ? TitleStandIn(box.topTitle) : std::string(box.topTitle);
+  const std::string bottomTitle =
+      box.utf8Titles ? TitleStandIn(box.bottomTitle) : std::string(box.bottomTitle);
   if (width <= 0) {
     int w = 1;
     for (const auto& line : box.lines)
       w = std::max(w, VisibleLength(line));
-    w = std::max(w, VisibleLength(box.topTitle) + 2);
-    w = std::max(w, VisibleLength(box.bottomTitle) + 2);
+    w = std::max(w, VisibleLength(topTitle) + 2);
+    w = std::max(w, VisibleLength(bottomTitle) + 2);
     width = w + 2 * m;
   }
   const int rows = nLines + m;
@@ -368,7 +395,7 @@ void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
     buf[i + 1] = box.textAttr;
   }
   if (framed)
-    DrawFrame(tk, buf, 1, 1, nLines + 2, width, width, box.topTitle, box.bottomTitle, box.topTitleAttr,
+    DrawFrame(tk, buf, 1, 1, nLines + 2, width, width, topTitle, bottomTitle, box.topTitleAttr,
               box.bottomTitleAttr, box.style, box.customChar, box.frameAttr);
   for (int i = 1; i <= nLines; ++i) {
     const std::string& line = box.lines[static_cast<std::size_t>(i - 1)];
@@ -385,6 +412,7 @@ void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int&
   std::vector<std::string> standIns;
   std::vector<std::vector<TextGlyph>> glyphs(box.utf8 ? box.lines.size() : 0);
   BoxSpec shown = box;
+  shown.utf8Titles = box.utf8 || box.utf8Titles;
   if (box.utf8) {
     for (std::size_t i = 0; i < box.lines.size(); ++i)
       standIns.push_back(Utf8StandIn(box.lines[i], glyphs[i]));
@@ -403,6 +431,7 @@ void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int&
   for (std::size_t i = 0; i < glyphs.size(); ++i)
     ShowGlyphs(tk, row + static_cast<int>(i) + (framed ? 1 : 0), col + (framed ? 2 : 0),
                framed ? width - 3 : width, glyphs[i]);
+  if (framed && shown.utf8Titles) ShowTitleGlyphs(tk, row, col, height, width, box.topTitle, box.bottomTitle);
 }
 
 void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, std::uint8_t frameAttr,
@@ -426,9 +455,12 @@ void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, s
     PlaceBox(centred, height, width, 25, 80, 1, 1, tk.device->CursorRow(), tk.device->CursorCol(), 1, row,
              col);
   saveOffset = (row - 1) * 2 * platform::kScreenCols;
-  saveBuf.fill(0);
+  saveBuf.cells.fill(0);
   if (saveOffset >= 0 && static_cast<std::size_t>(saveOffset) < tk.ScreenTarget.size())
-    MoveVideo(tk, tk.ScreenTarget.subspan(static_cast<std::size_t>(saveOffset)), saveBuf, saveBuf.size());
+    MoveVideo(tk, tk.ScreenTarget.subspan(static_cast<std::size_t>(saveOffset)), saveBuf.cells,
+              saveBuf.cells.size());
+  saveBuf.fromDisplay = OnDisplay(tk);
+  if (saveBuf.fromDisplay) saveBuf.shown.CopyText(tk.device->Display(), row, 3);
   CopyCells(tk, image, width, 1, 1, height, width, tk.ScreenTarget, platform::kScreenCols, row, col);
   const bool framed = style != frameNone;
   ShowGlyphs(tk, row + (framed ? 1 : 0), col + (framed ? 2 : 0), framed ? width - 3 : width, glyphs);
@@ -436,7 +468,10 @@ void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, s
 
 void RestoreRows(ToolkitState& tk, const RowSave& saveBuf, int saveOffset) {
   if (saveOffset < 0 || static_cast<std::size_t>(saveOffset) >= tk.ScreenTarget.size()) return;
-  MoveVideo(tk, saveBuf, tk.ScreenTarget.subspan(static_cast<std::size_t>(saveOffset)), saveBuf.size());
+  MoveVideo(tk, saveBuf.cells, tk.ScreenTarget.subspan(static_cast<std::size_t>(saveOffset)),
+            saveBuf.cells.size());
+  const int row = saveOffset / (2 * platform::kScreenCols) + 1;
+  if (saveBuf.fromDisplay && OnDisplay(tk)) tk.device->Display().CopyText(saveBuf.shown, row, 3);
 }
 
 void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, int areaTop, int areaLeft,
@@ -497,10 +532,11 @@ std::string UpperCaseString(std::string_view s) {
 
 void SaveScreen(ToolkitState& tk, SavedScreen& saved, bool warn) {
   saved.reset();
-  if (tk.MaxAvail > static_cast<std::size_t>(kScreenBytes))
-    saved.reset(new (std::nothrow) std::array<std::uint8_t, kScreenBytes>);
+  if (tk.MaxAvail > static_cast<std::size_t>(kScreenBytes)) saved.reset(new (std::nothrow) ScreenCopy);
   if (saved) {
-    MoveVideo(tk, tk.ScreenTarget, *saved, kScreenBytes);
+    MoveVideo(tk, tk.ScreenTarget, saved->cells, kScreenBytes);
+    saved->fromDisplay = OnDisplay(tk);
+    if (saved->fromDisplay) saved->shown.CopyText(tk.device->Display(), 1, platform::kScreenRows);
     return;
   }
   if (warn) {
@@ -511,7 +547,9 @@ void SaveScreen(ToolkitState& tk, SavedScreen& saved, bool warn) {
 
 void RestoreScreen(ToolkitState& tk, SavedScreen& saved, bool release) {
   if (!saved) return;
-  MoveVideo(tk, *saved, tk.ScreenTarget, kScreenBytes);
+  MoveVideo(tk, saved->cells, tk.ScreenTarget, kScreenBytes);
+  if (saved->fromDisplay && OnDisplay(tk))
+    tk.device->Display().CopyText(saved->shown, 1, platform::kScreenRows);
   if (release) saved.reset();
 }
 

@@ -86,6 +86,14 @@ std::string_view CutToColumns(std::string_view s, int columns);
 // WriteText for a text that may be UTF-8; returns the columns it took.
 int WriteUtf8Text(ToolkitState& tk, int row, int col, std::string_view s);
 
+// The title a frame draws for a title that may be UTF-8: its stand-in.
+std::string TitleStandIn(std::string_view title);
+// Shows the characters of the titles that are UTF-8 as a whole over their
+// stand-ins, on a frame of height x width drawn at (top, left) of the display
+// with the TitleStandIn titles.
+void ShowTitleGlyphs(ToolkitState& tk, int top, int left, int height, int width, std::string_view topTitle,
+                     std::string_view bottomTitle);
+
 void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
                int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
                std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
@@ -102,7 +110,8 @@ struct BoxSpec {
   std::string_view bottomTitle;
   std::uint8_t topTitleAttr = 0x07;
   std::uint8_t bottomTitleAttr = 0x07;
-  bool utf8 = false; // a line that is UTF-8 as a whole shows its characters (see TextGlyph)
+  bool utf8 = false;       // a line that is UTF-8 as a whole shows its characters (see TextGlyph)
+  bool utf8Titles = false; // so does a title (ShowBox sets it with `utf8`)
 };
 
 // Renders the box image into `buf` (a cell buffer of width `width`). Width 0
@@ -114,7 +123,13 @@ void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
 // centred places it with PlaceBox next to the text cursor. Saves nothing.
 void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int& row, int& col);
 
-using RowSave = std::array<std::uint8_t, 480>;
+// Three saved screen rows: their 480 bytes of cells and the characters their
+// text cells showed on the display.
+struct RowSave {
+  std::array<std::uint8_t, 480> cells{};
+  platform::CellBuffer shown;
+  bool fromDisplay = false;
+};
 // A one-line box of three rows: saves the three screen rows it covers into
 // `saveBuf` (from byte `saveOffset` of ScreenTarget), then shows the box.
 // The caller puts the rows back with RestoreRows. `glyphs` are shown over the
@@ -132,10 +147,12 @@ void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, i
 
 std::string UpperCaseString(std::string_view s);
 
-// Copies the screen into a new 4000-byte block; without memory, `saved` is
-// empty and, if `warn`, a Notice says so.
+// Copies the screen into a new 4000-byte block, and beside it the characters
+// the display showed; without memory, `saved` is empty and, if `warn`, a
+// Notice says so.
 void SaveScreen(ToolkitState& tk, SavedScreen& saved, bool warn);
-// Copies a saved screen back (nothing if `saved` is empty) and frees it if `release`.
+// Copies a saved screen back, a saved display with the characters it showed
+// (nothing if `saved` is empty), and frees it if `release`.
 void RestoreScreen(ToolkitState& tk, SavedScreen& saved, bool release);
 
 } // namespace toolkit

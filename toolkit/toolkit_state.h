@@ -124,8 +124,14 @@ enum PaletteEntry : std::uint8_t {
 };
 PaletteTable BuiltInPalette();
 
-// A saved 80 x 25 screen: a 4000-byte block owned by the caller.
-using SavedScreen = std::unique_ptr<std::array<std::uint8_t, kScreenBytes>>;
+// A saved 80 x 25 screen, owned by the caller: its 4000 bytes of cells and,
+// beside them, the characters its text cells showed on the display.
+struct ScreenCopy {
+  std::array<std::uint8_t, kScreenBytes> cells{};
+  platform::CellBuffer shown;
+  bool fromDisplay = false; // `shown` holds the display's characters
+};
+using SavedScreen = std::unique_ptr<ScreenCopy>;
 
 // The current-window record of the menu engine.
 struct WindowRecord {

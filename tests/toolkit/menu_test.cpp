@@ -1,6 +1,7 @@
 #include "toolkit/menu.h"
 
 #include "toolkit/keyboard.h"
+#include "toolkit/messages.h"
 #include "toolkit_fixture.h"
 
 using namespace toolkit;
@@ -207,6 +208,45 @@ TEST_F(PickerTest, LettersJumpToTheNextNameStartingWithThem) {
   term.Type("f\r"); // F0, item 51, is beyond the first page: it becomes the page's first
   EXPECT_EQ(Pick(lots, 1), 51);
   EXPECT_EQ(pageTop, 51);
+}
+
+// UTF-8 names in the picker: the title (the directory) and the names show
+// their characters, and a box or message shown over them and closed again
+// gives back exactly what was shown, even where it showed other characters.
+TEST_F(PickerTest, Utf8NamesAndTitleSurviveABoxOverThem) {
+  auto spec = List({"\xE6\x9D\xB1\xE4\xBA\xAC.ASC", "B.ASC"}); // 東京.ASC
+  spec.utf8Items = true;
+  spec.topTitle = "/home/\xE5\x86\x99\xE7\x9C\x9F/*.ASC"; // 写真, 2 wide characters
+  term.Type(keys::esc);
+  Pick(spec, 2);
+  EXPECT_NE(Line(boxRow).find(" /home/\xE5\x86\x99\xE7\x9C\x9F/*.ASC "), std::string::npos) << Line(boxRow);
+  // The box is wide enough for the title's cells and its frame closes on the
+  // right: 16 cells of title, 2 blanks and 2 corners.
+  EXPECT_EQ(Shown().Char(boxRow, boxCol + 19), 0xBF);
+  const int nameRow = boxRow + 1, nameCol = boxCol + 2;
+  EXPECT_NE(Line(nameRow).find("\xE6\x9D\xB1\xE4\xBA\xAC.ASC"), std::string::npos) << Line(nameRow);
+  const std::string before = Shown().Text();
+
+  const std::string other = "\xE6\x97\xA5\xE6\x9C\xAC"; // 日本, over the cells of 東京
+  // A saved screen, a box with other characters over the name and the title.
+  SavedScreen saved;
+  SaveScreen(tk, saved, false);
+  ASSERT_TRUE(saved);
+  const std::vector<std::string> lines = {other, other};
+  BoxSpec box;
+  box.lines = lines;
+  box.utf8 = true;
+  int row = boxRow, col = nameCol - 2;
+  ShowBox(tk, box, false, 0, row, col);
+  ASSERT_NE(Line(nameRow).find(other), std::string::npos) << Line(nameRow);
+  RestoreScreen(tk, saved, true);
+  EXPECT_EQ(Shown().Text(), before);
+
+  // A message box saves and puts back the rows it covers.
+  tk.MessageText = other;
+  device.SetCursorPosition(nameRow - 2, nameCol - 2);
+  ShowMessage(tk, msgTimedNote);
+  EXPECT_EQ(Shown().Text(), before);
 }
 
 // The main menu: ten items, the fourth opening a sub-box of four.
