@@ -144,30 +144,35 @@ std::string RenderGrid(ShownGrid& shown, const GridFrame& next, const TerminalCa
   return out;
 }
 
-std::string ScrollUpBytes(ShownGrid& shown, int top, int bottom, std::uint8_t fill,
-                          const TerminalCaps& caps) {
+namespace {
+// Moves the text of rows `top` to `bottom` by one row through a scroll
+// region: a line feed at its bottom row moves it up, a reverse index at its
+// top row down. The line that comes in is erased in the current background:
+// set it to the fill's first, so that the new line needs no blanks written.
+std::string ScrollBytes(ShownGrid& shown, int top, int bottom, std::uint8_t fill, const TerminalCaps& caps,
+                        bool up) {
   std::string out;
-  // The line that comes in is erased in the current background: set it to
-  // the fill's first, so that the new line needs no blanks written.
   AppendPen(out, shown.pen, PenForAttr(fill, caps));
   AppendRegion(out, top, bottom);
-  AppendCup(out, bottom, 1);
-  out += '\n';
+  AppendCup(out, up ? bottom : top, 1);
+  out += up ? "\n" : "\x1bM";
   out += "\x1b[r";
-  shown.frame.ScrollUp(top, bottom, fill);
+  if (up)
+    shown.frame.ScrollUp(top, bottom, fill);
+  else
+    shown.frame.ScrollDown(top, bottom, fill);
   return out;
+}
+} // namespace
+
+std::string ScrollUpBytes(ShownGrid& shown, int top, int bottom, std::uint8_t fill,
+                          const TerminalCaps& caps) {
+  return ScrollBytes(shown, top, bottom, fill, caps, true);
 }
 
 std::string ScrollDownBytes(ShownGrid& shown, int top, int bottom, std::uint8_t fill,
                             const TerminalCaps& caps) {
-  std::string out;
-  AppendPen(out, shown.pen, PenForAttr(fill, caps));
-  AppendRegion(out, top, bottom);
-  AppendCup(out, top, 1);
-  out += "\x1bM";
-  out += "\x1b[r";
-  shown.frame.ScrollDown(top, bottom, fill);
-  return out;
+  return ScrollBytes(shown, top, bottom, fill, caps, false);
 }
 
 } // namespace platform
