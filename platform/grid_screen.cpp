@@ -87,25 +87,24 @@ void GridFrame::ClearRow(int row, std::uint8_t attr) {
 }
 
 void GridFrame::ScrollUp(int top, int bottom, std::uint8_t attr) {
-  top = std::max(top, 1);
-  bottom = std::min(bottom, rows_);
-  if (top >= bottom) return ClearRow(top, attr);
-  const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(top, 1));
-  const auto last =
-      cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom, 1) + static_cast<std::size_t>(cols_));
-  std::rotate(first, first + cols_, last);
-  ClearRow(bottom, attr);
+  Scroll(top, bottom, attr, true);
 }
 
 void GridFrame::ScrollDown(int top, int bottom, std::uint8_t attr) {
+  Scroll(top, bottom, attr, false);
+}
+
+// Moves rows `top` to `bottom` by one row, up or down, and clears the row
+// that comes in.
+void GridFrame::Scroll(int top, int bottom, std::uint8_t attr, bool up) {
   top = std::max(top, 1);
   bottom = std::min(bottom, rows_);
   if (top >= bottom) return ClearRow(top, attr);
   const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(top, 1));
   const auto last =
       cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom, 1) + static_cast<std::size_t>(cols_));
-  std::rotate(first, last - cols_, last);
-  ClearRow(top, attr);
+  std::rotate(first, up ? first + cols_ : last - cols_, last);
+  ClearRow(up ? bottom : top, attr);
 }
 
 std::string RenderGrid(ShownGrid& shown, const GridFrame& next, const TerminalCaps& caps) {

@@ -62,6 +62,7 @@ private:
     return static_cast<std::size_t>((row - 1) * cols_ + (col - 1));
   }
   bool Inside(int row, int col) const { return row >= 1 && row <= rows_ && col >= 1 && col <= cols_; }
+  void Scroll(int top, int bottom, std::uint8_t attr, bool up);
 
   int rows_ = 0;
   int cols_ = 0;
