@@ -29,6 +29,8 @@ constexpr int kGridColumns = 80;
 constexpr double kCellWidth = kPointsPerInch / 10;
 constexpr double kLineHeight = kPointsPerInch / 6;
 constexpr double kFontSize = 12.0;
+// The size at which the font's advance is measured.
+constexpr double kProbeSize = 1000.0;
 constexpr platform::ErrorPlace kPlace{12, 1};
 
 // The faces of Courier Prime all say they are the regular one, so the font
@@ -176,27 +178,32 @@ void PdfWriter::LayOut() {
   Drawing& d = *drawing_;
   const double printableWidth = d.pageWidth - 2 * kMargin;
   const double printableHeight = d.pageHeight - 2 * kMargin;
-  d.scale = std::min({1.0, printableWidth / (kGridColumns * kCellWidth),
-                      printableHeight / (settings_.gridLines * kLineHeight)});
-  // Positions on whole 256ths of a point, as cairo holds them: every row
-  // then stands the same distance below the one before it.
+  d.font = pango_font_description_from_string(kFontFamilies);
+  // The monospace font's advance, as a share of its size, measured large
+  // enough to be exact to a millionth.
+  pango_font_description_set_absolute_size(d.font, kProbeSize * PANGO_SCALE);
+  PangoFontMetrics* metrics = pango_context_get_metrics(d.context, d.font, nullptr);
+  double advance = pango_font_metrics_get_approximate_char_width(metrics) / (kProbeSize * PANGO_SCALE);
+  pango_font_metrics_unref(metrics);
+  if (advance <= 0) advance = kCellWidth / kFontSize;
+  // The type is as large as the grid may be: its size is the line pitch and
+  // its advance the cell, so that rows follow each other one type size
+  // apart and characters each other without a correction for every one of
+  // them. Sizes on whole 256ths of a point, as cairo holds positions: every
+  // row then stands the same distance below the one before it.
+  const double size =
+      std::floor(std::min({kFontSize, kCellWidth / advance, printableWidth / (kGridColumns * advance),
+                           printableHeight / settings_.gridLines}) *
+                 256) /
+      256;
   const auto fixed = [](double points) { return std::floor(points * 256) / 256; };
-  d.cellWidth = fixed(kCellWidth * d.scale);
-  d.lineHeight = fixed(kLineHeight * d.scale);
+  d.scale = size / kFontSize;
+  d.lineHeight = size;
+  d.cellWidth = size * advance;
   d.left = fixed((d.pageWidth - kGridColumns * d.cellWidth) / 2);
   d.top = fixed((d.pageHeight - settings_.gridLines * d.lineHeight) / 2);
-  d.font = pango_font_description_from_string(kFontFamilies);
-  pango_font_description_set_absolute_size(d.font, kFontSize * d.scale * PANGO_SCALE);
-  PangoFontMetrics* metrics = pango_context_get_metrics(d.context, d.font, nullptr);
-  // The type is sized so that the monospace font's advance is exactly one
-  // cell (12 points for an advance of 0.6 em): its characters then follow
-  // each other on the grid without a correction for every one of them.
-  if (const int advance = pango_font_metrics_get_approximate_char_width(metrics); advance > 0) {
-    const double size = kFontSize * d.scale * (d.cellWidth * PANGO_SCALE / advance);
-    pango_font_description_set_absolute_size(d.font, size * PANGO_SCALE);
-    pango_font_metrics_unref(metrics);
-    metrics = pango_context_get_metrics(d.context, d.font, nullptr);
-  }
+  pango_font_description_set_absolute_size(d.font, size * PANGO_SCALE);
+  metrics = pango_context_get_metrics(d.context, d.font, nullptr);
   pango_context_set_font_description(d.context, d.font);
   const double ascent = pango_font_metrics_get_ascent(metrics) / double{PANGO_SCALE};
   const double descent = pango_font_metrics_get_descent(metrics) / double{PANGO_SCALE};
@@ -366,7 +373,7 @@ void PdfWriter::DrawSheet() {
   cairo_clip(d.cr);
   cairo_set_source_rgb(d.cr, 0, 0, 0);
   struct Underline {
-    double x0, x1, y;
+    double x0, x1, y; // y: the top of the bar
   };
   std::vector<Underline> underlines;
   for (std::size_t r = 0; r < sheet_.size(); ++r) {
@@ -381,22 +388,16 @@ void PdfWriter::DrawSheet() {
       while (end < row.size() && row[end].underline)
         ++end;
       underlines.push_back({d.left + static_cast<double>(c) * d.cellWidth,
-                            d.left + static_cast<double>(end) * d.cellWidth,
-                            baseline + d.underlineOffset + d.underlineThickness / 2});
+                            d.left + static_cast<double>(end) * d.cellWidth, baseline + d.underlineOffset});
       c = end - 1;
     }
     if (over) DrawText(row, true, baseline);
   }
-  if (!underlines.empty()) {
-    // Strokes of the underline's thickness: two points a line in the PDF.
-    cairo_new_path(d.cr);
-    for (const Underline& u : underlines) {
-      cairo_move_to(d.cr, u.x0, u.y);
-      cairo_line_to(d.cr, u.x1, u.y);
-    }
-    cairo_set_line_width(d.cr, d.underlineThickness);
-    cairo_set_line_cap(d.cr, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(d.cr);
+  // Each underline is a filled bar of the underline's thickness: four
+  // numbers in the PDF and no line style to set up on every page.
+  for (const Underline& u : underlines) {
+    cairo_rectangle(d.cr, u.x0, u.y, u.x1 - u.x0, d.underlineThickness);
+    cairo_fill(d.cr);
   }
   cairo_restore(d.cr);
   cairo_show_page(d.cr);

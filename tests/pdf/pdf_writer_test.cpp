@@ -1,5 +1,6 @@
 #include "pdf/pdf_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,57 @@ TEST(PdfWriter, EveryCharacterStandsOnTheGrid) {
   settings.encoding = pdf::TextEncoding::utf8;
   Draw("out.pdf", "ab|cd|\r\n\xE2\x95\x90\xE2\x95\x90|\xC3\xA9\xC3\xA9|\r\nxy|zw|\r\n\r\f", settings);
   EXPECT_EQ(PdfPages("out.pdf"), std::vector<std::string>{"ab|cd|\n\u2550\u2550|\u00e9\u00e9|\nxy|zw|"});
+}
+
+TEST(PdfWriter, TheGridIsAsLargeAsTheMarginsAllowAndCentred) {
+  ScratchDir dir;
+  struct GridCase {
+    const char* name;
+    pdf::Paper paper;
+    double width;
+    int lines;
+  };
+  const std::vector<GridCase> cases = {
+      {"letter, 66 lines: as tall as the margins allow", pdf::Paper::letter, 612, 66},
+      {"A4, 66 lines", pdf::Paper::a4, 210 / 25.4 * 72, 66},
+      {"letter, 30 lines: as wide as the margins allow", pdf::Paper::letter, 612, 30},
+  };
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf::PdfSettings settings;
+    settings.paper = c.paper;
+    settings.gridLines = c.lines;
+    std::string form;
+    for (int i = 0; i < c.lines; ++i)
+      form += "X" + std::string(78, ' ') + "Y\r\n";
+    Draw("out.pdf", form + "\f", settings);
+    const std::vector<WordBox> words = WordBoxes("out.pdf");
+    ASSERT_EQ(words.size(), 2u * static_cast<std::size_t>(c.lines));
+    // The first and last column of each row, top to bottom.
+    std::vector<WordBox> xs, ys;
+    for (const WordBox& w : words)
+      (w.text == "X" ? xs : ys).push_back(w);
+    const auto byRow = [](const WordBox& a, const WordBox& b) { return a.yMin < b.yMin; };
+    std::sort(xs.begin(), xs.end(), byRow);
+    std::sort(ys.begin(), ys.end(), byRow);
+    ASSERT_EQ(xs.size(), ys.size());
+    // Rows evenly spaced, each column's characters under each other.
+    const double pitch = xs[1].yMin - xs[0].yMin;
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+      EXPECT_NEAR(xs[i].yMin - xs[i - 1].yMin, pitch, 0.001) << "row " << i;
+      EXPECT_NEAR(ys[i].yMin, xs[i].yMin, 0.001) << "row " << i;
+      EXPECT_NEAR(xs[i].xMin, xs[0].xMin, 0.001) << "row " << i;
+      EXPECT_NEAR(ys[i].xMin, ys[0].xMin, 0.001) << "row " << i;
+    }
+    const double left = xs[0].xMin;
+    const double cell = (ys[0].xMin - left) / 79;
+    const double gridWidth = 80 * cell;
+    EXPECT_GE(left, 36);
+    EXPECT_LE(left + gridWidth, c.width - 36);
+    EXPECT_NEAR(left, c.width - (left + gridWidth), 1.0);
+    EXPECT_LE(c.lines * pitch, 720.001);
+    EXPECT_GE(std::max(gridWidth / (c.width - 72), c.lines * pitch / 720), 0.99);
+  }
 }
 
 TEST(PdfWriter, PaperTitleCreatorAndEmbeddedFonts) {

@@ -107,6 +107,31 @@ inline std::string PdfInfo(const std::string& path, const std::string& field) {
   return info.substr(value, info.find('\n', value) - value);
 }
 
+// The words of every page with their boxes in points from the top left, as
+// `pdftotext -bbox` gives them.
+struct WordBox {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+
+inline std::vector<WordBox> WordBoxes(const std::string& path) {
+  const std::string html = CommandOutput("pdftotext -bbox '" + path + "' -");
+  std::vector<WordBox> words;
+  for (std::size_t at = 0; (at = html.find("<word ", at)) != std::string::npos;) {
+    WordBox w{};
+    int end = 0;
+    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%n",
+                    &w.xMin, &w.yMin, &w.xMax, &w.yMax, &end) != 4)
+      break;
+    at += static_cast<std::size_t>(end);
+    const std::size_t close = html.find("</word>", at);
+    w.text = html.substr(at, close - at);
+    words.push_back(w);
+    at = close;
+  }
+  return words;
+}
+
 // A page rendered in grey by pdftoppm at `dpi`: one byte a pixel, 0 black.
 struct GreyPage {
   int width = 0;
