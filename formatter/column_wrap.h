@@ -17,6 +17,15 @@
 
 namespace formatter {
 
+// The bytes after which a line may break: the blanks, "-" and "/".
+struct BreakBytes {
+  bool after[128] = {};
+  BreakBytes() {
+    for (int c = 0; c < 128; ++c)
+      after[c] = IsBlank(static_cast<char>(c)) || c == '-' || c == '/';
+  }
+};
+
 // Calls emit(piece) for every full line of `text` and returns what is left:
 // fewer than `width` characters, or fewer than `width` visible ones. Pieces
 // and the rest may view `input`, which must not change while they are used.
@@ -27,45 +36,14 @@ namespace formatter {
 // clusters, and a line may also break between two wide characters.
 template <class Emit>
 std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emit, bool more) {
-  struct Stop {
-    std::size_t begin; // byte offset of the character
-    std::size_t end;   // byte offset after it
-    bool wide;
-  };
-  // The characters of the line being measured, in storage kept from the
-  // last call: every line of a UTF-8 script passes through here.
-  thread_local std::vector<Stop> spare;
-  std::vector<Stop> stops = std::move(spare);
+  static const BreakBytes breaks;
   std::string piece;
   std::string_view text = input;
-  auto breaksAfter = [](char c) { return IsBlank(c) || c == '-' || c == '/'; };
   while (width > 0 && !text.empty()) {
-    // The characters that fit in `width` cells; `i` stops at the one after.
-    stops.clear();
-    std::size_t cells = 0;
-    std::size_t i = 0;
-    bool full = false;
-    while (i < text.size()) {
-      if (text[i] == '_') {
-        ++i;
-        continue;
-      }
-      std::size_t w = 0;
-      const std::size_t end = NextCharacter(text, i, true, w);
-      if (cells + w > width) {
-        full = true;
-        break;
-      }
-      cells += w;
-      stops.push_back({i, end, w == 2});
-      i = end;
-      if (cells == width) {
-        full = true;
-        break;
-      }
-    }
-    if (!full || stops.empty()) break;
-    const std::size_t fit = stops.back().end;
+    // The characters that fit in `width` cells; `next` stops at the one after.
+    const platform::CellFit line = platform::FitCells(text, width, breaks.after);
+    if (!line.full || line.count == 0) break;
+    const std::size_t fit = line.lastEnd;
     const bool atEnd = fit == text.size();
     if (atEnd && more) break;
     std::size_t next = fit; // the next character, underscores passed
@@ -77,37 +55,27 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
     const bool nextWide = nextCells == 2;
     const char last = text[fit - 1];
     std::size_t cut = 0;
-    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) || (stops.back().wide && nextWide)) {
+    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) || (line.lastWide && nextWide)) {
       cut = fit;
       emit(text.substr(0, cut));
-    } else {
+    } else if (line.canBreak) {
       // Back to the last blank, "-" or "/", or to a place between two wide
       // characters.
-      std::size_t j = stops.size();
-      while (j > 0 && !(breaksAfter(text[stops[j - 1].end - 1]) ||
-                        (j < stops.size() && stops[j - 1].wide && stops[j].wide)))
-        --j;
-      if (j > 0) {
-        cut = stops[j - 1].end;
-        emit(text.substr(0, cut));
-      } else {
-        // No place to break: the word is cut with a "-" in its last cell.
-        std::size_t keep = stops.size();
-        std::size_t used = cells;
-        while (keep > 1 && used + 1 > width)
-          used -= stops[--keep].wide ? 2 : 1;
-        cut = keep < stops.size() ? stops[keep].begin : i;
-        piece.assign(text.substr(0, cut));
-        piece += '-';
-        emit(std::string_view(piece));
-      }
+      cut = line.breakAt;
+      emit(text.substr(0, cut));
+    } else {
+      // No place to break: the word is cut with a "-" in its last cell (the
+      // last character goes when the line is full).
+      cut = line.count > 1 && line.cells == width ? line.lastBegin : line.next;
+      piece.assign(text.substr(0, cut));
+      piece += '-';
+      emit(std::string_view(piece));
     }
     std::size_t after = cut;
     while (after < text.size() && IsBlank(text[after]))
       ++after;
     text.remove_prefix(after);
   }
-  spare = std::move(stops);
   return text;
 }
 

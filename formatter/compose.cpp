@@ -40,8 +40,8 @@ private:
   void EndLine() { text_.EndLine(); }
   void CountedEmptyLine() { text_.CountedEmptyLine(); }
   void Poll() { text_.Poll(); }
-  std::size_t WriteMarked(std::string& text, bool& underlineOn) {
-    return text_.WriteMarked(text, underlineOn);
+  std::size_t WriteMarked(std::string& text, bool& underlineOn, bool measure = true) {
+    return text_.WriteMarked(text, underlineOn, measure);
   }
   void Overprint() { text_.Overprint(); }
 
@@ -505,7 +505,7 @@ void PageComposer::PrintPair() {
   if (pair_.Blank() && topOfPage_) return; // pages never start with blank lines
   topOfPage_ = false;
   text_.underlineUsed = false;
-  text_.underlineLine = Blanks(10);
+  if (text_.marks) text_.underlineLine.assign(10, ' ');
   if (sceneShown_) {
     sceneShown_ = false;
   } else {
@@ -515,7 +515,7 @@ void PageComposer::PrintPair() {
   const long gap = s_.leftWidth + 5 - static_cast<long>(pair_.left.size() - hidden);
   WriteBlanks(gap);
   if (printer_ || sceneSort_) text_.underlineLine += Blanks(gap);
-  WriteMarked(pair_.right, rightUnderline_);
+  WriteMarked(pair_.right, rightUnderline_, false);
   if (sceneSort_ && text_.underlineUsed) {
     EndLine();
     Put(kUnderlineMark);

@@ -57,7 +57,7 @@ std::string BuildColumnHeadingLine(const ScriptSettings& s) {
   return Blanks(10) + line + s.rightHeading.substr(0, static_cast<std::size_t>(s.rightWidth + w));
 }
 
-std::size_t PageTextOutput::WriteMarked(std::string& text, bool& underlineOn) {
+std::size_t PageTextOutput::WriteMarked(std::string& text, bool& underlineOn, bool measure) {
   text.resize(TrimTrailing(text).size());
   std::size_t underscores = 0;
   if (!marks && !printer) {
@@ -65,11 +65,11 @@ std::size_t PageTextOutput::WriteMarked(std::string& text, bool& underlineOn) {
     // every column line passes through here.
     if (std::memchr(text.data(), '_', text.size()) == nullptr) {
       Write(text);
-      return utf8 ? text.size() - platform::Utf8Cells(text) : 0;
+      return utf8 && measure ? text.size() - platform::Utf8Cells(text) : 0;
     }
     underscores = CountUnderscores(text);
     if (underscores % 2 != 0) underlineOn = !underlineOn;
-    const std::size_t hidden = utf8 ? text.size() - VisibleLength(text, true) : underscores;
+    const std::size_t hidden = !utf8 ? underscores : measure ? text.size() - VisibleLength(text, true) : 0;
     if (!Writing()) return hidden;
     for (std::size_t from = 0;;) {
       const std::size_t at = text.find('_', from);

@@ -85,8 +85,10 @@ public:
   // writes it: each "_" only toggles `underlineOn`; every other character is
   // written and, when marks are built, adds "_" or a blank to the underline
   // line. Returns the bytes that take no cell: the underscores, and in UTF-8
-  // text the bytes beyond one a cell.
-  std::size_t WriteMarked(std::string& text, bool& underlineOn);
+  // text the bytes beyond one a cell. Without `measure` the caller has no
+  // use for the result (the last text of a line), and a UTF-8 text written
+  // without marks is not measured for it.
+  std::size_t WriteMarked(std::string& text, bool& underlineOn, bool measure = true);
 
   // The header of a page with its number, padded so that the number ends in
   // column 75; the line is left open for the overprint.

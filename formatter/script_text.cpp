@@ -16,13 +16,6 @@ std::string_view TrimLeading(std::string_view text) {
   return text.substr(i);
 }
 
-std::string_view TrimTrailing(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && IsBlank(text[n - 1]))
-    --n;
-  return text.substr(0, n);
-}
-
 std::string_view TrimBlanks(std::string_view text) {
   return TrimTrailing(TrimLeading(text));
 }

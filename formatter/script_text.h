@@ -19,7 +19,12 @@ inline bool IsBlank(char c) {
 }
 
 std::string_view TrimLeading(std::string_view text);
-std::string_view TrimTrailing(std::string_view text);
+inline std::string_view TrimTrailing(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsBlank(text[n - 1]))
+    --n;
+  return text.substr(0, n);
+}
 std::string_view TrimBlanks(std::string_view text);
 
 // Each "_" switches underlining and takes no room.

@@ -25,23 +25,24 @@ bool IsLineEnd(int b) {
 
 // The offset of the first CR, LF, Ctrl-Z or tab in [data, data + size), or size.
 std::size_t FindLineStop(const char* data, std::size_t size) {
+  auto isStop = [](char c) { return c == '\r' || c == '\n' || c == kCtrlZ || c == '\t'; };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eof = _mm_set1_epi8(kCtrlZ);
-  const __m128i tab = _mm_set1_epi8('\t');
+  // Every stop is a byte of at most 26: sixteen bytes at a time are checked
+  // for those, and only the few found looked at.
+  const __m128i top = _mm_set1_epi8(kCtrlZ);
   for (; i + 16 <= size; i += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
-                               _mm_or_si128(_mm_cmpeq_epi8(chunk, eof), _mm_cmpeq_epi8(chunk, tab)));
-    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, top), chunk)));
+    while (low != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(low));
+      if (isStop(data[at])) return at;
+      low &= low - 1;
+    }
   }
 #endif
-  for (; i < size; ++i) {
-    char c = data[i];
-    if (c == '\r' || c == '\n' || c == kCtrlZ || c == '\t') return i;
-  }
+  for (; i < size; ++i)
+    if (isStop(data[i])) return i;
   return size;
 }
 } // namespace
@@ -442,7 +443,7 @@ void TextWriter::WriteLong(std::string_view text) {
   }
 }
 
-void TextWriter::WriteBlanks(std::size_t count) {
+void TextWriter::WriteManyBlanks(std::size_t count) {
   while (count > 0) {
     if (used_ >= limit_) Flush();
     std::size_t n = std::min(count, limit_ - used_);

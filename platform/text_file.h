@@ -144,6 +144,28 @@ public:
   virtual void TakeCodes(std::string_view codes) = 0;
 };
 
+// Copies n bytes; the short copies of single lines stay inline.
+inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  char a[16];
+  char b[16];
+  if (n >= 16 && n <= 32) {
+    std::memcpy(a, from, 16);
+    std::memcpy(b, from + n - 16, 16);
+    std::memcpy(to, a, 16);
+    std::memcpy(to + n - 16, b, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(a, from, 8);
+    std::memcpy(b, from + n - 8, 8);
+    std::memcpy(to, a, 8);
+    std::memcpy(to + n - 8, b, 8);
+  } else if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 class TextWriter {
 public:
   TextWriter();
@@ -180,14 +202,23 @@ public:
   void Write(std::string_view text) {
     // Most writes are short and fit: they stay inline.
     if (text.size() <= limit_ - used_) {
-      if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      CopyBytes(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     } else {
       WriteLong(text);
     }
     if (printer_ && !text.empty() && std::memchr(text.data(), '\f', text.size()) != nullptr) Flush();
   }
-  void WriteBlanks(std::size_t count);
+  void WriteBlanks(std::size_t count) {
+    // The few blanks between columns, inline.
+    static constexpr char kBlanks[] = "                                ";
+    if (count < sizeof kBlanks && count <= limit_ - used_) {
+      std::memcpy(buffer_.get() + used_, kBlanks, count);
+      used_ += count;
+    } else {
+      WriteManyBlanks(count);
+    }
+  }
   // Printer control codes: written as they are to a file, handed apart from
   // the text to a sink.
   void WriteCodes(std::string_view codes);
@@ -204,6 +235,7 @@ private:
   static constexpr std::size_t kPrinterChunk = 4096; // about a page of text
   [[noreturn]] void Fail(int err);
   void WriteLong(std::string_view text);
+  void WriteManyBlanks(std::size_t count);
 
   int fd_ = -1;
   ByteSink* sink_ = nullptr;

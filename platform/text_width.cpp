@@ -341,6 +341,105 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
   return QuickCluster(text, i, cells);
 }
 
+CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAfter) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  CellFit fit{};
+  std::size_t count = 0;
+  std::size_t cells = 0;
+  std::size_t lastBegin = 0;
+  std::size_t lastEnd = 0;
+  bool lastWide = false;
+  std::size_t breakAt = 0;
+  bool canBreak = false;
+  std::size_t i = 0;
+  // The character after an ordinary one, decoded to see whether it joins it,
+  // is kept for the next round.
+  bool carried = false;
+  char32_t carriedChar = 0;
+  std::size_t carriedLength = 0;
+  std::uint8_t carriedInfo = 0;
+  while (i < size) {
+    const unsigned char b = p[i];
+    std::size_t end = 0;
+    std::size_t w = 0;
+    if (b < 0x80 && (i + 1 == size || p[i + 1] < 0x80)) {
+      carried = false;
+      if (b == '_') {
+        ++i;
+        continue;
+      }
+      end = i + 1;
+      w = 1;
+    } else if (b == '_') {
+      carried = false;
+      ++i;
+      continue;
+    } else {
+      char32_t c = 0;
+      std::size_t length = 0;
+      std::uint8_t info = 0;
+      if (carried) {
+        c = carriedChar;
+        length = carriedLength;
+        info = carriedInfo;
+        carried = false;
+      } else {
+        c = Decode(text, i, length);
+        info = InfoOf(c);
+      }
+      bool alone = false;
+      if (Ordinary(info)) {
+        end = i + length;
+        alone = end == size || p[end] < 0x80;
+        if (!alone) {
+          carriedChar = Decode(text, end, carriedLength);
+          carriedInfo = InfoOf(carriedChar);
+          alone = Ordinary(carriedInfo);
+          carried = alone;
+        }
+      }
+      if (alone)
+        w = length == 1 && c >= 0x80 ? 1 : static_cast<std::size_t>(CellsOf(info));
+      else
+        end = MeasureCluster(text, i, w);
+    }
+    if (cells + w > width) {
+      fit.full = true;
+      break;
+    }
+    const bool wide = w == 2;
+    if (wide && lastWide && count > 0) {
+      breakAt = lastEnd; // between two wide characters
+      canBreak = true;
+    }
+    const unsigned char final = p[end - 1];
+    if (final < 0x80 && breaksAfter[final]) {
+      breakAt = end;
+      canBreak = true;
+    }
+    ++count;
+    lastBegin = i;
+    lastEnd = end;
+    lastWide = wide;
+    cells += w;
+    i = end;
+    if (cells == width) {
+      fit.full = true;
+      break;
+    }
+  }
+  fit.count = count;
+  fit.cells = cells;
+  fit.next = i;
+  fit.lastBegin = lastBegin;
+  fit.lastEnd = lastEnd;
+  fit.lastWide = lastWide;
+  fit.breakAt = breakAt;
+  fit.canBreak = canBreak;
+  return fit;
+}
+
 std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
   std::size_t cells = 0;
   return NextCharacter(text, i, cells);

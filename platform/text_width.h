@@ -58,6 +58,26 @@ void AppendUtf8(std::string& out, char32_t c);
 std::size_t NextClusterEnd(std::string_view text, std::size_t i);
 // The same, with the cells of the cluster in `cells`.
 std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cells);
+// The characters at the start of a UTF-8 text that fit in a width of cells.
+struct CellFit {
+  std::size_t count = 0;     // the characters that fit
+  std::size_t cells = 0;     // their cells
+  std::size_t next = 0;      // where the measuring stopped
+  bool full = false;         // the width is filled, or the character at `next` would not fit
+  std::size_t lastBegin = 0; // the last character that fits
+  std::size_t lastEnd = 0;
+  bool lastWide = false;
+  bool canBreak = false; // the line may break after one of them: at breakAt
+  std::size_t breakAt = 0;
+};
+// Measures the characters at the start of a UTF-8 text as long as they fit
+// in `width` cells, underscores passed over (they take no room). The line may
+// break after a character whose last byte is an ASCII byte b with
+// breaksAfter[b] (a table of 128), and between two wide characters; breakAt
+// is the last such place. Characters are counted as NextCharacter counts
+// them, except that an ASCII byte followed by ASCII or by the end is one
+// character of one cell.
+CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAfter);
 // The cells of one code point (0, 1 or 2; a control character 0).
 int CodePointCells(char32_t c);
 // True when `c` is an East Asian wide or full-width character.

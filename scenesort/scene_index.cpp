@@ -15,7 +15,8 @@
 
 namespace scenesort {
 
-RecordFile::RecordFile() : block_(new char[kBlockRecords * recordSize_]) {}
+// The block holds records of either size.
+RecordFile::RecordFile() : block_(new char[kBlockRecords * (kUtf8TextSize + 1)]) {}
 
 RecordFile::~RecordFile() {
   if (readFd_ >= 0) ::close(readFd_);

@@ -1,6 +1,7 @@
 #include "formatter/column_wrap.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include "formatter/output_layer.h"
 #include "formatter/script_text.h"
@@ -51,6 +52,120 @@ TEST(ColumnWrap, BreaksByTheWrapRule) {
     std::string rest = WrapText(c.text, c.width, [&](std::string_view p) { pieces.emplace_back(p); });
     EXPECT_EQ(pieces, c.pieces) << c.text << " / " << c.width;
     EXPECT_EQ(rest, c.rest) << c.text << " / " << c.width;
+  }
+}
+
+// The wrap rule in cells, told character by character: the characters that
+// fit are listed, then the break is searched back from the last of them.
+std::string ReferenceWrapCells(std::string_view text, std::size_t width, std::vector<std::string>& out,
+                               bool more) {
+  struct Stop {
+    std::size_t begin, end;
+    bool wide;
+  };
+  auto breaksAfter = [](char c) { return IsBlank(c) || c == '-' || c == '/'; };
+  while (width > 0 && !text.empty()) {
+    std::vector<Stop> stops;
+    std::size_t cells = 0, i = 0;
+    bool full = false;
+    while (i < text.size()) {
+      if (text[i] == '_') {
+        ++i;
+        continue;
+      }
+      std::size_t w = 0;
+      const std::size_t end = NextCharacter(text, i, true, w);
+      if (cells + w > width) {
+        full = true;
+        break;
+      }
+      cells += w;
+      stops.push_back({i, end, w == 2});
+      i = end;
+      if (cells == width) {
+        full = true;
+        break;
+      }
+    }
+    if (!full || stops.empty()) break;
+    if (out.size() > 1000) throw std::runtime_error("reference: no end");
+    const std::size_t fit = stops.back().end;
+    const bool atEnd = fit == text.size();
+    if (atEnd && more) break;
+    std::size_t next = fit;
+    while (next < text.size() && text[next] == '_')
+      ++next;
+    if (next == text.size() && more) break;
+    std::size_t nextCells = 0;
+    if (next < text.size()) NextCharacter(text, next, true, nextCells);
+    const char last = text[fit - 1];
+    std::size_t cut = 0;
+    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) || (stops.back().wide && nextCells == 2)) {
+      cut = fit;
+      out.emplace_back(text.substr(0, cut));
+    } else {
+      std::size_t j = stops.size();
+      while (j > 0 && !(breaksAfter(text[stops[j - 1].end - 1]) ||
+                        (j < stops.size() && stops[j - 1].wide && stops[j].wide)))
+        --j;
+      if (j > 0) {
+        cut = stops[j - 1].end;
+        out.emplace_back(text.substr(0, cut));
+      } else {
+        std::size_t keep = stops.size(), used = cells;
+        while (keep > 1 && used + 1 > width)
+          used -= stops[--keep].wide ? 2 : 1;
+        cut = keep < stops.size() ? stops[keep].begin : i;
+        out.push_back(std::string(text.substr(0, cut)) + "-");
+      }
+    }
+    std::size_t after = cut;
+    while (after < text.size() && IsBlank(text[after]))
+      ++after;
+    text.remove_prefix(after);
+  }
+  return std::string(text);
+}
+
+TEST(ColumnWrap, CellsWrapAsCharacterByCharacter) {
+  // Random UTF-8 texts of letters, blanks, breaks, underscores, accents,
+  // combining marks, wide characters, controls, joiners and emoji.
+  const std::vector<std::string> alphabet = {"a",
+                                             "b",
+                                             " ",
+                                             " ",
+                                             "-",
+                                             "/",
+                                             "_",
+                                             "\xC3\xA9",
+                                             "e\xCC\x81",
+                                             "\xE6\x9D\xB1",
+                                             "\xE4\xBA\xAC",
+                                             "\xE2\x80\x9C",
+                                             "\x01",
+                                             "\xE2\x80\x8D",
+                                             "\xF0\x9F\x91\x8D",
+                                             "\xCC\x81"};
+  std::mt19937 random(7);
+  for (int run = 0; run < 20000; ++run) {
+    std::string text;
+    const int length = static_cast<int>(random() % 40);
+    for (int k = 0; k < length; ++k)
+      text += alphabet[random() % alphabet.size()];
+    const std::size_t width = 2 + random() % 12; // a cut after width - 1 needs two
+    const bool more = random() % 4 == 0;
+    std::vector<std::string> expected, got;
+    const std::string expectedRest = ReferenceWrapCells(text, width, expected, more);
+    std::string rest;
+    WrapText(
+        text, width,
+        [&](std::string_view p) {
+          got.emplace_back(p);
+          if (got.size() > text.size() + 1) throw std::runtime_error("no end: " + text);
+        },
+        rest, more, true);
+    ASSERT_EQ(got, expected) << text << " / " << width;
+    ASSERT_EQ(rest, expectedRest) << text << " / " << width;
   }
 }
 

@@ -165,6 +165,22 @@ TEST(RecordFile, HoldsLinesInRecordsOf81Bytes) {
   EXPECT_NE(::stat(path.c_str(), &st), 0);
 }
 
+TEST(RecordFile, ReadsBackABlockOfUtf8Records) {
+  // Records of 255 bytes, read a block at a time: more than a block of the
+  // 81-byte kind.
+  ScratchDir dir;
+  scenesort::RecordFile records;
+  records.Create(scenesort::RecordFile::kUtf8TextSize);
+  for (int i = 0; i < 300; ++i)
+    records.Append("caf\xC3\xA9 " + std::to_string(i));
+  records.FinishWriting();
+  std::string line;
+  for (int i = 0; i < 300; ++i) {
+    records.Read(i, line);
+    ASSERT_EQ(line, "caf\xC3\xA9 " + std::to_string(i));
+  }
+}
+
 TEST(SceneListing, DescriptionsKeysAndOrder) {
   RunCases({
       {"bracketed keys sort under the key; one line of each scene",
