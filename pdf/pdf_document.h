@@ -63,6 +63,8 @@ public:
   // The title may be learnt late (the script's heading): it is written when
   // the document is finished.
   virtual void SetTitle(const std::string& title) = 0;
+  // The title as the PDF carries it, in UTF-8; empty when it has none.
+  virtual std::string Title() const = 0;
 
   // Takes what is left in Form(), draws the last sheet and completes the
   // document. Nothing more may be taken afterwards.
@@ -97,6 +99,6 @@ std::unique_ptr<PdfDocument> MakePdfDocument(const PdfSettings& settings, platfo
 extern "C" {
 using MakePdfDocumentFunction = PdfDocument* (*)(const PdfSettings* settings, platform::TextWriter* file);
 }
-inline constexpr const char* kModuleEntryPoint = "folioframe_make_pdf_document_v1";
+inline constexpr const char* kModuleEntryPoint = "folioframe_make_pdf_document_v2";
 
 } // namespace pdf

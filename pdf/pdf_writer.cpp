@@ -225,7 +225,12 @@ PdfWriter::~PdfWriter() {
 void PdfWriter::SetTitle(const std::string& title) {
   settings_.title = title;
   if (title.empty()) return;
+  cairo_pdf_surface_set_metadata(drawing_->surface, CAIRO_PDF_METADATA_TITLE, Title().c_str());
+}
+
+std::string PdfWriter::Title() const {
   // The title is text of the run's encoding; PDF metadata is UTF-8.
+  const std::string& title = settings_.title;
   std::string utf8;
   if (settings_.encoding == TextEncoding::utf8) {
     for (std::size_t i = 0; i < title.size();) {
@@ -242,7 +247,7 @@ void PdfWriter::SetTitle(const std::string& title) {
     for (char c : title)
       utf8 += platform::Cp437Utf8(static_cast<std::uint8_t>(c));
   }
-  cairo_pdf_surface_set_metadata(drawing_->surface, CAIRO_PDF_METADATA_TITLE, utf8.c_str());
+  return utf8;
 }
 
 void PdfWriter::Check() {

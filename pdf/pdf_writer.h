@@ -50,6 +50,7 @@ public:
   void SetGridLines(int lines) override;
   void SetEncoding(TextEncoding encoding) override;
   void SetTitle(const std::string& title) override;
+  std::string Title() const override;
   void Finish() override;
 
   int Pages() const override { return pages_; }

@@ -34,9 +34,10 @@ PrinterRoute RouteOf(const platform::PrinterPortTarget& target, platform::PortRe
 // Whether a print spooler's `lp` is on the PATH.
 bool SpoolerAvailable();
 
-// The arguments of the spooler's command for a job: "lp", and "-d" NAME
-// where FOLIOFRAME_PRINTER names the destination.
-std::vector<std::string> SpoolerCommand();
+// The arguments of the spooler's command for a job: "lp"; "-d" NAME where
+// FOLIOFRAME_PRINTER names the destination; "-t" and the job's title (the
+// PDF's) where it has one.
+std::vector<std::string> SpoolerCommand(const std::string& title);
 
 class PdfPrinterJob {
 public:
@@ -49,7 +50,8 @@ public:
   pdf::PdfDocument* Pdf() { return open_; }
   // The job is complete (`printer` closed): the PDF takes the place of the
   // port's file, or is handed to the spooler. Returns false when the
-  // spooler did not take it; `error` then says why.
+  // spooler did not take it; `error` then says why, in the spooler's own
+  // words where it gave them.
   bool Complete(std::string& error);
   // Characters of the last complete job drawn as the missing-glyph box.
   std::uint64_t MissingGlyphs() const { return missingGlyphs_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "pdf/poppler.h"
 #include "shell/program_fixture.h"
 
 using namespace program_testing;
@@ -78,8 +79,13 @@ TEST_F(PdfProgramTest, TheSpoolerGetsTheJobWhenItIsComplete) {
   Key("n");
   Key("\x1b");
   EXPECT_TRUE(Run());
-  EXPECT_EQ(ReadFile("lp.args"), "-d\noffice\n");
-  EXPECT_EQ(ReadFile("lp.input"), Batch("--two-column TRAINING.ASC --pdf"));
+  // The job's title is the PDF's: the script's heading.
+  const std::string pdf = Batch("--two-column TRAINING.ASC --pdf");
+  WriteFile("batch.pdf", pdf);
+  const std::string title = testing_support::PdfInfo("batch.pdf", "Title");
+  EXPECT_EQ(title.rfind("Safe Lifting - training film", 0), 0u) << title;
+  EXPECT_EQ(ReadFile("lp.args"), "-d\noffice\n-t\n" + title + "\n");
+  EXPECT_EQ(ReadFile("lp.input"), pdf);
   EXPECT_FALSE(Showed("Set FOLIOFRAME_LPT1 to a printer"));
 
   // The spooler's own destination without FOLIOFRAME_PRINTER; the manual
@@ -93,8 +99,9 @@ TEST_F(PdfProgramTest, TheSpoolerGetsTheJobWhenItIsComplete) {
   Key("n");
   Key("\x1b");
   EXPECT_TRUE(Run());
-  EXPECT_EQ(ReadFile("lp.args"), "");
-  EXPECT_EQ(ReadFile("lp.input"), Batch("--two-column NATURE.ASC --pdf"));
+  WriteFile("batch.pdf", Batch("--two-column NATURE.ASC --pdf"));
+  EXPECT_EQ(ReadFile("lp.args"), "-t\n" + testing_support::PdfInfo("batch.pdf", "Title") + "\n");
+  EXPECT_EQ(ReadFile("lp.input"), ReadFile("batch.pdf"));
 }
 
 TEST_F(PdfProgramTest, AnAbandonedJobIsNeverHandedOver) {
@@ -111,17 +118,32 @@ TEST_F(PdfProgramTest, AnAbandonedJobIsNeverHandedOver) {
   EXPECT_FALSE(std::filesystem::exists("lp.input"));
 }
 
-TEST_F(PdfProgramTest, ARefusedJobIsANotice) {
+TEST_F(PdfProgramTest, ARefusedJobIsANoticeInTheSpoolersWords) {
   InstallSpooler();
-  WriteFile("bin/lp", "#!/bin/sh\ncat >/dev/null\nexit 1\n");
-  TwoColumnOf("training");
-  Key(kF1);
-  Key("y");
-  Key("\x1b"); // the notice
-  Key("n");
-  Key("\x1b");
-  EXPECT_TRUE(Run());
-  EXPECT_TRUE(Showed("The print spooler did not take the job."));
+  struct Refusal {
+    const char* lp;
+    const char* notice;
+  };
+  const Refusal refusals[] = {
+      {"#!/bin/sh\ncat >/dev/null\nexit 1\n", "The print spooler did not take the job."},
+      // The first line it writes on its error output, from a long one.
+      {"#!/bin/sh\ncat >/dev/null\nprintf '\\nlp: Error - The printer or class does not exist.\\n' >&2\n"
+       "seq 1 20000 >&2\nexit 1\n",
+       "Not printed: lp: Error - The printer or class does not exist."},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.notice);
+    WriteFile("bin/lp", r.lp);
+    term.ClearFrames();
+    TwoColumnOf("training");
+    Key(kF1);
+    Key("y");
+    Key("\x1b"); // the notice
+    Key("n");
+    Key("\x1b");
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(Showed(r.notice));
+  }
 }
 
 TEST_F(PdfProgramTest, ACharacterNoFontHasIsToldOnce) {
