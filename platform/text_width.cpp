@@ -360,6 +360,29 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
   std::size_t carriedLength = 0;
   std::uint8_t carriedInfo = 0;
   while (i < size) {
+    if (width > 0 && p[i] < 0x80) {
+      // A run of ASCII bytes, each followed by ASCII: a cell each.
+      const std::size_t run = SkipAscii(p, i, size);
+      const std::size_t stop = run == size ? run : run - 1;
+      for (; i < stop; ++i) {
+        const unsigned char b = p[i];
+        if (b == '_') continue;
+        if (breaksAfter[b]) {
+          breakAt = i + 1;
+          canBreak = true;
+        }
+        ++count;
+        lastBegin = i;
+        lastEnd = i + 1;
+        lastWide = false;
+        if (++cells == width) {
+          fit.full = true;
+          ++i;
+          break;
+        }
+      }
+      if (fit.full || i == size) break;
+    }
     const unsigned char b = p[i];
     std::size_t end = 0;
     std::size_t w = 0;
