@@ -180,9 +180,10 @@ void PdfWriter::LayOut() {
   const double printableHeight = d.pageHeight - 2 * kMargin;
   d.font = pango_font_description_from_string(kFontFamilies);
   // The monospace font's advance, as a share of its size, measured large
-  // enough to be exact to a millionth.
+  // enough to be exact to a millionth, on English text: the sample text of
+  // another language may take wide characters from another font.
   pango_font_description_set_absolute_size(d.font, kProbeSize * PANGO_SCALE);
-  PangoFontMetrics* metrics = pango_context_get_metrics(d.context, d.font, nullptr);
+  PangoFontMetrics* metrics = pango_context_get_metrics(d.context, d.font, pango_language_from_string("en"));
   double advance = pango_font_metrics_get_approximate_char_width(metrics) / (kProbeSize * PANGO_SCALE);
   pango_font_metrics_unref(metrics);
   if (advance <= 0) advance = kCellWidth / kFontSize;
