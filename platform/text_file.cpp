@@ -29,7 +29,7 @@ bool IsLineEnd(int b) {
 }
 
 // The offset of the first CR, LF, Ctrl-Z or tab in [data, data + size), or size.
-std::size_t FindLineStop(const char* data, std::size_t size) {
+__attribute__((always_inline)) inline std::size_t FindLineStop(const char* data, std::size_t size) {
   auto isStop = [](char c) { return c == '\r' || c == '\n' || c == kCtrlZ || c == '\t'; };
   std::size_t i = 0;
 #if defined(__SSE2__)
