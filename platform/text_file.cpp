@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/text_width.h"
@@ -24,7 +29,7 @@ bool IsLineEnd(int b) {
 }
 
 // The offset of the first CR, LF, Ctrl-Z or tab in [data, data + size), or size.
-std::size_t FindLineStop(const char* data, std::size_t size) {
+__attribute__((always_inline)) inline std::size_t FindLineStop(const char* data, std::size_t size) {
   auto isStop = [](char c) { return c == '\r' || c == '\n' || c == kCtrlZ || c == '\t'; };
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -384,10 +389,118 @@ void TextReader::StepBackLines(std::uint64_t n) {
   SeekTo(0);
 }
 
+// The thread that writes the full buffers of one file. It takes one buffer
+// at a time; `Wait` returns when that is written, with the errno of a
+// failure (later buffers are then dropped until the failure is taken).
+class WriteBehind {
+public:
+  explicit WriteBehind(std::size_t size) : spare_(new char[size]) {
+    // Signals stay with the program's own thread.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    thread_ = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~WriteBehind() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // Waits for the buffer handed over; returns and clears the errno of a
+  // failure since the last call, or 0.
+  int Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return job_ == nullptr; });
+    const int err = error_;
+    error_ = 0;
+    return err;
+  }
+  // Hands `buffer` (size bytes for `fd`) over and gives back the one written
+  // before. Call after Wait.
+  std::unique_ptr<char[]> Take(std::unique_ptr<char[]> buffer, std::size_t size, int fd) {
+    std::unique_ptr<char[]> free = std::move(spare_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      spare_ = std::move(buffer);
+      job_ = spare_.get();
+      size_ = size;
+      fd_ = fd;
+    }
+    changed_.notify_all();
+    return free;
+  }
+
+private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return job_ != nullptr || stop_; });
+      if (job_ == nullptr) return;
+      const char* data = job_;
+      const std::size_t size = size_;
+      const int fd = fd_;
+      const bool failed = error_ != 0;
+      lock.unlock();
+      int err = 0;
+      for (std::size_t done = 0; !failed && done < size;) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        done += static_cast<std::size_t>(put);
+      }
+      lock.lock();
+      if (err != 0) error_ = err;
+      job_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::unique_ptr<char[]> spare_; // the buffer being written, then free
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* job_ = nullptr;
+  std::size_t size_ = 0;
+  int fd_ = -1;
+  int error_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 TextWriter::TextWriter() : buffer_(new char[kBufferSize]) {}
 
 TextWriter::~TextWriter() {
+  SettleQuiet();
+  behind_.reset();
   if (fd_ >= 0 && owns_) ::close(fd_);
+}
+
+void TextWriter::HandOver() {
+  if (!behind_) behind_ = std::make_unique<WriteBehind>(kBufferSize);
+  Settle();
+  const std::size_t size = used_;
+  buffer_ = behind_->Take(std::move(buffer_), size, fd_);
+  flushed_ += size;
+  used_ = 0;
+}
+
+void TextWriter::Settle() {
+  if (!behind_) return;
+  if (const int err = behind_->Wait()) Fail(err);
+}
+
+void TextWriter::SettleQuiet() {
+  if (behind_) behind_->Wait();
 }
 
 bool TextWriter::Create(const std::string& path) {
@@ -398,6 +511,7 @@ bool TextWriter::Create(const std::string& path) {
 }
 
 void TextWriter::Attach(int fd, const std::string& path, bool owns) {
+  SettleQuiet();
   if (fd_ >= 0 && owns_) ::close(fd_);
   sink_ = nullptr;
   fd_ = fd;
@@ -408,6 +522,7 @@ void TextWriter::Attach(int fd, const std::string& path, bool owns) {
 }
 
 void TextWriter::AttachSink(ByteSink& sink, const std::string& path) {
+  SettleQuiet();
   if (fd_ >= 0 && owns_) ::close(fd_);
   fd_ = -1;
   sink_ = &sink;
@@ -465,20 +580,30 @@ void TextWriter::Flush() {
     used_ = 0;
     return;
   }
+  if (!printer_ && used_ == limit_) {
+    HandOver();
+    return;
+  }
+  Settle();
+  WriteOut(buffer_.get(), used_);
+  flushed_ += used_;
+  used_ = 0;
+}
+
+void TextWriter::WriteOut(const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < used_) {
-    ssize_t put = ::write(fd_, buffer_.get() + done, used_ - done);
+  while (done < size) {
+    ssize_t put = ::write(fd_, data + done, size - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
     }
     done += static_cast<std::size_t>(put);
   }
-  flushed_ += used_;
-  used_ = 0;
 }
 
 void TextWriter::Discard() {
+  SettleQuiet();
   used_ = 0;
   sink_ = nullptr;
   if (fd_ >= 0 && owns_) ::close(fd_);
@@ -493,6 +618,7 @@ void TextWriter::Close() {
   }
   if (fd_ < 0) return;
   Flush();
+  Settle(); // the last full buffer may still be on its way
   int fd = fd_;
   fd_ = -1;
   if (owns_ && ::close(fd) != 0 && errno != EINTR) {

@@ -166,6 +166,12 @@ inline void CopyBytes(char* to, const char* from, std::size_t n) {
   }
 }
 
+class WriteBehind;
+
+// Writes text to a file, a sink or a printer port, through a buffer. The
+// buffers of a plain file are written by a thread of their own while the
+// next one fills, so a failure may be raised a buffer late, but always by
+// Flush or Close at the latest.
 class TextWriter {
 public:
   TextWriter();
@@ -236,6 +242,12 @@ private:
   [[noreturn]] void Fail(int err);
   void WriteLong(std::string_view text);
   void WriteManyBlanks(std::size_t count);
+  // A full buffer of a file goes to the writing thread while the next one
+  // fills; every other write waits for it first.
+  void HandOver();
+  void Settle();      // waits for the write handed over; raises its failure
+  void SettleQuiet(); // waits for it; a failure is dropped with the file
+  void WriteOut(const char* data, std::size_t size);
 
   int fd_ = -1;
   ByteSink* sink_ = nullptr;
@@ -247,6 +259,7 @@ private:
   std::size_t used_ = 0;
   std::size_t limit_ = kBufferSize; // written out when this much is buffered
   std::uint64_t flushed_ = 0;
+  std::unique_ptr<WriteBehind> behind_; // started at the first full buffer of a file
 };
 
 } // namespace platform

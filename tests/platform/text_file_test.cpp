@@ -166,16 +166,43 @@ TEST(TextWriter, APrinterGetsItsFormPageByPage) {
   EXPECT_EQ(ReadFile("disk"), "page\r\f");
 }
 
+// A buffer at a time or many buffers through the writing thread: the bytes
+// arrive in order, and a full disk fails the run by Close at the latest.
 TEST(TextWriter, FullDiskIsAFatalErrorWithTheDiskFullCode) {
-  TextWriter out;
-  if (!out.Create("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  try {
-    out.Write(std::string(100000, 'x'));
-    out.Close();
-    FAIL() << "no error raised";
-  } catch (const platform::FatalError& e) {
-    EXPECT_EQ(e.code, platform::dosDiskFull);
+  // 262144 bytes fill one buffer exactly: Close hands it over and must wait.
+  for (std::size_t size : {102400u, 262144u, 614400u, 3072000u}) {
+    TextWriter out;
+    if (!out.Create("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    try {
+      for (std::size_t done = 0; done < size; done += 1024)
+        out.Write(std::string(1024, 'x'));
+      out.Close();
+      FAIL() << "no error raised for " << size;
+    } catch (const platform::FatalError& e) {
+      EXPECT_EQ(e.code, platform::dosDiskFull) << size;
+    }
   }
+}
+
+TEST(TextWriter, ManyBuffersArriveInOrder) {
+  ScratchDir dir;
+  std::string expected;
+  for (int i = 0; expected.size() < 3000000; ++i)
+    expected += "line " + std::to_string(i) + "\r\n";
+  TextWriter out;
+  ASSERT_TRUE(out.Create("out.txt"));
+  for (std::size_t at = 0; at < expected.size(); at += 777)
+    out.Write(std::string_view(expected).substr(at, 777));
+  EXPECT_EQ(out.BytesWritten(), expected.size());
+  out.Close();
+  EXPECT_EQ(ReadFile("out.txt"), expected);
+  // Discarding with a buffer on its way leaves what was written so far.
+  TextWriter dropped;
+  ASSERT_TRUE(dropped.Create("dropped.txt"));
+  dropped.Write(expected);
+  dropped.Discard();
+  EXPECT_LE(ReadFile("dropped.txt").size(), expected.size());
+  EXPECT_EQ(ReadFile("dropped.txt"), expected.substr(0, ReadFile("dropped.txt").size()));
 }
 
 } // namespace
