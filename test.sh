@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./tools.sh
-ff_require_packages cmake g++ make libgtest-dev tmux python3 groff-base pkg-config libcairo2-dev libpango1.0-dev fonts-courier-prime fonts-dejavu-core poppler-utils libutf8proc-dev
+ff_require_packages cmake g++ make libgtest-dev tmux python3 groff-base pkg-config libcairo2-dev libpango1.0-dev fonts-courier-prime fonts-dejavu-core poppler-utils libutf8proc-dev locales
 ff_build build -DFOLIOFRAME_TESTS=ON -DFOLIOFRAME_BENCH=ON -DFOLIOFRAME_SANITIZE=OFF
 ctest --test-dir build --output-on-failure --no-tests=error -j "$(ff_jobs)"
 ff_build build-asan -DFOLIOFRAME_TESTS=ON -DFOLIOFRAME_SANITIZE=ON -DFOLIOFRAME_BENCH=OFF

@@ -25,9 +25,13 @@ Paper DefaultPaper() {
   if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0) return Paper::letter;
   locale_t locale = ::newlocale(LC_PAPER_MASK, name.c_str(), locale_t{});
   if (locale == locale_t{}) return Paper::letter;
-  // glibc hands the paper's size in millimetres as the pointer's value.
-  const auto height = reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_PAPER_HEIGHT, locale));
-  const auto width = reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_PAPER_WIDTH, locale));
+  // glibc hands the paper's size in millimetres as a 32-bit word in the
+  // pointer's place: the rest of the pointer's bits are not part of it.
+  auto word = [locale](nl_item item) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(::nl_langinfo_l(item, locale)));
+  };
+  const std::uint32_t height = word(_NL_PAPER_HEIGHT);
+  const std::uint32_t width = word(_NL_PAPER_WIDTH);
   ::freelocale(locale);
   return height == 297 && width == 210 ? Paper::a4 : Paper::letter;
 }

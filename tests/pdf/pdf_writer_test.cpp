@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "pdf/poppler.h"
@@ -292,6 +293,50 @@ TEST(PdfWriter, PaperNames) {
   ::setenv("LC_ALL", "C", 1);
   EXPECT_EQ(pdf::DefaultPaper(), pdf::Paper::letter);
   ::unsetenv("LC_ALL");
+}
+
+// The paper of the locale: locales of A4 and of letter paper are made in a
+// scratch directory and found through LOCPATH.
+TEST(PdfWriter, ThePaperOfTheLocale) {
+  ScratchDir dir;
+  for (const char* name : {"en_GB", "en_US"}) {
+    // A name with a "/" is made there, not in the system's locales.
+    const std::string make =
+        std::string("localedef -i ") + name + " -f UTF-8 ./" + name + ".UTF-8 2>/dev/null";
+    if (std::system(make.c_str()) != 0)
+      GTEST_SKIP() << "localedef cannot make " << name << " (Debian locales)";
+  }
+  const std::string here = std::filesystem::current_path().string();
+  ::setenv("LOCPATH", here.c_str(), 1);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LANG");
+  struct Case {
+    const char* paperLocale;
+    const char* lang;
+    pdf::Paper expected;
+  } cases[] = {
+      {"en_GB.UTF-8", nullptr, pdf::Paper::a4},           {"en_US.UTF-8", nullptr, pdf::Paper::letter},
+      {nullptr, "en_GB.UTF-8", pdf::Paper::a4},           // LANG when LC_PAPER is not set
+      {"en_US.UTF-8", "en_GB.UTF-8", pdf::Paper::letter}, // LC_PAPER before LANG
+      {"xx_YY.UTF-8", nullptr, pdf::Paper::letter},       // no such locale
+  };
+  for (const Case& c : cases) {
+    if (c.paperLocale)
+      ::setenv("LC_PAPER", c.paperLocale, 1);
+    else
+      ::unsetenv("LC_PAPER");
+    if (c.lang)
+      ::setenv("LANG", c.lang, 1);
+    else
+      ::unsetenv("LANG");
+    EXPECT_EQ(pdf::DefaultPaper(), c.expected)
+        << (c.paperLocale ? c.paperLocale : "-") << " " << (c.lang ? c.lang : "-");
+  }
+  ::setenv("LC_ALL", "en_GB.UTF-8", 1);
+  ::setenv("LC_PAPER", "en_US.UTF-8", 1);
+  EXPECT_EQ(pdf::DefaultPaper(), pdf::Paper::a4); // LC_ALL before everything
+  for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG", "LOCPATH"})
+    ::unsetenv(variable);
 }
 
 } // namespace
