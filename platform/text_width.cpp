@@ -350,44 +350,44 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
   std::size_t lastBegin = 0;
   std::size_t lastEnd = 0;
   bool lastWide = false;
-  std::size_t breakAt = 0;
-  bool canBreak = false;
+  std::size_t breakAt = 0; // 0: no place to break yet
   std::size_t i = 0;
   // The character after an ordinary one, decoded to see whether it joins it,
-  // is kept for the next round.
-  bool carried = false;
-  char32_t carriedChar = 0;
-  std::size_t carriedLength = 0;
-  std::uint8_t carriedInfo = 0;
+  // is kept for the next round: its code point, length * 2^21 and info *
+  // 2^24, or 0.
+  std::uint64_t carried = 0;
   while (i < size) {
     if (width > 0 && p[i] < 0x80) {
       // A run of ASCII bytes, each followed by ASCII: a cell each.
       const std::size_t run = SkipAscii(p, i, size);
       const std::size_t stop = run == size ? run : run - 1;
+      const std::size_t counted = count;
       for (; i < stop; ++i) {
         const unsigned char b = p[i];
         if (b == '_') continue;
-        if (breaksAfter[b]) {
-          breakAt = i + 1;
-          canBreak = true;
-        }
+        if (breaksAfter[b]) breakAt = i + 1;
         ++count;
         lastBegin = i;
-        lastEnd = i + 1;
-        lastWide = false;
         if (++cells == width) {
-          fit.full = true;
           ++i;
           break;
         }
       }
-      if (fit.full || i == size) break;
+      if (count != counted) {
+        lastEnd = lastBegin + 1;
+        lastWide = false;
+      }
+      if (cells == width) {
+        fit.full = true;
+        break;
+      }
+      if (i == size) break;
     }
     const unsigned char b = p[i];
     std::size_t end = 0;
     std::size_t w = 0;
     if (b < 0x80 && (i + 1 == size || p[i + 1] < 0x80)) {
-      carried = false;
+      carried = 0;
       if (b == '_') {
         ++i;
         continue;
@@ -395,18 +395,18 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
       end = i + 1;
       w = 1;
     } else if (b == '_') {
-      carried = false;
+      carried = 0;
       ++i;
       continue;
     } else {
       char32_t c = 0;
       std::size_t length = 0;
       std::uint8_t info = 0;
-      if (carried) {
-        c = carriedChar;
-        length = carriedLength;
-        info = carriedInfo;
-        carried = false;
+      if (carried != 0) {
+        c = static_cast<char32_t>(carried & 0x1FFFFF);
+        length = (carried >> 21) & 7;
+        info = static_cast<std::uint8_t>(carried >> 24);
+        carried = 0;
       } else {
         c = Decode(text, i, length);
         info = InfoOf(c);
@@ -416,10 +416,13 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
         end = i + length;
         alone = end == size || p[end] < 0x80;
         if (!alone) {
-          carriedChar = Decode(text, end, carriedLength);
-          carriedInfo = InfoOf(carriedChar);
-          alone = Ordinary(carriedInfo);
-          carried = alone;
+          std::size_t nextLength = 0;
+          const char32_t next = Decode(text, end, nextLength);
+          const std::uint8_t nextInfo = InfoOf(next);
+          alone = Ordinary(nextInfo);
+          if (alone)
+            carried = next | static_cast<std::uint64_t>(nextLength) << 21 |
+                      static_cast<std::uint64_t>(nextInfo) << 24;
         }
       }
       if (alone)
@@ -432,15 +435,9 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
       break;
     }
     const bool wide = w == 2;
-    if (wide && lastWide && count > 0) {
-      breakAt = lastEnd; // between two wide characters
-      canBreak = true;
-    }
+    if (wide && lastWide && count > 0) breakAt = lastEnd; // between two wide characters
     const unsigned char final = p[end - 1];
-    if (final < 0x80 && breaksAfter[final]) {
-      breakAt = end;
-      canBreak = true;
-    }
+    if (final < 0x80 && breaksAfter[final]) breakAt = end;
     ++count;
     lastBegin = i;
     lastEnd = end;
@@ -459,7 +456,7 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
   fit.lastEnd = lastEnd;
   fit.lastWide = lastWide;
   fit.breakAt = breakAt;
-  fit.canBreak = canBreak;
+  fit.canBreak = breakAt != 0;
   return fit;
 }
 
