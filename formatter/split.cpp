@@ -173,7 +173,7 @@ void ColumnSplit::HandleText(std::string_view input) {
   }
   // An empty line: a paragraph break.
   if (out_.sceneSortMode && st_.descriptionPending) {
-    scenes_.entries.back().description = " ";
+    scenes_.entries.back().description.assign(1, ' ');
     st_.descriptionPending = false;
   }
   st_.blockStart = true;
