@@ -89,7 +89,7 @@ std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit
     // p: the position of the width-th visible character.
     std::size_t p = 0;
     bool found = false;
-    if (std::memchr(text.data(), '_', width) == nullptr) {
+    if (!HasUnderscore(text.substr(0, width))) {
       p = width - 1;
       found = true;
     } else {

@@ -57,13 +57,11 @@ std::string BuildColumnHeadingLine(const ScriptSettings& s) {
   return Blanks(10) + line + s.rightHeading.substr(0, static_cast<std::size_t>(s.rightWidth + w));
 }
 
-std::size_t PageTextOutput::WriteMarked(std::string& text, bool& underlineOn, bool measure) {
-  text.resize(TrimTrailing(text).size());
+std::size_t PageTextOutput::WriteMarkedText(std::string& text, bool& underlineOn, bool measure) {
   std::size_t underscores = 0;
   if (!marks && !printer) {
-    // Screen and disk get the text without its underscores, in whole runs:
-    // every column line passes through here.
-    if (std::memchr(text.data(), '_', text.size()) == nullptr) {
+    // Screen and disk get the text without its underscores, in whole runs.
+    if (!HasUnderscore(text)) {
       Write(text);
       return utf8 && measure ? text.size() - platform::Utf8Cells(text) : 0;
     }

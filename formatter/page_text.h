@@ -17,6 +17,7 @@
 #include "formatter/gated_writer.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
+#include "formatter/script_text.h"
 #include "platform/text_file.h"
 
 namespace formatter {
@@ -88,7 +89,16 @@ public:
   // text the bytes beyond one a cell. Without `measure` the caller has no
   // use for the result (the last text of a line), and a UTF-8 text written
   // without marks is not measured for it.
-  std::size_t WriteMarked(std::string& text, bool& underlineOn, bool measure = true);
+  std::size_t WriteMarked(std::string& text, bool& underlineOn, bool measure = true) {
+    text.resize(TrimTrailing(text).size());
+    // Every column line passes through here: a single-byte one without
+    // underscores goes to the screen or disk at once.
+    if (!marks && !printer && !utf8 && !HasUnderscore(text)) {
+      Write(text);
+      return 0;
+    }
+    return WriteMarkedText(text, underlineOn, measure);
+  }
 
   // The header of a page with its number, padded so that the number ends in
   // column 75; the line is left open for the overprint.
@@ -124,6 +134,7 @@ public:
   void WriteColumnHeadings(const ScriptSettings& settings, const ComposerState& state);
 
 private:
+  std::size_t WriteMarkedText(std::string& text, bool& underlineOn, bool measure);
   std::size_t WriteMarkedCells(std::string_view text, bool& underlineOn);
 
   RunEvents& events_;

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/text_width.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace formatter {
 
@@ -29,6 +35,41 @@ std::string_view TrimBlanks(std::string_view text);
 
 // Each "_" switches underlining and takes no room.
 std::size_t CountUnderscores(std::string_view text);
+// Whether `text` holds a "_". Column lines are short: they are looked at
+// inline, a word or sixteen bytes at a time.
+inline bool HasUnderscore(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i mark = _mm_set1_epi8('_');
+    auto any = [&](std::size_t at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, mark)) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (any(i)) return true;
+    return i < n && any(n - 16); // the last sixteen, overlapping
+  }
+#endif
+  if (n >= 8) {
+    // A zero byte in a word: (x - 0x01...) & ~x & 0x80... is not 0.
+    auto any = [&](std::size_t at) {
+      std::uint64_t word;
+      std::memcpy(&word, p + at, 8);
+      word ^= 0x5F5F5F5F5F5F5F5FULL;
+      return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+      if (any(i)) return true;
+    return i < n && any(n - 8);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] == '_') return true;
+  return false;
+}
 inline std::size_t VisibleLength(std::string_view text) {
   return text.size() - CountUnderscores(text);
 }

@@ -177,6 +177,20 @@ TEST(ColumnWrap, CarriedRemainderGetsItsBlanks) {
   EXPECT_EQ(CarryRemainder("space "), "space ");
 }
 
+TEST(ScriptText, UnderscoresAreFoundAtEveryPlace) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'x');
+    EXPECT_FALSE(HasUnderscore(plain)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string marked = plain;
+      marked[at] = '_';
+      EXPECT_TRUE(HasUnderscore(marked)) << length << " " << at;
+      // A "_" just past the end of the view is not in it.
+      EXPECT_FALSE(HasUnderscore(std::string_view(marked).substr(0, at))) << length << " " << at;
+    }
+  }
+}
+
 TEST(ScriptText, CommandValues) {
   EXPECT_EQ(ParseValue("60"), 60);
   EXPECT_EQ(ParseValue(" 7"), 7);
