@@ -344,7 +344,7 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
 CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAfter) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  CellFit fit{};
+  bool full = false;
   std::size_t count = 0;
   std::size_t cells = 0;
   std::size_t lastBegin = 0;
@@ -378,7 +378,7 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
         lastWide = false;
       }
       if (cells == width) {
-        fit.full = true;
+        full = true;
         break;
       }
       if (i == size) break;
@@ -431,7 +431,7 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
         end = MeasureCluster(text, i, w);
     }
     if (cells + w > width) {
-      fit.full = true;
+      full = true;
       break;
     }
     const bool wide = w == 2;
@@ -445,19 +445,19 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
     cells += w;
     i = end;
     if (cells == width) {
-      fit.full = true;
+      full = true;
       break;
     }
   }
-  fit.count = count;
-  fit.cells = cells;
-  fit.next = i;
-  fit.lastBegin = lastBegin;
-  fit.lastEnd = lastEnd;
-  fit.lastWide = lastWide;
-  fit.breakAt = breakAt;
-  fit.canBreak = breakAt != 0;
-  return fit;
+  return {.count = count,
+          .cells = cells,
+          .next = i,
+          .full = full,
+          .lastBegin = lastBegin,
+          .lastEnd = lastEnd,
+          .lastWide = lastWide,
+          .canBreak = breakAt != 0,
+          .breakAt = breakAt};
 }
 
 std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
