@@ -26,6 +26,11 @@ public:
   WorkFileWriter& Right() { return rightWriter_; }
   // Closes the writers once the split is complete.
   void FinishWriting();
+  // For a composer reading the files while the split still writes them.
+  void PublishTo(platform::GrowingFile* left, platform::GrowingFile* right) {
+    leftOut_.PublishTo(left);
+    rightOut_.PublishTo(right);
+  }
   bool Exist() const { return leftFile_.Exists(); }
   const std::string& LeftPath() const { return leftFile_.Path(); }
   const std::string& RightPath() const { return rightFile_.Path(); }

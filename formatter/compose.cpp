@@ -26,7 +26,8 @@ class PageComposer {
 public:
   PageComposer(ComposeContext& c, platform::TextWriter& out)
       : s_(c.settings), outputSettings_(c.output), st_(c.state), events_(c.events), out_(out),
-        text_(out, c.events, c.output.abandonRequested) {}
+        text_(out, c.events, c.output.abandonRequested), growingLeft_(c.growingLeft),
+        growingRight_(c.growingRight) {}
 
   ComposeResult Run(const std::string& leftPath, const std::string& rightPath);
 
@@ -78,6 +79,8 @@ private:
   PageTextOutput text_;
   platform::TextReader left_;
   platform::TextReader right_;
+  platform::GrowingFile* growingLeft_;
+  platform::GrowingFile* growingRight_;
   bool printer_ = false;
   bool screen_ = false;
   bool sceneSort_ = false;
@@ -133,6 +136,8 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
   if (printer_ && !s_.printerStartCodes.empty()) SendPrinterCodes(s_.printerStartCodes, out_);
   if (!left_.Open(leftPath)) platform::RaiseIoError(errno, false, {3, 1}, leftPath);
   if (!right_.Open(rightPath)) platform::RaiseIoError(errno, false, {3, 2}, rightPath);
+  left_.Follow(growingLeft_);
+  right_.Follow(growingRight_);
   const CopyEnd end = MakeCopies(
       printer_ ? std::max(outputSettings_.copies, 1) : 1, printer_ && outputSettings_.pauseBetweenPages,
       events_, out_,

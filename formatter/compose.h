@@ -35,6 +35,9 @@ struct ComposeContext {
   OutputSettings& output;
   ComposerState& state;
   RunEvents& events;
+  // Work files the split is still writing, read as they grow.
+  platform::GrowingFile* growingLeft = nullptr;
+  platform::GrowingFile* growingRight = nullptr;
 };
 
 // Composes every copy into `out` from the work files at `leftPath` and

@@ -29,7 +29,7 @@ class ColumnSplit {
 public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
-        left_(left), right_(right), chain_(source.Path()) {}
+        left_(left), right_(right), chain_(source.Path()), bodyStarted_(c.bodyStarted) {}
 
   SplitResult Run();
 
@@ -74,6 +74,7 @@ private:
   std::string joined_; // pending text and the new line, kept to reuse its storage
   std::string piece_;  // the next piece of a long line
   SourceChain chain_;
+  const std::function<void()>& bodyStarted_;
 };
 
 SplitResult ColumnSplit::Run() {
@@ -130,6 +131,7 @@ void ColumnSplit::ColumnSwitch(const DotLine& dot) {
   if (!st_.headingMarkerWritten) {
     left_.HeadingMarker();
     st_.headingMarkerWritten = true;
+    if (bodyStarted_) bodyStarted_();
   }
   // The text pending belongs to the column before the switch.
   if (!st_.pendingText.empty()) FlushPendingTo(st_.previousColumn);

@@ -6,6 +6,8 @@
 // every scene it opens in the scene table.
 #pragma once
 
+#include <functional>
+
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "formatter/work_files.h"
@@ -19,6 +21,9 @@ struct SplitContext {
   OutputSettings& output;
   SceneTable& scenes;
   RunEvents& events;
+  // Called once, as the body of the script begins (the column-heading
+  // marker is written): the dot commands before it have all been read.
+  std::function<void()> bodyStarted = nullptr;
 };
 
 enum class SplitResult {

@@ -6,6 +6,8 @@
 // finishes the bytes, and owns the work files until the run ends.
 #pragma once
 
+#include <functional>
+
 #include "formatter/column_work_files.h"
 #include "formatter/compose.h"
 #include "formatter/run_events.h"
@@ -32,7 +34,26 @@ public:
 
   void RemoveWorkFiles() { work_.Remove(); }
 
+  // Split and Compose at once, for one output to a file that can start over
+  // (TextWriter::CanRestart) in a run whose events are notices only (the
+  // batch mode). The split runs in a thread of its own and the pages are
+  // composed from the work files as they grow, with the script's settings
+  // as they stand where its body begins: the dot commands that shape pages
+  // come before it. Should one after it change them, the file is composed
+  // again from the complete work files once the split is done, so the bytes
+  // are always those of Split and then Compose. `prepare` fits the output
+  // settings to the script's before each composing. The composer's notices
+  // are told after the split's.
+  struct Overlapped {
+    SplitResult split = SplitResult::completed;
+    ComposeResult compose = ComposeResult::done;
+  };
+  using Prepare = std::function<void(const ScriptSettings&, OutputSettings&)>;
+  Overlapped SplitAndCompose(platform::TextReader& source, platform::TextWriter& out, const Prepare& prepare);
+
 private:
+  ComposeResult FinishCompose(ComposeResult result, platform::TextWriter& out);
+
   ScriptSettings& settings_;
   SplitState& split_;
   OutputSettings& output_;

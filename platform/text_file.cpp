@@ -58,6 +58,28 @@ TextReader::~TextReader() {
   Close();
 }
 
+void GrowingFile::Published(std::uint64_t size) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_ = size;
+  }
+  grown_.notify_all();
+}
+
+void GrowingFile::Finished() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  grown_.notify_all();
+}
+
+std::uint64_t GrowingFile::WaitBeyond(std::uint64_t offset) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  grown_.wait(lock, [&] { return size_ > offset || finished_; });
+  return size_;
+}
+
 bool TextReader::Open(const std::string& path) {
   Close();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -115,6 +137,7 @@ void TextReader::Convert(std::string& text) {
 }
 
 void TextReader::Close() {
+  growing_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   held_.clear();
   ResetLine();
@@ -129,8 +152,14 @@ bool TextReader::Fill() {
   bufferStart_ += pos_;
   pos_ = 0;
   end_ = 0;
+  std::size_t want = kReadSize;
+  if (growing_ != nullptr) {
+    const std::uint64_t size = growing_->WaitBeyond(bufferStart_);
+    if (size <= bufferStart_) return false;
+    want = static_cast<std::size_t>(std::min<std::uint64_t>(want, size - bufferStart_));
+  }
   for (;;) {
-    ssize_t got = ::pread(fd_, buffer_.get(), kReadSize, static_cast<off_t>(bufferStart_));
+    ssize_t got = ::pread(fd_, buffer_.get(), want, static_cast<off_t>(bufferStart_));
     if (got < 0) {
       if (errno == EINTR) continue;
       RaiseIoError(errno, false, {2, 1}, path_);
@@ -424,8 +453,10 @@ public:
     return err;
   }
   // Hands `buffer` (size bytes for `fd`) over and gives back the one written
-  // before. Call after Wait.
-  std::unique_ptr<char[]> Take(std::unique_ptr<char[]> buffer, std::size_t size, int fd) {
+  // before. Call after Wait. Once written, the file holds `total` bytes, which
+  // `growing` (if any) is told.
+  std::unique_ptr<char[]> Take(std::unique_ptr<char[]> buffer, std::size_t size, int fd, std::uint64_t total,
+                               GrowingFile* growing) {
     std::unique_ptr<char[]> free = std::move(spare_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -433,6 +464,8 @@ public:
       job_ = spare_.get();
       size_ = size;
       fd_ = fd;
+      total_ = total;
+      growing_ = growing;
     }
     changed_.notify_all();
     return free;
@@ -447,6 +480,8 @@ private:
       const char* data = job_;
       const std::size_t size = size_;
       const int fd = fd_;
+      const std::uint64_t total = total_;
+      GrowingFile* growing = growing_;
       const bool failed = error_ != 0;
       lock.unlock();
       int err = 0;
@@ -459,6 +494,7 @@ private:
         }
         done += static_cast<std::size_t>(put);
       }
+      if (!failed && err == 0 && growing != nullptr) growing->Published(total);
       lock.lock();
       if (err != 0) error_ = err;
       job_ = nullptr;
@@ -472,6 +508,8 @@ private:
   const char* job_ = nullptr;
   std::size_t size_ = 0;
   int fd_ = -1;
+  std::uint64_t total_ = 0;
+  GrowingFile* growing_ = nullptr;
   int error_ = 0;
   bool stop_ = false;
   std::thread thread_;
@@ -482,6 +520,7 @@ TextWriter::TextWriter() : buffer_(new char[kBufferSize]) {}
 TextWriter::~TextWriter() {
   SettleQuiet();
   behind_.reset();
+  if (growing_ != nullptr) growing_->Finished();
   if (fd_ >= 0 && owns_) ::close(fd_);
 }
 
@@ -489,8 +528,8 @@ void TextWriter::HandOver() {
   if (!behind_) behind_ = std::make_unique<WriteBehind>(kBufferSize);
   Settle();
   const std::size_t size = used_;
-  buffer_ = behind_->Take(std::move(buffer_), size, fd_);
   flushed_ += size;
+  buffer_ = behind_->Take(std::move(buffer_), size, fd_, flushed_, growing_);
   used_ = 0;
 }
 
@@ -588,6 +627,7 @@ void TextWriter::Flush() {
   WriteOut(buffer_.get(), used_);
   flushed_ += used_;
   used_ = 0;
+  if (growing_ != nullptr) growing_->Published(flushed_);
 }
 
 void TextWriter::WriteOut(const char* data, std::size_t size) {
@@ -602,8 +642,22 @@ void TextWriter::WriteOut(const char* data, std::size_t size) {
   }
 }
 
+bool TextWriter::CanRestart() const {
+  struct stat st {};
+  return fd_ >= 0 && owns_ && sink_ == nullptr && !printer_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void TextWriter::Restart() {
+  Settle();
+  used_ = 0;
+  flushed_ = 0;
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) Fail(errno);
+}
+
 void TextWriter::Discard() {
   SettleQuiet();
+  if (growing_ != nullptr) growing_->Finished();
+  growing_ = nullptr;
   used_ = 0;
   sink_ = nullptr;
   if (fd_ >= 0 && owns_) ::close(fd_);
@@ -619,6 +673,8 @@ void TextWriter::Close() {
   if (fd_ < 0) return;
   Flush();
   Settle(); // the last full buffer may still be on its way
+  if (growing_ != nullptr) growing_->Finished();
+  growing_ = nullptr;
   int fd = fd_;
   fd_ = -1;
   if (owns_ && ::close(fd) != 0 && errno != EINTR) {

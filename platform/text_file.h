@@ -8,10 +8,12 @@
 // no end-of-file byte is added. Both sides buffer their I/O; failures raise platform::FatalError.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,26 @@
 #include "platform/text_width.h"
 
 namespace platform {
+
+// A file that another thread is still writing. Its writer tells how many of
+// its bytes are in the file and when it is complete; a reader that follows
+// it waits for what is not there yet.
+class GrowingFile {
+public:
+  // The first `size` bytes are in the file.
+  void Published(std::uint64_t size);
+  // Nothing more comes (also after a failure).
+  void Finished();
+  // Waits until the file holds more than `offset` bytes or is complete;
+  // returns the bytes it holds.
+  std::uint64_t WaitBeyond(std::uint64_t offset);
+
+private:
+  std::mutex mutex_;
+  std::condition_variable grown_;
+  std::uint64_t size_ = 0;
+  bool finished_ = false;
+};
 
 class TextReader {
 public:
@@ -40,6 +62,10 @@ public:
   // A file open already (and not read yet) is classified at once.
   void DecodeInto(RunEncoding* run);
   TextEncoding FileEncoding() const { return fileEncoding_; }
+
+  // Reads `file` as its writer publishes it: the end of the text is where
+  // the complete file ends. Until Close.
+  void Follow(GrowingFile* file) { growing_ = file; }
 
   // Tabs become blanks from here on (off after construction). With
   // `cellColumns` each character counts the terminal cells it takes (a
@@ -132,6 +158,7 @@ private:
   bool midLine_ = false;     // a line has been read in part
   std::string held_;         // read from the line, not yet handed out
   std::uint64_t column_ = 0; // columns of the current line read so far
+  GrowingFile* growing_ = nullptr;
 };
 
 // Where a TextWriter hands its bytes when it writes no file: a program that
@@ -196,6 +223,9 @@ public:
     limit_ = printer ? kPrinterChunk : kBufferSize;
   }
   void SetPlace(ErrorPlace place) { place_ = place; }
+  // Tells `file` how far the bytes are written, and when the file is closed
+  // or dropped, for a reader in another thread.
+  void PublishTo(GrowingFile* file) { growing_ = file; }
 
   bool IsOpen() const { return fd_ >= 0 || sink_ != nullptr; }
   const std::string& Path() const { return path_; }
@@ -233,6 +263,10 @@ public:
   void Close();
   // Drops what is still buffered and closes without writing it.
   void Discard();
+  // Whether the file can be started over: a regular file of the writer's own.
+  bool CanRestart() const;
+  // Starts the file over, empty (when CanRestart).
+  void Restart();
   // Bytes handed to Put/Write since the file was opened.
   std::uint64_t BytesWritten() const { return flushed_ + used_; }
 
@@ -260,6 +294,7 @@ private:
   std::size_t limit_ = kBufferSize; // written out when this much is buffered
   std::uint64_t flushed_ = 0;
   std::unique_ptr<WriteBehind> behind_; // started at the first full buffer of a file
+  GrowingFile* growing_ = nullptr;
 };
 
 } // namespace platform

@@ -220,13 +220,31 @@ int RunTwoColumn(const BatchOptions& options) {
   if (StopsBeforeStart(output)) return 1;
   output.skipping = output.startPage != 1;
 
-  if (job.Split(source) == formatter::SplitResult::abandoned) return 1;
-  if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
-
+  auto fromFirstPage = [](const formatter::ScriptSettings& script, formatter::OutputSettings& out) {
+    if (out.startPage < script.firstPageNumber) out.startPage = script.firstPageNumber;
+  };
   BatchOutput target;
-  if (!OpenTarget(target, paths.output, options, &settings)) return 1;
-  output.outputName = target.Name();
-  const formatter::ComposeResult result = job.Compose(target.Writer());
+  formatter::ComposeResult result = formatter::ComposeResult::done;
+  const bool opened = !MakesPdf(options); // a PDF takes its title from the script
+  if (opened) {
+    if (!OpenTarget(target, paths.output, options)) return 1;
+    output.outputName = target.Name();
+  }
+  if (opened && target.Writer().CanRestart()) {
+    // A file is written while the script is still being split.
+    const formatter::TwoColumnJob::Overlapped run =
+        job.SplitAndCompose(source, target.Writer(), fromFirstPage);
+    if (run.split == formatter::SplitResult::abandoned) return 1;
+    result = run.compose;
+  } else {
+    if (job.Split(source) == formatter::SplitResult::abandoned) return 1;
+    fromFirstPage(settings, output);
+    if (!opened) {
+      if (!OpenTarget(target, paths.output, options, &settings)) return 1;
+      output.outputName = target.Name();
+    }
+    result = job.Compose(target.Writer());
+  }
   return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
                       kScriptEndsBeforeStartPage.data());
 }

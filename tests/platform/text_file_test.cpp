@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "test_dir.h"
 
@@ -203,6 +204,38 @@ TEST(TextWriter, ManyBuffersArriveInOrder) {
   dropped.Discard();
   EXPECT_LE(ReadFile("dropped.txt").size(), expected.size());
   EXPECT_EQ(ReadFile("dropped.txt"), expected.substr(0, ReadFile("dropped.txt").size()));
+}
+
+// A reader following a file another thread writes reads every line whole,
+// waiting where the writer has not got to yet, and ends where the file does.
+TEST(TextReader, FollowsAFileAnotherThreadWrites) {
+  ScratchDir dir;
+  platform::GrowingFile growing;
+  TextWriter out;
+  ASSERT_TRUE(out.Create("growing.txt"));
+  out.PublishTo(&growing);
+  TextReader in;
+  ASSERT_TRUE(in.Open("growing.txt"));
+  in.Follow(&growing);
+  constexpr int kLines = 200000;
+  std::thread writer([&] {
+    for (int i = 0; i < kLines; ++i) {
+      out.Write("line " + std::to_string(i));
+      out.EndLine();
+      if (i % 50000 == 0) out.Flush(); // a part of a buffer, then full ones
+    }
+    out.Close();
+  });
+  std::string line;
+  int read = 0;
+  bool inOrder = true;
+  while (!in.AtEnd() && in.ReadLine(line)) {
+    inOrder = inOrder && line == "line " + std::to_string(read);
+    ++read;
+  }
+  writer.join();
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(read, kLines);
 }
 
 } // namespace
