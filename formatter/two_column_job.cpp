@@ -75,6 +75,11 @@ TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& sou
   platform::GrowingFile left;
   platform::GrowingFile right;
   work_.PublishTo(&left, &right);
+  // However this ends, the writers forget the two before they go.
+  struct Unpublish {
+    ColumnWorkFiles& work;
+    ~Unpublish() { work.PublishTo(nullptr, nullptr); }
+  } unpublish{work_};
   const OutputSettings asChosen = output_;
 
   std::mutex mutex;
@@ -90,7 +95,14 @@ TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& sou
     bodyKnown = true;
     bodyReady.notify_all();
   };
-  std::thread splitter([&] {
+  std::thread splitter;
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{splitter};
+  splitter = std::thread([&] {
     try {
       result.split = SplitColumns(context, source, work_.Left(), work_.Right());
       if (result.split == SplitResult::completed) work_.FinishWriting();

@@ -3,7 +3,9 @@
 // and for those that change them later (the pages are composed again).
 #include "formatter/two_column_job.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "support/expected_text.h"
 #include "support/recording_events.h"
@@ -127,6 +129,37 @@ TEST(TwoColumnJob, SplitAndComposeAtOnceGiveTheBytesOfOneAfterTheOther) {
     WriteFile("CASE.ASC", c.script);
     ExpectSameRuns(c.label, "CASE.ASC");
   }
+}
+
+// A work file that cannot grow (files are limited to 300 KB here) fails the
+// run with the program's own error, the composer waiting on it or not, and
+// nothing is left running or pointing at what is gone.
+int SplitAndComposeWithSmallFiles() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{300000, 300000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  formatter::ScriptSettings settings;
+  formatter::SplitState split;
+  formatter::OutputSettings output;
+  formatter::SceneTable scenes;
+  split.sourcePath = "BIG.ASC";
+  platform::TextReader source;
+  platform::TextWriter out;
+  if (!source.Open("BIG.ASC") || !out.Create("BIG.TWO")) return 2;
+  auto nothing = [](const formatter::ScriptSettings&, formatter::OutputSettings&) {};
+  try {
+    formatter::TwoColumnJob job(settings, split, output, scenes, formatter::SilentEvents());
+    job.SplitAndCompose(source, out, nothing);
+  } catch (const platform::FatalError&) {
+    return 0;
+  }
+  return 3;
+}
+
+TEST(TwoColumnJobDeathTest, AWorkFileThatCannotGrowFailsTheRunCleanly) {
+  ScratchDir dir;
+  WriteFile("BIG.ASC", Lines(20000, "Scene"));
+  EXPECT_EXIT(std::_Exit(SplitAndComposeWithSmallFiles()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
