@@ -642,6 +642,11 @@ void TextWriter::WriteOut(const char* data, std::size_t size) {
   }
 }
 
+void TextWriter::PublishTo(GrowingFile* file) {
+  SettleQuiet();
+  growing_ = file;
+}
+
 bool TextWriter::CanRestart() const {
   struct stat st {};
   return fd_ >= 0 && owns_ && sink_ == nullptr && !printer_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);

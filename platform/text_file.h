@@ -224,8 +224,10 @@ public:
   }
   void SetPlace(ErrorPlace place) { place_ = place; }
   // Tells `file` how far the bytes are written, and when the file is closed
-  // or dropped, for a reader in another thread.
-  void PublishTo(GrowingFile* file) { growing_ = file; }
+  // or dropped, for a reader in another thread. Waits for a buffer on its
+  // way to the file told before (a failure of it is dropped: change only
+  // before writing, after Close, or when the file is being dropped).
+  void PublishTo(GrowingFile* file);
 
   bool IsOpen() const { return fd_ >= 0 || sink_ != nullptr; }
   const std::string& Path() const { return path_; }
