@@ -27,7 +27,7 @@ bool LiveSource::Load(const std::string& sourcePath, formatter::RunEvents& event
 }
 
 LiveScript::LiveScript(const LiveSource& source, int width)
-    : source_(source), width_(std::max(width, 1)), script_(source.script), header_(source.header) {
+    : width_(std::max(width, 1)), script_(source.script), header_(source.header) {
   options_.printTo = formatter::Destination::screen;
   options_.lineSpacing = source.lineSpacing;
   PrompterGeometry geometry = GeometryOf(options_);

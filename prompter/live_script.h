@@ -112,7 +112,6 @@ private:
   void TakeOutput();
   void AddLine(std::string_view raw);
 
-  const LiveSource& source_;
   const int width_;
   formatter::ScriptSettings script_;
   PrompterSettings options_;

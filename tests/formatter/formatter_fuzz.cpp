@@ -13,11 +13,14 @@
 //           across the perfs; scene sort: bits 0-1 the lines per scene (1, 2,
 //           5, all), bit 2 group pages; bit 7 start at scene or page 2.
 // Checks: no crash, no undefined behaviour, no exception but the fatal error
-// of a failed write, and no work file ("!...") left after a run.
+// of a failed write, no work file ("!...") left after a run, and the same
+// two-column bytes whether the split and the composer run one after the
+// other or at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -35,6 +38,7 @@ namespace {
 constexpr std::string_view kFileMark = "\n#FILE\n";
 constexpr const char* kFileNames[] = {"A.ASC", "B.ASC", "C.ASC"};
 constexpr const char* kOutputName = "OUT";
+constexpr const char* kOverlappedName = "OUT2";
 
 std::string scratchDirectory;
 
@@ -42,6 +46,7 @@ void RemoveScratchDirectory() {
   for (const char* name : kFileNames)
     ::unlink(name);
   ::unlink(kOutputName);
+  ::unlink(kOverlappedName);
   ::rmdir(scratchDirectory.c_str());
 }
 
@@ -83,7 +88,20 @@ formatter::Destination DestinationOf(std::uint8_t control) {
   }
 }
 
-void TwoColumn(std::uint8_t control, platform::TextWriter& out) {
+std::string ReadBytes(const char* name) {
+  std::string bytes;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  char block[4096];
+  for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;)
+    bytes.append(block, static_cast<std::size_t>(got));
+  ::close(fd);
+  return bytes;
+}
+
+// The two-column output, split then composed, or (overlapped) both at once.
+formatter::ComposeResult TwoColumnRun(std::uint8_t control, platform::TextWriter& out, bool overlapped,
+                                      bool& abandoned) {
   formatter::ScriptSettings settings;
   formatter::SplitState split;
   formatter::OutputSettings output;
@@ -100,9 +118,36 @@ void TwoColumn(std::uint8_t control, platform::TextWriter& out) {
   output.skipping = output.startPage != 1;
   output.titleDoubleSpacing = true;
   output.outputName = kOutputName;
-  if (job.Split(source) == formatter::SplitResult::abandoned) return;
-  if (output.startPage < settings.firstPageNumber) output.startPage = settings.firstPageNumber;
-  job.Compose(out);
+  auto fromFirstPage = [](const formatter::ScriptSettings& script, formatter::OutputSettings& to) {
+    if (to.startPage < script.firstPageNumber) to.startPage = script.firstPageNumber;
+  };
+  abandoned = false;
+  if (overlapped) {
+    const formatter::TwoColumnJob::Overlapped run = job.SplitAndCompose(source, out, fromFirstPage);
+    abandoned = run.split == formatter::SplitResult::abandoned;
+    return run.compose;
+  }
+  if (job.Split(source) == formatter::SplitResult::abandoned) {
+    abandoned = true;
+    return formatter::ComposeResult::done;
+  }
+  fromFirstPage(settings, output);
+  return job.Compose(out);
+}
+
+// Both ways give the same bytes and the same ending.
+void TwoColumn(std::uint8_t control, platform::TextWriter& out) {
+  bool abandoned = false;
+  const formatter::ComposeResult result = TwoColumnRun(control, out, false, abandoned);
+  out.Close();
+  platform::TextWriter again;
+  if (!again.Create(kOverlappedName)) std::abort();
+  bool abandonedAgain = false;
+  const formatter::ComposeResult resultAgain = TwoColumnRun(control, again, true, abandonedAgain);
+  again.Close();
+  if (abandoned != abandonedAgain) std::abort();
+  if (!abandoned && (result != resultAgain || ReadBytes(kOutputName) != ReadBytes(kOverlappedName)))
+    std::abort();
 }
 
 void Prompter(std::uint8_t control, std::uint8_t options, platform::TextWriter& out) {
@@ -183,5 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   AbortOnLeftWorkFiles();
   ::unlink(kOutputName);
+  ::unlink(kOverlappedName);
   return 0;
 }
