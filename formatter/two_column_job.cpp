@@ -67,6 +67,65 @@ private:
   std::vector<std::function<void(RunEvents&)>> held_;
 };
 
+// The split of a script in a thread of its own. It hands over the settings
+// as they stand where the body begins, and tells the growing work files when
+// it is done, also when it fails.
+class SplitInThread {
+public:
+  SplitInThread(SplitContext& context, platform::TextReader& source, ColumnWorkFiles& work,
+                platform::GrowingFile& left, platform::GrowingFile& right)
+      : settings_(context.settings) {
+    context.bodyStarted = [this] { Hand(); };
+    thread_ = std::thread([&, this] {
+      try {
+        result_ = SplitColumns(context, source, work.Left(), work.Right());
+        if (result_ == SplitResult::completed) work.FinishWriting();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      left.Finished();
+      right.Finished();
+      Hand();
+    });
+  }
+  ~SplitInThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+  SplitInThread(const SplitInThread&) = delete;
+  SplitInThread& operator=(const SplitInThread&) = delete;
+
+  // The settings where the body begins (the final ones if it has none).
+  const ScriptSettings& AtBody() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    handed_.wait(lock, [this] { return known_; });
+    return atBody_;
+  }
+  // Waits for the end of the split; raises its failure.
+  SplitResult Join() {
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return result_;
+  }
+
+private:
+  void Hand() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (known_) return; // the body began before the split ended
+    atBody_ = settings_;
+    known_ = true;
+    handed_.notify_all();
+  }
+
+  const ScriptSettings& settings_;
+  std::mutex mutex_;
+  std::condition_variable handed_;
+  bool known_ = false;
+  ScriptSettings atBody_;
+  SplitResult result_ = SplitResult::completed;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 } // namespace
 
 TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& source,
@@ -81,50 +140,13 @@ TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& sou
     ~Unpublish() { work.PublishTo(nullptr, nullptr); }
   } unpublish{work_};
   const OutputSettings asChosen = output_;
-
-  std::mutex mutex;
-  std::condition_variable bodyReady;
-  bool bodyKnown = false;
-  ScriptSettings atBody;
   Overlapped result;
-  std::exception_ptr splitFailure;
-  SplitContext context{settings_, split_, output_, scenes_, events_};
-  context.bodyStarted = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    atBody = settings_;
-    bodyKnown = true;
-    bodyReady.notify_all();
-  };
-  std::thread splitter;
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } join{splitter};
-  splitter = std::thread([&] {
-    try {
-      result.split = SplitColumns(context, source, work_.Left(), work_.Right());
-      if (result.split == SplitResult::completed) work_.FinishWriting();
-    } catch (...) {
-      splitFailure = std::current_exception();
-    }
-    left.Finished();
-    right.Finished();
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!bodyKnown) atBody = settings_; // no body: the settings are final
-    bodyKnown = true;
-    bodyReady.notify_all();
-  });
 
   // The split thread keeps the settings and output settings of the run; the
   // composer works on copies of them.
-  ScriptSettings composed;
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    bodyReady.wait(lock, [&] { return bodyKnown; });
-    composed = atBody;
-  }
+  SplitContext context{settings_, split_, output_, scenes_, events_};
+  SplitInThread splitter(context, source, work_, left, right);
+  ScriptSettings composed = splitter.AtBody();
   OutputSettings output = asChosen;
   prepare(composed, output);
   ComposerState composer;
@@ -136,14 +158,13 @@ TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& sou
   } catch (...) {
     composeFailure = std::current_exception();
   }
-  splitter.join();
-  if (splitFailure) std::rethrow_exception(splitFailure);
+  result.split = splitter.Join();
   if (result.split == SplitResult::abandoned) {
     work_.Remove();
     return result;
   }
   composer_ = ComposerState{};
-  if (!SameLayout(atBody, settings_)) {
+  if (!SameLayout(splitter.AtBody(), settings_)) {
     // A dot command in the body changed the pages: compose them again.
     out.Restart();
     output_ = asChosen;
