@@ -6,8 +6,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utf8proc.h>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,32 +130,25 @@ std::size_t ByteOrderMarkLength(std::string_view text) {
   return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
-TextEncoding ClassifyFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return TextEncoding::ascii;
+namespace {
+
+// The bytes [begin, end) of an open file, read in blocks, classified as one
+// text: a sequence cut by a block is carried to the next, one cut by `end`
+// makes the text code page 437.
+TextEncoding ClassifyRange(int fd, std::uint64_t begin, std::uint64_t end) {
   constexpr std::size_t kBlock = 1 << 16;
   std::unique_ptr<char[]> block(new char[kBlock + 4]);
   bool multiByte = false;
-  bool first = true;
   std::size_t kept = 0; // bytes of an unfinished sequence carried over
-  TextEncoding result = TextEncoding::ascii;
-  for (;;) {
-    const ssize_t got = ::read(fd, block.get() + kept, kBlock);
+  for (std::uint64_t at = begin; at < end;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - at));
+    const ssize_t got = ::pread(fd, block.get() + kept, want, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (kept > 0) result = TextEncoding::cp437; // ends inside a sequence
-      break;
-    }
+    if (got <= 0) break;
+    at += static_cast<std::uint64_t>(got);
     std::string_view text(block.get(), kept + static_cast<std::size_t>(got));
-    if (first) {
-      text.remove_prefix(ByteOrderMarkLength(text));
-      first = false;
-    }
     const TextEncoding part = ClassifyText(text, false);
-    if (part == TextEncoding::cp437) {
-      result = part;
-      break;
-    }
+    if (part == TextEncoding::cp437) return part;
     if (part == TextEncoding::utf8) multiByte = true;
     // Carry the bytes of a sequence the block cut.
     std::size_t tail = 0;
@@ -165,9 +161,67 @@ TextEncoding ClassifyFile(const std::string& path) {
       kept = 0;
     if (kept > 0) std::memmove(block.get(), text.data() + text.size() - kept, kept);
   }
-  ::close(fd);
-  if (result == TextEncoding::cp437) return result;
+  if (kept > 0) return TextEncoding::cp437; // ends inside a sequence
   return multiByte ? TextEncoding::utf8 : TextEncoding::ascii;
+}
+
+// The first offset at or after `at` that no sequence begun before `at`
+// reaches: a sequence across `at` belongs to the part before it.
+std::uint64_t PartStart(int fd, std::uint64_t at, std::uint64_t size) {
+  unsigned char before[3] = {};
+  const std::uint64_t from = at >= 3 ? at - 3 : 0;
+  const auto count = static_cast<std::size_t>(at - from);
+  if (::pread(fd, before, count, static_cast<off_t>(from)) != static_cast<ssize_t>(count)) return at;
+  for (std::size_t k = count; k > 0; --k) {
+    const unsigned char b = before[k - 1];
+    if (IsContinuation(b)) continue;
+    const std::uint64_t reach = from + (k - 1) + LeadLength(b);
+    return std::min(std::max(reach, at), size);
+  }
+  return at;
+}
+
+} // namespace
+
+TextEncoding ClassifyFile(const std::string& path) {
+  return ClassifyFile(path, 4 << 20);
+}
+
+TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return TextEncoding::ascii;
+  struct stat st {};
+  const std::uint64_t size =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  char head[3] = {};
+  const ssize_t headBytes = ::pread(fd, head, 3, 0);
+  const std::uint64_t start = headBytes == 3 && ByteOrderMarkLength(std::string_view(head, 3)) == 3 ? 3 : 0;
+  // A large file is read in parts at once, each from a sequence boundary:
+  // it is valid UTF-8 when every part is.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto parts =
+      static_cast<unsigned>(std::min<std::uint64_t>({size / std::max<std::uint64_t>(partSize, 1), cores, 8}));
+  TextEncoding result = TextEncoding::ascii;
+  if (parts <= 1) {
+    result = ClassifyRange(fd, start, S_ISREG(st.st_mode) ? size : UINT64_MAX);
+  } else {
+    std::vector<std::uint64_t> bounds{start};
+    for (unsigned k = 1; k < parts; ++k)
+      bounds.push_back(std::max(bounds.back(), PartStart(fd, size / parts * k, size)));
+    bounds.push_back(size);
+    std::vector<TextEncoding> found(parts, TextEncoding::ascii);
+    std::vector<std::thread> readers;
+    for (unsigned k = 0; k < parts; ++k)
+      readers.emplace_back([&, k] { found[k] = ClassifyRange(fd, bounds[k], bounds[k + 1]); });
+    for (std::thread& reader : readers)
+      reader.join();
+    for (TextEncoding part : found) {
+      if (part == TextEncoding::cp437) result = part;
+      if (part == TextEncoding::utf8 && result == TextEncoding::ascii) result = part;
+    }
+  }
+  ::close(fd);
+  return result;
 }
 
 __attribute__((always_inline)) inline char32_t Decode(std::string_view text, std::size_t i,

@@ -34,8 +34,10 @@ struct RunEncoding {
 // a sequence when `complete` is false: the start of that sequence is judged
 // valid if it could still be.
 TextEncoding ClassifyText(std::string_view text, bool complete = true);
-// The same for a file's bytes, a UTF-8 byte-order mark skipped.
+// The same for a file's bytes, a UTF-8 byte-order mark skipped. A large
+// file is read in parts of about `partSize` bytes at once.
 TextEncoding ClassifyFile(const std::string& path);
+TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize);
 
 // The length of the UTF-8 byte-order mark at the start of `text` (0 or 3).
 std::size_t ByteOrderMarkLength(std::string_view text);

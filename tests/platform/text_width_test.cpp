@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <utf8proc.h>
+#include <vector>
 
 #include "test_dir.h"
 
@@ -38,6 +40,36 @@ TEST(TextWidth, FilesAreClassifiedByTheirBytes) {
   std::string big(65535, 'a');
   WriteFile("in.txt", big + "\xC3\xA9" + big);
   EXPECT_EQ(platform::ClassifyFile("in.txt"), TextEncoding::utf8);
+}
+
+// Read in parts at once, a file is classified as read whole: random files
+// of ASCII, UTF-8 of every length, stray continuation bytes, cut sequences
+// and code page 437 bytes, with and without a byte-order mark, cut into
+// parts of every size.
+TEST(TextWidth, FilesReadInPartsAreClassifiedAsWhole) {
+  ScratchDir dir;
+  const std::vector<std::string> pieces = {
+      "a",    " ",    "\r\n",     "\xC3\xA9",    "\xE6\x9D\xB1", "\xF0\x9F\x8E\xAC",
+      "\x80", "\xE6", "\xC9\xCD", "\xED\xA0\x80"};
+  std::mt19937 random(11);
+  int seen[3] = {};
+  for (int run = 0; run < 300; ++run) {
+    std::string bytes = random() % 5 == 0 ? "\xEF\xBB\xBF" : "";
+    const int length = static_cast<int>(random() % 3000);
+    // Mostly valid text: the faults come now and then.
+    for (int k = 0; k < length; ++k) {
+      const std::size_t pick = random() % 400 == 0 ? random() % pieces.size() : random() % 6;
+      bytes += pieces[pick];
+    }
+    WriteFile("in.txt", bytes);
+    const TextEncoding whole = platform::ClassifyFile("in.txt", UINT64_MAX);
+    ++seen[static_cast<int>(whole)];
+    for (std::uint64_t part : {1u, 2u, 3u, 5u, 64u, 1000u})
+      ASSERT_EQ(platform::ClassifyFile("in.txt", part), whole) << run << " in parts of " << part;
+  }
+  // Each kind came up.
+  EXPECT_GT(seen[static_cast<int>(TextEncoding::utf8)], 10);
+  EXPECT_GT(seen[static_cast<int>(TextEncoding::cp437)], 10);
 }
 
 TEST(TextWidth, CellsOfClustersAndUpperCase) {
