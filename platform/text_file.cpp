@@ -187,11 +187,8 @@ bool TextReader::ReadLineBytes(std::string& line, std::size_t maxLength) {
     const std::size_t i = FindLineStop(start, avail);
     if (i < avail && start[i] != '\t' && !(start[i] == '\r' && i + 1 == avail)) {
       line.assign(start, std::min(i, maxLength));
-      const char c = start[i];
       pos_ += i;
-      if (c == kCtrlZ) return true;
-      ++pos_;
-      if (c == '\r' && buffer_[pos_] == '\n') ++pos_;
+      ConsumeLineEnd(); // its line feed, if any, is in the buffer
       return true;
     }
   }
@@ -217,11 +214,8 @@ bool TextReader::ReadPieceBytes(std::string& piece, std::size_t limit, PieceEnd 
     const std::size_t i = FindLineStop(start, avail);
     if (i < avail && start[i] != '\t' && pos_ + i + 1 < end_) {
       piece.assign(start, i);
-      const char c = start[i];
       pos_ += i;
-      if (c == kCtrlZ) return true;
-      ++pos_;
-      if (c == '\r' && buffer_[pos_] == '\n') ++pos_;
+      ConsumeLineEnd(); // its line feed, if any, is in the buffer
       return true;
     }
   }
