@@ -18,13 +18,12 @@
 namespace formatter {
 
 // The bytes after which a line may break: the blanks, "-" and "/".
-struct BreakBytes {
-  bool after[128] = {};
-  BreakBytes() {
-    for (int c = 0; c < 128; ++c)
-      after[c] = IsBlank(static_cast<char>(c)) || c == '-' || c == '/';
-  }
-};
+inline std::string BreakBytes() {
+  std::string bytes;
+  for (int c = 0; c < 128; ++c)
+    if (IsBlank(static_cast<char>(c)) || c == '-' || c == '/') bytes += static_cast<char>(c);
+  return bytes;
+}
 
 // Calls emit(piece) for every full line of `text` and returns what is left:
 // fewer than `width` characters, or fewer than `width` visible ones. Pieces
@@ -36,12 +35,12 @@ struct BreakBytes {
 // clusters, and a line may also break between two wide characters.
 template <class Emit>
 std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emit, bool more) {
-  static const BreakBytes breaks;
+  static const platform::BreakSet breaks(BreakBytes());
   std::string piece;
   std::string_view text = input;
   while (width > 0 && !text.empty()) {
     // The characters that fit in `width` cells; `next` stops at the one after.
-    const platform::CellFit line = platform::FitCells(text, width, breaks.after);
+    const platform::CellFit line = platform::FitCells(text, width, breaks);
     if (!line.full || line.count == 0) break;
     const std::size_t fit = line.lastEnd;
     const bool atEnd = fit == text.size();

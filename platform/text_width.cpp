@@ -1,7 +1,9 @@
 #include "platform/text_width.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -276,13 +278,17 @@ namespace {
 // What the measuring needs of a code point, from the Unicode tables: its
 // cells, and whether it is an ordinary character, which a cluster boundary
 // always separates from the next ordinary one. Kept for the code points
-// below U+10000 as they are met: 1 + cells * 2 + ordinary * 8.
+// below U+10000 as they are met: 1 + cells * 2 + ordinary * 8 (+ 16, see
+// ComputeInfo).
 std::atomic<std::uint8_t> infoCache[0x10000];
 
 std::uint8_t ComputeInfo(char32_t c) {
   const auto* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
   const bool ordinary = property->boundclass == UTF8PROC_BOUNDCLASS_OTHER;
-  return static_cast<std::uint8_t>(1 + CodePointCells(c) * 2 + (ordinary ? 8 : 0));
+  const int cells = CodePointCells(c);
+  // 16: ordinary and taking one or two cells, the characters measured in
+  // blocks.
+  return static_cast<std::uint8_t>(1 + cells * 2 + (ordinary ? 8 : 0) + (ordinary && cells > 0 ? 16 : 0));
 }
 
 __attribute__((noinline)) std::uint8_t FillInfo(char32_t c) {
@@ -395,10 +401,39 @@ std::size_t NextCharacter(std::string_view text, std::size_t i, std::size_t& cel
   return QuickCluster(text, i, cells);
 }
 
-CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAfter) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  bool full = false;
+namespace {
+
+// The length of the sequences the block measuring decodes itself, by their
+// lead: ASCII, two bytes led by C2-DF, three led by E1-EC or EE-EF (none of
+// those can start an overlong form or a surrogate). 0 for every other lead.
+constexpr std::array<std::uint8_t, 256> kQuickLength = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 0x80; ++b)
+    t[static_cast<std::size_t>(b)] = 1;
+  for (int b = 0xC2; b <= 0xDF; ++b)
+    t[static_cast<std::size_t>(b)] = 2;
+  for (int b = 0xE1; b <= 0xEF; ++b)
+    if (b != 0xED) t[static_cast<std::size_t>(b)] = 3;
+  return t;
+}();
+
+constexpr std::array<std::uint8_t, 256> kBitCount = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(b)));
+  return t;
+}();
+
+inline unsigned Bits16(unsigned mask) {
+  return kBitCount[mask & 0xFF] + kBitCount[(mask >> 8) & 0xFF];
+}
+
+inline unsigned Highest(unsigned mask) {
+  return 31u - static_cast<unsigned>(__builtin_clz(mask));
+}
+
+// What the measuring of one line has found so far.
+struct FitState {
   std::size_t count = 0;
   std::size_t cells = 0;
   std::size_t lastBegin = 0;
@@ -406,37 +441,193 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
   bool lastWide = false;
   std::size_t breakAt = 0; // 0: no place to break yet
   std::size_t i = 0;
+  bool full = false;
+};
+
+#if defined(__SSE2__)
+// A mask of 16 bits as 16 bytes, each 0xFF where its bit is set.
+inline __m128i ExpandMask(unsigned mask) {
+  const __m128i low = _mm_set1_epi8(static_cast<char>(mask & 0xFF));
+  const __m128i high = _mm_set1_epi8(static_cast<char>((mask >> 8) & 0xFF));
+  const __m128i bytes = _mm_unpacklo_epi64(low, high);
+  const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  return _mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit);
+}
+
+enum class BlockResult { measured, full, other };
+
+// The bytes a block may read from its start: 16, a character of three
+// bytes begun in the last and the one after it.
+constexpr std::size_t kBlockReach = 21;
+
+// The characters that start in the 16 bytes p[0, 16), when they are of the
+// common kind: every multi-byte character valid, below U+10000, taking one
+// or two cells and a cluster of its own, and so is the character after them.
+// kBlockReach bytes can be read at p; `present` marks those of the 16 that
+// are in the text (the rest are zeros after its end). p[0] must start a
+// character.
+struct Block {
+  __m128i bytes;
+  unsigned leads = 0;  // the multi-byte characters
+  unsigned starts = 0; // every character
+  unsigned wide = 0;   // those of two cells
+  unsigned end = 0;    // the end of the last one
+  unsigned beforeNonAscii = 0; // the bytes a multi-byte character follows
+};
+
+inline bool ReadBlock(const unsigned char* p, unsigned present, Block& block) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(v));
+  const auto cont = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                       _mm_set1_epi8(static_cast<char>(0x80)))));
+  const unsigned leads = nonAscii & ~cont;
+  // Each lead: its character must be of the common kind; the wide ones are
+  // noted, and the continuation bytes it claims must be all there are.
+  unsigned wide = 0;
+  unsigned claimed = 0;
+  unsigned bad = 0;
+  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
+    const auto k = static_cast<unsigned>(__builtin_ctz(rest));
+    const std::uint32_t b0 = p[k];
+    const std::uint32_t length = kQuickLength[b0];
+    const bool three = length == 3;
+    // Both lengths at once: the bits of three bytes, shifted down by six
+    // for two. Whether the bytes after the lead continue it is seen below,
+    // for all of them together.
+    const std::uint32_t bits = (b0 << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu);
+    const std::uint32_t cp = three ? bits & 0xFFFF : (bits >> 6) & 0x7FF;
+    const std::uint8_t info = InfoOf(cp);
+    bad |= (~info & 16u) | static_cast<unsigned>(length < 2);
+    wide |= ((info >> 2) & 1u) << k;
+    claimed |= ((1u << length) - 2) << k;
+  }
+  // The bytes claimed past the 16 must continue their sequences too.
+  const unsigned contAfter = static_cast<unsigned>((p[16] & 0xC0) == 0x80) << 16 |
+                             static_cast<unsigned>((p[17] & 0xC0) == 0x80) << 17;
+  if ((bad != 0) | (claimed != (cont | (claimed & contAfter)))) return false;
+  const unsigned starts = ((~nonAscii & 0xFFFF) | leads) & present;
+  const unsigned highest = Highest(starts);
+  const unsigned end = highest + kQuickLength[p[highest]];
+  // The character after the block must not join the last one.
+  unsigned beforeNonAscii = leads >> 1;
+  if (p[end] >= 0x80) {
+    const std::uint32_t b0 = p[end];
+    const std::uint32_t length = kQuickLength[b0];
+    if (length < 2 || (p[end + 1] & 0xC0) != 0x80) return false;
+    if (length == 3) {
+      if ((p[end + 2] & 0xC0) != 0x80) return false;
+      if (!Ordinary(InfoOf(((b0 & 0x0F) << 12) | ((p[end + 1] & 0x3Fu) << 6) | (p[end + 2] & 0x3Fu)))) return false;
+    } else if (!Ordinary(InfoOf(((b0 & 0x1F) << 6) | (p[end + 1] & 0x3Fu)))) {
+      return false;
+    }
+    beforeNonAscii |= 1u << (end - 1);
+  }
+  block.bytes = v;
+  block.leads = leads;
+  block.starts = starts;
+  block.wide = wide;
+  block.end = end;
+  block.beforeNonAscii = beforeNonAscii;
+  return true;
+}
+
+// The ASCII bytes below 32 and 127.
+inline unsigned ControlBytes(__m128i v) {
+  const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+      ascii, _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))))));
+}
+
+// Measures the characters of a block (ReadBlock) at s.i for the line, all at
+// once; they must also hold no underscore and no control before a multi-byte
+// character. Anything else is left to the measuring character by character
+// (other). s.cells must be below the width.
+inline BlockResult MeasureBlock(const unsigned char* p, unsigned present, std::size_t width,
+                                const __m128i* breakBytes, FitState& s) {
+  Block block;
+  if (!ReadBlock(p, present, block)) return BlockResult::other;
+  const __m128i v = block.bytes;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_'))) != 0) return BlockResult::other;
+  const unsigned starts = block.starts;
+  const unsigned wide = block.wide;
+  const unsigned blockEnd = block.end;
+  // A control before a multi-byte character is measured with it.
+  if ((ControlBytes(v) & block.beforeNonAscii) != 0) return BlockResult::other;
+  __m128i breakHits = _mm_setzero_si128();
+  for (std::size_t b = 0; b < BreakSet::kListed; ++b)
+    breakHits = _mm_or_si128(breakHits, _mm_cmpeq_epi8(v, breakBytes[b]));
+  const unsigned breakMask = static_cast<unsigned>(_mm_movemask_epi8(breakHits)) & present;
+
+  const std::size_t room = width - s.cells;
+  const unsigned total = Bits16(starts) + Bits16(wide);
+  unsigned fit = 0xFFFF; // the bytes whose characters fit
+  std::size_t end = blockEnd;
+  BlockResult result = BlockResult::measured;
+  if (total >= room) {
+    // The width is reached here: where, from the cells summed byte by byte.
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i sums = _mm_add_epi8(_mm_and_si128(ExpandMask(starts), one), _mm_and_si128(ExpandMask(wide), one));
+    sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 1));
+    sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 2));
+    sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 4));
+    sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 8));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(room));
+    const auto reached = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(sums, _mm_sub_epi8(limit, one))));
+    const auto over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(sums, limit)));
+    const auto k = static_cast<unsigned>(__builtin_ctz(reached));
+    if ((over >> k & 1) != 0) {
+      // A wide character with one cell left: it does not fit.
+      fit = (1u << k) - 1;
+      end = k;
+    } else {
+      fit = (2u << k) - 1;
+      end = k + kQuickLength[p[k]];
+    }
+    result = BlockResult::full;
+  }
+  const unsigned fitting = starts & fit;
+  const unsigned fittingWide = wide & fit;
+  if (fitting != 0) {
+    // Break places: after a break byte, and between two wide characters
+    // (three bytes each), here and across the start of the block.
+    // Each place is chosen by a mask: which one is last varies too much for
+    // a branch.
+    const auto choose = [](bool take, std::size_t place, std::size_t other) {
+      const std::size_t mask = 0 - static_cast<std::size_t>(take);
+      return (place & mask) | (other & ~mask);
+    };
+    std::size_t breakAt = choose((fittingWide & 1) != 0 && s.lastWide, s.lastEnd, s.breakAt);
+    const unsigned pairs = wide & (fittingWide >> 3);
+    breakAt = choose(pairs != 0, s.i + Highest(pairs | 1) + 3, breakAt);
+    const unsigned breakFit = breakMask & fit;
+    const std::size_t afterBreak = s.i + Highest(breakFit | 1) + 1;
+    s.breakAt = choose(breakFit != 0 && afterBreak > breakAt, afterBreak, breakAt);
+    const unsigned last = Highest(fitting);
+    s.count += Bits16(fitting);
+    s.cells += Bits16(fitting) + Bits16(fittingWide);
+    s.lastBegin = s.i + last;
+    s.lastEnd = s.i + last + kQuickLength[p[last]];
+    s.lastWide = (wide >> last & 1) != 0;
+  }
+  s.i += end;
+  if (result == BlockResult::full) s.full = true;
+  return result;
+}
+#endif
+
+// The bytes from s.i up to `limit` (or until the line is full), character
+// by character. Returns true when the line is full.
+bool MeasureCharacters(std::string_view text, std::size_t width, const BreakSet& breaks, std::size_t limit,
+                       FitState& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   // The character after an ordinary one, decoded to see whether it joins it,
   // is kept for the next round: its code point, length * 2^21 and info *
   // 2^24, or 0.
   std::uint64_t carried = 0;
-  while (i < size) {
-    if (width > 0 && p[i] < 0x80) {
-      // A run of ASCII bytes, each followed by ASCII: a cell each.
-      const std::size_t run = SkipAscii(p, i, size);
-      const std::size_t stop = run == size ? run : run - 1;
-      const std::size_t counted = count;
-      for (; i < stop; ++i) {
-        const unsigned char b = p[i];
-        if (b == '_') continue;
-        if (breaksAfter[b]) breakAt = i + 1;
-        ++count;
-        lastBegin = i;
-        if (++cells == width) {
-          ++i;
-          break;
-        }
-      }
-      if (count != counted) {
-        lastEnd = lastBegin + 1;
-        lastWide = false;
-      }
-      if (cells == width) {
-        full = true;
-        break;
-      }
-      if (i == size) break;
-    }
+  std::size_t i = s.i;
+  while (i < limit) {
     const unsigned char b = p[i];
     std::size_t end = 0;
     std::size_t w = 0;
@@ -484,34 +675,80 @@ CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAft
       else
         end = MeasureCluster(text, i, w);
     }
-    if (cells + w > width) {
-      full = true;
+    if (s.cells + w > width) {
+      s.full = true;
       break;
     }
     const bool wide = w == 2;
-    if (wide && lastWide && count > 0) breakAt = lastEnd; // between two wide characters
+    if (wide && s.lastWide && s.count > 0) s.breakAt = s.lastEnd; // between two wide characters
     const unsigned char final = p[end - 1];
-    if (final < 0x80 && breaksAfter[final]) breakAt = end;
-    ++count;
-    lastBegin = i;
-    lastEnd = end;
-    lastWide = wide;
-    cells += w;
+    if (final < 0x80 && breaks.after[final]) s.breakAt = end;
+    ++s.count;
+    s.lastBegin = i;
+    s.lastEnd = end;
+    s.lastWide = wide;
+    s.cells += w;
     i = end;
-    if (cells == width) {
-      full = true;
+    if (s.cells == width) {
+      s.full = true;
       break;
     }
   }
-  return {.count = count,
-          .cells = cells,
-          .next = i,
-          .full = full,
-          .lastBegin = lastBegin,
-          .lastEnd = lastEnd,
-          .lastWide = lastWide,
-          .canBreak = breakAt != 0,
-          .breakAt = breakAt};
+  s.i = i;
+  return s.full;
+}
+
+} // namespace
+
+BreakSet::BreakSet(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || after[b]) continue;
+    after[b] = true;
+    if (listed < kListed) list[listed] = b;
+    ++listed;
+  }
+  // Each listed byte 16 times, the first one in the places left.
+  for (std::size_t k = 0; k < kListed; ++k)
+    std::memset(splat[k], k < listed ? list[k] : list[0], sizeof splat[k]);
+}
+
+CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& breaks) {
+  const std::size_t size = text.size();
+  FitState s;
+#if defined(__SSE2__)
+  // The common characters are measured 16 bytes at a time; what is left
+  // near the end, and any block of other characters, one by one.
+  // The last bytes are measured in a copy that zeros follow.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const bool blocks = breaks.listed <= BreakSet::kListed;
+  const auto* breakBytes = reinterpret_cast<const __m128i*>(breaks.splat);
+  alignas(16) unsigned char tail[32];
+  while (blocks && s.cells < width && s.i < size) {
+    const std::size_t left = size - s.i;
+    const unsigned char* p = bytes + s.i;
+    unsigned present = 0xFFFF;
+    if (left < kBlockReach) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, left);
+      p = tail;
+      if (left < 16) present = (1u << left) - 1;
+    }
+    const BlockResult result = MeasureBlock(p, present, width, breakBytes, s);
+    if (result == BlockResult::full) break;
+    if (result == BlockResult::other && MeasureCharacters(text, width, breaks, std::min(size, s.i + 16), s)) break;
+  }
+#endif
+  if (!s.full) MeasureCharacters(text, width, breaks, size, s);
+  return {.count = s.count,
+          .cells = s.cells,
+          .next = s.i,
+          .full = s.full,
+          .lastBegin = s.lastBegin,
+          .lastEnd = s.lastEnd,
+          .lastWide = s.lastWide,
+          .canBreak = s.breakAt != 0,
+          .breakAt = s.breakAt};
 }
 
 std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
@@ -530,20 +767,22 @@ std::size_t ClusterCells(std::string_view text, std::size_t begin, std::size_t e
   return static_cast<std::size_t>(widest);
 }
 
-std::size_t Utf8Cells(std::string_view text) {
+namespace {
+
+// The cells of text[i, ...) character by character, added to `cells`, until
+// `limit` is reached; returns where it stopped, at the start of a character.
+std::size_t CountCells(std::string_view text, std::size_t i, std::size_t limit, std::size_t& cells) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t cells = 0;
-  std::size_t i = 0;
-  while (i < size) {
+  while (i < limit) {
     if (p[i] < 0x80) {
       // A run of ASCII counts byte by byte but for its last byte when more
       // follows: a mark after it would join it.
       const std::size_t run = SkipAscii(p, i, size);
-      const std::size_t stop = run == size ? run : run - 1;
+      const std::size_t stop = run == size ? run : std::min(run - 1, std::max(limit, i));
       cells += PrintableCount(p, i, stop);
       i = stop;
-      if (i == size) break;
+      if (i == size || i >= limit) break;
     }
     // A run of ordinary characters, each a cluster of its own while the next
     // is plain ASCII or ordinary too; each decoded once.
@@ -566,6 +805,10 @@ std::size_t Utf8Cells(std::string_view text) {
       if (!Ordinary(nextInfo)) break; // it may join this one
       cells += w;
       i = end;
+      if (i >= limit) {
+        measured = true;
+        break;
+      }
       c = next;
       length = nextLength;
       info = nextInfo;
@@ -575,6 +818,43 @@ std::size_t Utf8Cells(std::string_view text) {
     i = MeasureCluster(text, i, w);
     cells += w;
   }
+  return i;
+}
+
+} // namespace
+
+std::size_t Utf8Cells(std::string_view text) {
+  const std::size_t size = text.size();
+  std::size_t cells = 0;
+#if defined(__SSE2__)
+  // The common characters 16 bytes at a time, the last ones in a copy that
+  // zeros follow; any block of other characters one by one.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  alignas(16) unsigned char tail[32];
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t left = size - i;
+    const unsigned char* p = bytes + i;
+    unsigned present = 0xFFFF;
+    if (left < kBlockReach) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, left);
+      p = tail;
+      if (left < 16) present = (1u << left) - 1;
+    }
+    Block block;
+    if (ReadBlock(p, present, block)) {
+      // Controls take no cell.
+      const unsigned printable = block.starts & ~block.leads & ~ControlBytes(block.bytes);
+      cells += Bits16(printable) + Bits16(block.leads) + Bits16(block.wide);
+      i += block.end;
+    } else {
+      i = CountCells(text, i, std::min(size, i + 16), cells);
+    }
+  }
+#else
+  CountCells(text, 0, size, cells);
+#endif
   return cells;
 }
 

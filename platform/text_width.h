@@ -72,14 +72,22 @@ struct CellFit {
   bool canBreak = false; // the line may break after one of them: at breakAt
   std::size_t breakAt = 0;
 };
+// The ASCII bytes after which a line may break.
+struct BreakSet {
+  static constexpr std::size_t kListed = 8;
+  explicit BreakSet(std::string_view bytes);
+  bool after[128] = {};
+  unsigned char list[kListed] = {};
+  std::size_t listed = 0; // more than kListed: the table alone is used
+  alignas(16) unsigned char splat[kListed][16] = {};
+};
 // Measures the characters at the start of a UTF-8 text as long as they fit
 // in `width` cells, underscores passed over (they take no room). The line may
-// break after a character whose last byte is an ASCII byte b with
-// breaksAfter[b] (a table of 128), and between two wide characters; breakAt
-// is the last such place. Characters are counted as NextCharacter counts
-// them, except that an ASCII byte followed by ASCII or by the end is one
-// character of one cell.
-CellFit FitCells(std::string_view text, std::size_t width, const bool* breaksAfter);
+// break after a character whose last byte is one of `breaks`, and between
+// two wide characters; breakAt is the last such place. Characters are
+// counted as NextCharacter counts them, except that an ASCII byte followed by
+// ASCII or by the end is one character of one cell.
+CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& breaks);
 // The cells of one code point (0, 1 or 2; a control character 0).
 int CodePointCells(char32_t c);
 // True when `c` is an East Asian wide or full-width character.

@@ -127,6 +127,51 @@ std::string ReferenceWrapCells(std::string_view text, std::size_t width, std::ve
   return std::string(text);
 }
 
+// Wraps random texts made of `alphabet` both ways and compares the lines.
+void ExpectWrapsAsCharacterByCharacter(const std::vector<std::string>& alphabet, int maxLength, int runs,
+                                       unsigned seed) {
+  std::mt19937 random(seed);
+  for (int run = 0; run < runs; ++run) {
+    std::string text;
+    const int length = static_cast<int>(random() % static_cast<unsigned>(maxLength));
+    for (int k = 0; k < length; ++k)
+      text += alphabet[random() % alphabet.size()];
+    const std::size_t width = 2 + random() % 30; // a cut after width - 1 needs two
+    const bool more = random() % 4 == 0;
+    std::vector<std::string> expected, got;
+    const std::string expectedRest = ReferenceWrapCells(text, width, expected, more);
+    std::string rest;
+    WrapText(
+        text, width,
+        [&](std::string_view p) {
+          got.emplace_back(p);
+          if (got.size() > text.size() + 1) throw std::runtime_error("no end: " + text);
+        },
+        rest, more, true);
+    ASSERT_EQ(got, expected) << text << " / " << width;
+    ASSERT_EQ(rest, expectedRest) << text << " / " << width;
+  }
+}
+
+// Long lines of mostly common characters, which are measured many bytes at
+// a time, with now and then one that is not: a mark, a joiner, an emoji, a
+// control before a multi-byte character, an invalid or cut sequence, a lead
+// the quick decoding leaves alone (E0, ED, EF), a soft hyphen.
+TEST(ColumnWrap, LongLinesWrapAsCharacterByCharacter) {
+  const std::vector<std::string> common = {"a", "b", "c", "d", "e", " ", " ", "-", "/", "\xC3\xA9", "\xC5\x93",
+                                           "\xE6\x9D\xB1", "\xE3\x81\x82", "\xE2\x80\x9C", "\xE2\x80\x94"};
+  const std::vector<std::string> rare = {"_", "\r", "\x01", "\x7F", "e\xCC\x81", "\xCC\x81", "\xE2\x80\x8D",
+                                         "\xF0\x9F\x91\x8D", "\xFF", "\x80", "\xC3", "\xE6\x9D",
+                                         "\xE0\xA4\x95", "\xE0\xA4\xBF", "\xED\x9F\xBF", "\xEF\xBC\x81",
+                                         "\xC2\xAD", "\xC2\x80", "\x01\xC3\xA9", "\xEA\xB0\x80\xE1\x86\xA8"};
+  std::vector<std::string> alphabet;
+  for (int copies = 0; copies < 12; ++copies)
+    alphabet.insert(alphabet.end(), common.begin(), common.end());
+  alphabet.insert(alphabet.end(), rare.begin(), rare.end());
+  ExpectWrapsAsCharacterByCharacter(common, 120, 3000, 11);
+  ExpectWrapsAsCharacterByCharacter(alphabet, 120, 8000, 12);
+}
+
 TEST(ColumnWrap, CellsWrapAsCharacterByCharacter) {
   // Random UTF-8 texts of letters, blanks, breaks, underscores, accents,
   // combining marks, wide characters, controls, joiners and emoji.

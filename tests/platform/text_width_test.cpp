@@ -146,6 +146,31 @@ TEST(TextWidth, QuickMeasuringAgreesWithTheFullRules) {
   }
 }
 
+// Long texts of mostly common characters, which are counted many bytes at a
+// time, with now and then one that is not: their cells are those of their
+// characters one by one.
+TEST(TextWidth, LongTextsAddUpCharacterByCharacter) {
+  const std::vector<std::string> common = {"a", "b", " ", "_", "-", "\xC3\xA9", "\xE6\x9D\xB1", "\xE2\x80\x9C"};
+  const std::vector<std::string> rare = {"\x01", "\x7F", "\r", "e\xCC\x81", "\xCC\x81", "\xE2\x80\x8D",
+                                         "\xF0\x9F\x91\x8D", "\xFF", "\x80", "\xC3", "\xE6\x9D",
+                                         "\xE0\xA4\xBF", "\xED\x9F\xBF", "\xEF\xBC\x81", "\xC2\xAD",
+                                         "\xC2\x80", "\x01\xC3\xA9"};
+  std::mt19937 random(5);
+  for (int run = 0; run < 20000; ++run) {
+    std::string text;
+    const int length = static_cast<int>(random() % 100);
+    for (int k = 0; k < length; ++k)
+      text += random() % 16 != 0 ? common[random() % common.size()] : rare[random() % rare.size()];
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t cells = 0;
+      i = platform::NextCharacter(text, i, cells);
+      total += cells;
+    }
+    ASSERT_EQ(platform::Utf8Cells(text), total) << text;
+  }
+}
+
 // A buffer used again for another line, as a reader does: the character
 // measured after a cluster of the first text is not taken for what now
 // stands at its place.
