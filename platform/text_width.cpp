@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -417,21 +416,6 @@ constexpr std::array<std::uint8_t, 256> kQuickLength = [] {
   return t;
 }();
 
-constexpr std::array<std::uint8_t, 256> kBitCount = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b)
-    t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(b)));
-  return t;
-}();
-
-inline unsigned Bits16(unsigned mask) {
-  return kBitCount[mask & 0xFF] + kBitCount[(mask >> 8) & 0xFF];
-}
-
-inline unsigned Highest(unsigned mask) {
-  return 31u - static_cast<unsigned>(__builtin_clz(mask));
-}
-
 // What the measuring of one line has found so far.
 struct FitState {
   std::size_t count = 0;
@@ -456,39 +440,71 @@ inline __m128i ExpandMask(unsigned mask) {
 
 enum class BlockResult { measured, full, other };
 
-// The bytes a block may read from its start: 16, a character of three
-// bytes begun in the last and the one after it.
-constexpr std::size_t kBlockReach = 21;
+// A block is three times 16 bytes: most lines of a column fit in one.
+constexpr unsigned kChunks = 3;
+constexpr unsigned kBlockBytes = 16 * kChunks;
+// The bytes a block may read from its start: its own, a character of three
+// bytes begun in the last of them and the one after it.
+constexpr std::size_t kBlockReach = kBlockBytes + 5;
 
-// The characters that start in the 16 bytes p[0, 16), when they are of the
-// common kind: every multi-byte character valid, below U+10000, taking one
-// or two cells and a cluster of its own, and so is the character after them.
-// kBlockReach bytes can be read at p; `present` marks those of the 16 that
-// are in the text (the rest are zeros after its end). p[0] must start a
-// character.
+// A bit for each byte of a block.
+using Mask = std::uint64_t;
+constexpr Mask kAllBytes = (Mask{1} << kBlockBytes) - 1;
+
+inline unsigned Highest(Mask mask) {
+  return 63u - static_cast<unsigned>(__builtin_clzll(mask));
+}
+
+// The bits set in a mask: with the processor's instruction when the code is
+// built for it (kCount), else by halves.
+template <bool kCount>
+__attribute__((always_inline)) inline unsigned Bits(Mask mask) {
+  if constexpr (kCount) return static_cast<unsigned>(__builtin_popcountll(mask));
+  mask = mask - ((mask >> 1) & 0x5555555555555555ULL);
+  mask = (mask & 0x3333333333333333ULL) + ((mask >> 2) & 0x3333333333333333ULL);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((mask * 0x0101010101010101ULL) >> 56);
+}
+
+inline unsigned Chunk(Mask mask, unsigned c) {
+  return static_cast<unsigned>(mask >> (16 * c)) & 0xFFFF;
+}
+
+// The characters that start in the kBlockBytes bytes at p, when they are of
+// the common kind: every multi-byte character valid, below U+10000, taking
+// one or two cells and a cluster of its own, and so is the character after
+// them. kBlockReach bytes can be read at p; `present` marks those of the
+// block that are in the text (the rest are zeros after its end). p[0] must
+// start a character.
 struct Block {
-  __m128i bytes;
-  unsigned leads = 0;  // the multi-byte characters
-  unsigned starts = 0; // every character
-  unsigned wide = 0;   // those of two cells
-  unsigned end = 0;    // the end of the last one
-  unsigned beforeNonAscii = 0; // the bytes a multi-byte character follows
+  __m128i bytes[kChunks];
+  Mask leads = 0;          // the multi-byte characters
+  Mask starts = 0;         // every character
+  Mask wide = 0;           // those of two cells
+  unsigned end = 0;        // the end of the last one
+  Mask beforeNonAscii = 0; // the bytes a multi-byte character follows
 };
 
-inline bool ReadBlock(const unsigned char* p, unsigned present, Block& block) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(v));
-  const auto cont = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
-                                       _mm_set1_epi8(static_cast<char>(0x80)))));
-  const unsigned leads = nonAscii & ~cont;
+inline bool ReadBlock(const unsigned char* p, Mask present, Block& block) {
+  Mask nonAscii = 0;
+  Mask cont = 0;
+  for (unsigned c = 0; c < kChunks; ++c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
+    block.bytes[c] = v;
+    nonAscii |= static_cast<Mask>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * c);
+    const __m128i top = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
+    cont |= static_cast<Mask>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0x80))))))
+            << (16 * c);
+  }
+  const Mask leads = nonAscii & ~cont;
   // Each lead: its character must be of the common kind; the wide ones are
   // noted, and the continuation bytes it claims must be all there are.
-  unsigned wide = 0;
-  unsigned claimed = 0;
+  Mask wide = 0;
+  Mask claimed = 0;
   unsigned bad = 0;
-  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
-    const auto k = static_cast<unsigned>(__builtin_ctz(rest));
+  for (Mask rest = leads; rest != 0; rest &= rest - 1) {
+    const auto k = static_cast<unsigned>(__builtin_ctzll(rest));
     const std::uint32_t b0 = p[k];
     const std::uint32_t length = kQuickLength[b0];
     const bool three = length == 3;
@@ -499,18 +515,18 @@ inline bool ReadBlock(const unsigned char* p, unsigned present, Block& block) {
     const std::uint32_t cp = three ? bits & 0xFFFF : (bits >> 6) & 0x7FF;
     const std::uint8_t info = InfoOf(cp);
     bad |= (~info & 16u) | static_cast<unsigned>(length < 2);
-    wide |= ((info >> 2) & 1u) << k;
-    claimed |= ((1u << length) - 2) << k;
+    wide |= static_cast<Mask>((info >> 2) & 1u) << k;
+    claimed |= static_cast<Mask>((1u << length) - 2) << k;
   }
-  // The bytes claimed past the 16 must continue their sequences too.
-  const unsigned contAfter = static_cast<unsigned>((p[16] & 0xC0) == 0x80) << 16 |
-                             static_cast<unsigned>((p[17] & 0xC0) == 0x80) << 17;
+  // The bytes claimed past the block must continue their sequences too.
+  const Mask contAfter = static_cast<Mask>((p[kBlockBytes] & 0xC0) == 0x80) << kBlockBytes |
+                         static_cast<Mask>((p[kBlockBytes + 1] & 0xC0) == 0x80) << (kBlockBytes + 1);
   if ((bad != 0) | (claimed != (cont | (claimed & contAfter)))) return false;
-  const unsigned starts = ((~nonAscii & 0xFFFF) | leads) & present;
+  const Mask starts = ((~nonAscii & kAllBytes) | leads) & present;
   const unsigned highest = Highest(starts);
   const unsigned end = highest + kQuickLength[p[highest]];
   // The character after the block must not join the last one.
-  unsigned beforeNonAscii = leads >> 1;
+  Mask beforeNonAscii = leads >> 1;
   if (p[end] >= 0x80) {
     const std::uint32_t b0 = p[end];
     const std::uint32_t length = kQuickLength[b0];
@@ -521,9 +537,8 @@ inline bool ReadBlock(const unsigned char* p, unsigned present, Block& block) {
     } else if (!Ordinary(InfoOf(((b0 & 0x1F) << 6) | (p[end + 1] & 0x3Fu)))) {
       return false;
     }
-    beforeNonAscii |= 1u << (end - 1);
+    beforeNonAscii |= Mask{1} << (end - 1);
   }
-  block.bytes = v;
   block.leads = leads;
   block.starts = starts;
   block.wide = wide;
@@ -533,79 +548,102 @@ inline bool ReadBlock(const unsigned char* p, unsigned present, Block& block) {
 }
 
 // The ASCII bytes below 32 and 127.
-inline unsigned ControlBytes(__m128i v) {
-  const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-      ascii, _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))))));
+inline Mask ControlBytes(const Block& block) {
+  Mask controls = 0;
+  for (unsigned c = 0; c < kChunks; ++c) {
+    const __m128i v = block.bytes[c];
+    const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
+    const __m128i control = _mm_and_si128(
+        ascii, _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))));
+    controls |= static_cast<Mask>(static_cast<unsigned>(_mm_movemask_epi8(control))) << (16 * c);
+  }
+  return controls;
 }
 
 // Measures the characters of a block (ReadBlock) at s.i for the line, all at
 // once; they must also hold no underscore and no control before a multi-byte
 // character. Anything else is left to the measuring character by character
 // (other). s.cells must be below the width.
-inline BlockResult MeasureBlock(const unsigned char* p, unsigned present, std::size_t width,
-                                const __m128i* breakBytes, FitState& s) {
+template <bool kCount>
+__attribute__((always_inline)) inline BlockResult MeasureBlock(const unsigned char* p, Mask present,
+                                                               std::size_t width, const __m128i* breakBytes,
+                                                               FitState& s) {
   Block block;
   if (!ReadBlock(p, present, block)) return BlockResult::other;
-  const __m128i v = block.bytes;
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_'))) != 0) return BlockResult::other;
-  const unsigned starts = block.starts;
-  const unsigned wide = block.wide;
-  const unsigned blockEnd = block.end;
+  __m128i underscores = _mm_setzero_si128();
+  Mask breakMask = 0;
+  for (unsigned c = 0; c < kChunks; ++c) {
+    const __m128i v = block.bytes[c];
+    underscores = _mm_or_si128(underscores, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    __m128i breakHits = _mm_setzero_si128();
+    for (std::size_t b = 0; b < BreakSet::kListed; ++b)
+      breakHits = _mm_or_si128(breakHits, _mm_cmpeq_epi8(v, breakBytes[b]));
+    breakMask |= static_cast<Mask>(static_cast<unsigned>(_mm_movemask_epi8(breakHits))) << (16 * c);
+  }
+  if (_mm_movemask_epi8(underscores) != 0) return BlockResult::other;
   // A control before a multi-byte character is measured with it.
-  if ((ControlBytes(v) & block.beforeNonAscii) != 0) return BlockResult::other;
-  __m128i breakHits = _mm_setzero_si128();
-  for (std::size_t b = 0; b < BreakSet::kListed; ++b)
-    breakHits = _mm_or_si128(breakHits, _mm_cmpeq_epi8(v, breakBytes[b]));
-  const unsigned breakMask = static_cast<unsigned>(_mm_movemask_epi8(breakHits)) & present;
+  if ((ControlBytes(block) & block.beforeNonAscii) != 0) return BlockResult::other;
+  breakMask &= present;
+  const Mask starts = block.starts;
+  const Mask wide = block.wide;
 
+  // The chunk where the width is reached, if any, and in it the character
+  // from the cells summed byte by byte.
   const std::size_t room = width - s.cells;
-  const unsigned total = Bits16(starts) + Bits16(wide);
-  unsigned fit = 0xFFFF; // the bytes whose characters fit
-  std::size_t end = blockEnd;
+  Mask fit = kAllBytes; // the bytes whose characters fit
+  std::size_t end = block.end;
   BlockResult result = BlockResult::measured;
-  if (total >= room) {
-    // The width is reached here: where, from the cells summed byte by byte.
+  std::size_t before = 0;
+  for (unsigned c = 0; c < kChunks; ++c) {
+    const unsigned chunkStarts = Chunk(starts, c);
+    const unsigned chunkWide = Chunk(wide, c);
+    const std::size_t total = Bits<kCount>(chunkStarts) + Bits<kCount>(chunkWide);
+    if (before + total < room) {
+      before += total;
+      continue;
+    }
     const __m128i one = _mm_set1_epi8(1);
-    __m128i sums = _mm_add_epi8(_mm_and_si128(ExpandMask(starts), one), _mm_and_si128(ExpandMask(wide), one));
+    __m128i sums = _mm_add_epi8(_mm_and_si128(ExpandMask(chunkStarts), one), _mm_and_si128(ExpandMask(chunkWide), one));
     sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 1));
     sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 2));
     sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 4));
     sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 8));
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(room));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(room - before));
     const auto reached = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(sums, _mm_sub_epi8(limit, one))));
     const auto over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(sums, limit)));
     const auto k = static_cast<unsigned>(__builtin_ctz(reached));
+    const unsigned at = 16 * c + k;
     if ((over >> k & 1) != 0) {
       // A wide character with one cell left: it does not fit.
-      fit = (1u << k) - 1;
-      end = k;
+      fit = (Mask{1} << at) - 1;
+      end = at;
     } else {
-      fit = (2u << k) - 1;
-      end = k + kQuickLength[p[k]];
+      fit = (Mask{2} << at) - 1;
+      end = at + kQuickLength[p[at]];
     }
     result = BlockResult::full;
+    break;
   }
-  const unsigned fitting = starts & fit;
-  const unsigned fittingWide = wide & fit;
+  const Mask fitting = starts & fit;
+  const Mask fittingWide = wide & fit;
   if (fitting != 0) {
     // Break places: after a break byte, and between two wide characters
-    // (three bytes each), here and across the start of the block.
-    // Each place is chosen by a mask: which one is last varies too much for
-    // a branch.
+    // (three bytes each), here and across the start of the block. Each place
+    // is chosen by a mask: which one is last varies too much for a branch.
     const auto choose = [](bool take, std::size_t place, std::size_t other) {
       const std::size_t mask = 0 - static_cast<std::size_t>(take);
       return (place & mask) | (other & ~mask);
     };
     std::size_t breakAt = choose((fittingWide & 1) != 0 && s.lastWide, s.lastEnd, s.breakAt);
-    const unsigned pairs = wide & (fittingWide >> 3);
+    const Mask pairs = wide & (fittingWide >> 3);
     breakAt = choose(pairs != 0, s.i + Highest(pairs | 1) + 3, breakAt);
-    const unsigned breakFit = breakMask & fit;
+    const Mask breakFit = breakMask & fit;
     const std::size_t afterBreak = s.i + Highest(breakFit | 1) + 1;
     s.breakAt = choose(breakFit != 0 && afterBreak > breakAt, afterBreak, breakAt);
     const unsigned last = Highest(fitting);
-    s.count += Bits16(fitting);
-    s.cells += Bits16(fitting) + Bits16(fittingWide);
+    const unsigned counted = Bits<kCount>(fitting);
+    s.count += counted;
+    s.cells += counted + Bits<kCount>(fittingWide);
     s.lastBegin = s.i + last;
     s.lastEnd = s.i + last + kQuickLength[p[last]];
     s.lastWide = (wide >> last & 1) != 0;
@@ -713,30 +751,38 @@ BreakSet::BreakSet(std::string_view bytes) {
     std::memset(splat[k], k < listed ? list[k] : list[0], sizeof splat[k]);
 }
 
-CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& breaks) {
+namespace {
+
+// Where the processor can count the bits of a word at once, the measuring
+// is built a second time for it and chosen once.
+template <bool kCount>
+__attribute__((always_inline)) inline CellFit FitCellsWith(std::string_view text, std::size_t width,
+                                                           const BreakSet& breaks) {
   const std::size_t size = text.size();
   FitState s;
 #if defined(__SSE2__)
-  // The common characters are measured 16 bytes at a time; what is left
-  // near the end, and any block of other characters, one by one.
-  // The last bytes are measured in a copy that zeros follow.
+  // The common characters are measured a block at a time; any block of
+  // other characters, one by one. The last bytes are measured in a copy
+  // that zeros follow.
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const bool blocks = breaks.listed <= BreakSet::kListed;
   const auto* breakBytes = reinterpret_cast<const __m128i*>(breaks.splat);
-  alignas(16) unsigned char tail[32];
+  alignas(16) unsigned char tail[kBlockReach + 11];
   while (blocks && s.cells < width && s.i < size) {
     const std::size_t left = size - s.i;
     const unsigned char* p = bytes + s.i;
-    unsigned present = 0xFFFF;
+    Mask present = kAllBytes;
     if (left < kBlockReach) {
       std::memset(tail, 0, sizeof tail);
       std::memcpy(tail, p, left);
       p = tail;
-      if (left < 16) present = (1u << left) - 1;
+      if (left < kBlockBytes) present = (Mask{1} << left) - 1;
     }
-    const BlockResult result = MeasureBlock(p, present, width, breakBytes, s);
+    const BlockResult result = MeasureBlock<kCount>(p, present, width, breakBytes, s);
     if (result == BlockResult::full) break;
-    if (result == BlockResult::other && MeasureCharacters(text, width, breaks, std::min(size, s.i + 16), s)) break;
+    if (result == BlockResult::other &&
+        MeasureCharacters(text, width, breaks, std::min(size, s.i + kBlockBytes), s))
+      break;
   }
 #endif
   if (!s.full) MeasureCharacters(text, width, breaks, size, s);
@@ -749,6 +795,29 @@ CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& break
           .lastWide = s.lastWide,
           .canBreak = s.breakAt != 0,
           .breakAt = s.breakAt};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define FF_BIT_COUNT_TARGET __attribute__((target("popcnt")))
+inline bool HasBitCount() {
+  static const bool has = __builtin_cpu_supports("popcnt");
+  return has;
+}
+#else
+#define FF_BIT_COUNT_TARGET
+inline bool HasBitCount() {
+  return false;
+}
+#endif
+
+FF_BIT_COUNT_TARGET CellFit FitCellsCounting(std::string_view text, std::size_t width, const BreakSet& breaks) {
+  return FitCellsWith<true>(text, width, breaks);
+}
+
+} // namespace
+
+CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& breaks) {
+  return HasBitCount() ? FitCellsCounting(text, width, breaks) : FitCellsWith<false>(text, width, breaks);
 }
 
 std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
@@ -823,39 +892,52 @@ std::size_t CountCells(std::string_view text, std::size_t i, std::size_t limit, 
 
 } // namespace
 
-std::size_t Utf8Cells(std::string_view text) {
+namespace {
+
+template <bool kCount>
+__attribute__((always_inline)) inline std::size_t Utf8CellsWith(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t cells = 0;
 #if defined(__SSE2__)
-  // The common characters 16 bytes at a time, the last ones in a copy that
+  // The common characters a block at a time, the last ones in a copy that
   // zeros follow; any block of other characters one by one.
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  alignas(16) unsigned char tail[32];
+  alignas(16) unsigned char tail[kBlockReach + 11];
   std::size_t i = 0;
   while (i < size) {
     const std::size_t left = size - i;
     const unsigned char* p = bytes + i;
-    unsigned present = 0xFFFF;
+    Mask present = kAllBytes;
     if (left < kBlockReach) {
       std::memset(tail, 0, sizeof tail);
       std::memcpy(tail, p, left);
       p = tail;
-      if (left < 16) present = (1u << left) - 1;
+      if (left < kBlockBytes) present = (Mask{1} << left) - 1;
     }
     Block block;
     if (ReadBlock(p, present, block)) {
       // Controls take no cell.
-      const unsigned printable = block.starts & ~block.leads & ~ControlBytes(block.bytes);
-      cells += Bits16(printable) + Bits16(block.leads) + Bits16(block.wide);
+      const Mask printable = block.starts & ~block.leads & ~ControlBytes(block);
+      cells += Bits<kCount>(printable) + Bits<kCount>(block.leads) + Bits<kCount>(block.wide);
       i += block.end;
     } else {
-      i = CountCells(text, i, std::min(size, i + 16), cells);
+      i = CountCells(text, i, std::min(size, i + kBlockBytes), cells);
     }
   }
 #else
   CountCells(text, 0, size, cells);
 #endif
   return cells;
+}
+
+FF_BIT_COUNT_TARGET std::size_t Utf8CellsCounting(std::string_view text) {
+  return Utf8CellsWith<true>(text);
+}
+
+} // namespace
+
+std::size_t Utf8Cells(std::string_view text) {
+  return HasBitCount() ? Utf8CellsCounting(text) : Utf8CellsWith<false>(text);
 }
 
 std::string Utf8UpperCase(std::string_view text) {
