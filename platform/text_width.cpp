@@ -820,6 +820,10 @@ CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& break
   return HasBitCount() ? FitCellsCounting(text, width, breaks) : FitCellsWith<false>(text, width, breaks);
 }
 
+CellFit FitCellsPortable(std::string_view text, std::size_t width, const BreakSet& breaks) {
+  return FitCellsWith<false>(text, width, breaks);
+}
+
 std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
   std::size_t cells = 0;
   return NextCharacter(text, i, cells);
@@ -938,6 +942,10 @@ FF_BIT_COUNT_TARGET std::size_t Utf8CellsCounting(std::string_view text) {
 
 std::size_t Utf8Cells(std::string_view text) {
   return HasBitCount() ? Utf8CellsCounting(text) : Utf8CellsWith<false>(text);
+}
+
+std::size_t Utf8CellsPortable(std::string_view text) {
+  return Utf8CellsWith<false>(text);
 }
 
 std::string Utf8UpperCase(std::string_view text) {

@@ -88,6 +88,10 @@ struct BreakSet {
 // counted as NextCharacter counts them, except that an ASCII byte followed by
 // ASCII or by the end is one character of one cell.
 CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& breaks);
+// FitCells and Utf8Cells as they run on a processor without a bit-count
+// instruction (FitCells chooses at its first call).
+CellFit FitCellsPortable(std::string_view text, std::size_t width, const BreakSet& breaks);
+std::size_t Utf8CellsPortable(std::string_view text);
 // The cells of one code point (0, 1 or 2; a control character 0).
 int CodePointCells(char32_t c);
 // True when `c` is an East Asian wide or full-width character.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <tuple>
 
 #include "formatter/output_layer.h"
 #include "formatter/script_text.h"
@@ -150,6 +151,16 @@ void ExpectWrapsAsCharacterByCharacter(const std::vector<std::string>& alphabet,
         rest, more, true);
     ASSERT_EQ(got, expected) << text << " / " << width;
     ASSERT_EQ(rest, expectedRest) << text << " / " << width;
+    // The measuring built for processors without a bit-count instruction
+    // finds the same.
+    static const platform::BreakSet breaks(BreakBytes());
+    const platform::CellFit fast = platform::FitCells(text, width, breaks);
+    const platform::CellFit portable = platform::FitCellsPortable(text, width, breaks);
+    ASSERT_EQ(std::tie(fast.count, fast.cells, fast.next, fast.full, fast.lastBegin, fast.lastEnd, fast.lastWide,
+                       fast.canBreak, fast.breakAt),
+              std::tie(portable.count, portable.cells, portable.next, portable.full, portable.lastBegin,
+                       portable.lastEnd, portable.lastWide, portable.canBreak, portable.breakAt))
+        << text << " / " << width;
   }
 }
 

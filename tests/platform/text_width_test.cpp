@@ -168,6 +168,7 @@ TEST(TextWidth, LongTextsAddUpCharacterByCharacter) {
       total += cells;
     }
     ASSERT_EQ(platform::Utf8Cells(text), total) << text;
+    ASSERT_EQ(platform::Utf8CellsPortable(text), total) << text;
   }
 }
 
