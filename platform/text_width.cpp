@@ -488,37 +488,52 @@ struct Block {
 inline bool ReadBlock(const unsigned char* p, Mask present, Block& block) {
   Mask nonAscii = 0;
   Mask cont = 0;
+  Mask rare = 0;  // leads the quick decoding leaves alone: C0, C1, E0, ED, F0-FF
+  Mask three = 0; // bytes E0 and above: leads of three bytes, when they lead
   for (unsigned c = 0; c < kChunks; ++c) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
     block.bytes[c] = v;
-    nonAscii |= static_cast<Mask>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * c);
+    const auto shift = 16 * c;
+    nonAscii |= static_cast<Mask>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
     const __m128i top = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
     cont |= static_cast<Mask>(static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0x80))))))
-            << (16 * c);
+            << shift;
+    const auto atLeast = [&](int b) {
+      const __m128i bound = _mm_set1_epi8(static_cast<char>(b));
+      return _mm_cmpeq_epi8(_mm_max_epu8(v, bound), v);
+    };
+    const __m128i odd = _mm_or_si128(
+        _mm_or_si128(atLeast(0xF0), _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                                   _mm_set1_epi8(static_cast<char>(0xC0)))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED)))));
+    rare |= static_cast<Mask>(static_cast<unsigned>(_mm_movemask_epi8(odd))) << shift;
+    three |= static_cast<Mask>(static_cast<unsigned>(_mm_movemask_epi8(atLeast(0xE0)))) << shift;
   }
   const Mask leads = nonAscii & ~cont;
-  // Each lead: its character must be of the common kind; the wide ones are
-  // noted, and the continuation bytes it claims must be all there are.
+  if (rare != 0) return false;
+  three &= leads;
+  // Each lead's character must be of the common kind; the wide ones are
+  // noted. The bytes after a lead are its own: one, two for a lead of three.
   Mask wide = 0;
-  Mask claimed = 0;
   unsigned bad = 0;
   for (Mask rest = leads; rest != 0; rest &= rest - 1) {
     const auto k = static_cast<unsigned>(__builtin_ctzll(rest));
-    const std::uint32_t b0 = p[k];
-    const std::uint32_t length = kQuickLength[b0];
-    const bool three = length == 3;
+    std::uint32_t w = 0;
+    std::memcpy(&w, p + k, sizeof w);
     // Both lengths at once: the bits of three bytes, shifted down by six
     // for two. Whether the bytes after the lead continue it is seen below,
     // for all of them together.
-    const std::uint32_t bits = (b0 << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu);
-    const std::uint32_t cp = three ? bits & 0xFFFF : (bits >> 6) & 0x7FF;
+    const std::uint32_t bits = ((w & 0xFF) << 12) | ((w >> 2) & 0xFC0) | ((w >> 16) & 0x3F);
+    const std::uint32_t cp = (three >> k & 1) != 0 ? bits & 0xFFFF : (bits >> 6) & 0x7FF;
     const std::uint8_t info = InfoOf(cp);
-    bad |= (~info & 16u) | static_cast<unsigned>(length < 2);
+    bad |= ~info & 16u;
     wide |= static_cast<Mask>((info >> 2) & 1u) << k;
-    claimed |= static_cast<Mask>((1u << length) - 2) << k;
   }
-  // The bytes claimed past the block must continue their sequences too.
+  // The continuation bytes the leads claim must be all there are; those past
+  // the block must continue their sequences too.
+  const Mask claimed = (leads << 1) | (three << 2);
   const Mask contAfter = static_cast<Mask>((p[kBlockBytes] & 0xC0) == 0x80) << kBlockBytes |
                          static_cast<Mask>((p[kBlockBytes + 1] & 0xC0) == 0x80) << (kBlockBytes + 1);
   if ((bad != 0) | (claimed != (cont | (claimed & contAfter)))) return false;
@@ -800,8 +815,7 @@ __attribute__((always_inline)) inline CellFit FitCellsWith(std::string_view text
 #if defined(__x86_64__) || defined(__i386__)
 #define FF_BIT_COUNT_TARGET __attribute__((target("popcnt")))
 inline bool HasBitCount() {
-  static const bool has = __builtin_cpu_supports("popcnt");
-  return has;
+  return __builtin_cpu_supports("popcnt");
 }
 #else
 #define FF_BIT_COUNT_TARGET
@@ -816,12 +830,14 @@ FF_BIT_COUNT_TARGET CellFit FitCellsCounting(std::string_view text, std::size_t 
 
 } // namespace
 
-CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& breaks) {
-  return HasBitCount() ? FitCellsCounting(text, width, breaks) : FitCellsWith<false>(text, width, breaks);
-}
-
 CellFit FitCellsPortable(std::string_view text, std::size_t width, const BreakSet& breaks) {
   return FitCellsWith<false>(text, width, breaks);
+}
+
+CellFit FitCells(std::string_view text, std::size_t width, const BreakSet& breaks) {
+  // Chosen at the first call; the call then goes straight to it.
+  static const auto fit = HasBitCount() ? &FitCellsCounting : &FitCellsPortable;
+  return fit(text, width, breaks);
 }
 
 std::size_t NextClusterEnd(std::string_view text, std::size_t i) {
@@ -940,12 +956,13 @@ FF_BIT_COUNT_TARGET std::size_t Utf8CellsCounting(std::string_view text) {
 
 } // namespace
 
-std::size_t Utf8Cells(std::string_view text) {
-  return HasBitCount() ? Utf8CellsCounting(text) : Utf8CellsWith<false>(text);
-}
-
 std::size_t Utf8CellsPortable(std::string_view text) {
   return Utf8CellsWith<false>(text);
+}
+
+std::size_t Utf8Cells(std::string_view text) {
+  static const auto cells = HasBitCount() ? &Utf8CellsCounting : &Utf8CellsPortable;
+  return cells(text);
 }
 
 std::string Utf8UpperCase(std::string_view text) {
