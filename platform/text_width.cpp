@@ -451,6 +451,29 @@ constexpr std::size_t kBlockReach = kBlockBytes + 5;
 using Mask = std::uint64_t;
 constexpr Mask kAllBytes = (Mask{1} << kBlockBytes) - 1;
 
+// The bytes of a block at a place in a text: the text itself, or near its
+// end a copy that zeros follow, so that no block reads past the text.
+class BlockSource {
+public:
+  explicit BlockSource(std::string_view text)
+      : bytes_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {}
+  // `present` marks the bytes of the block that are in the text.
+  const unsigned char* At(std::size_t i, Mask& present) {
+    const std::size_t left = size_ - i;
+    present = kAllBytes;
+    if (left >= kBlockReach) return bytes_ + i;
+    std::memset(tail_, 0, sizeof tail_);
+    std::memcpy(tail_, bytes_ + i, left);
+    if (left < kBlockBytes) present = (Mask{1} << left) - 1;
+    return tail_;
+  }
+
+private:
+  const unsigned char* bytes_;
+  std::size_t size_;
+  alignas(16) unsigned char tail_[kBlockReach + 11];
+};
+
 inline unsigned Highest(Mask mask) {
   return 63u - static_cast<unsigned>(__builtin_clzll(mask));
 }
@@ -779,20 +802,12 @@ __attribute__((always_inline)) inline CellFit FitCellsWith(std::string_view text
   // The common characters are measured a block at a time; any block of
   // other characters, one by one. The last bytes are measured in a copy
   // that zeros follow.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const bool blocks = breaks.listed <= BreakSet::kListed;
   const auto* breakBytes = reinterpret_cast<const __m128i*>(breaks.splat);
-  alignas(16) unsigned char tail[kBlockReach + 11];
+  BlockSource source(text);
   while (blocks && s.cells < width && s.i < size) {
-    const std::size_t left = size - s.i;
-    const unsigned char* p = bytes + s.i;
-    Mask present = kAllBytes;
-    if (left < kBlockReach) {
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p, left);
-      p = tail;
-      if (left < kBlockBytes) present = (Mask{1} << left) - 1;
-    }
+    Mask present = 0;
+    const unsigned char* p = source.At(s.i, present);
     const BlockResult result = MeasureBlock<kCount>(p, present, width, breakBytes, s);
     if (result == BlockResult::full) break;
     if (result == BlockResult::other &&
@@ -921,19 +936,11 @@ __attribute__((always_inline)) inline std::size_t Utf8CellsWith(std::string_view
 #if defined(__SSE2__)
   // The common characters a block at a time, the last ones in a copy that
   // zeros follow; any block of other characters one by one.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  alignas(16) unsigned char tail[kBlockReach + 11];
+  BlockSource source(text);
   std::size_t i = 0;
   while (i < size) {
-    const std::size_t left = size - i;
-    const unsigned char* p = bytes + i;
-    Mask present = kAllBytes;
-    if (left < kBlockReach) {
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p, left);
-      p = tail;
-      if (left < kBlockBytes) present = (Mask{1} << left) - 1;
-    }
+    Mask present = 0;
+    const unsigned char* p = source.At(i, present);
     Block block;
     if (ReadBlock(p, present, block)) {
       // Controls take no cell.

@@ -128,16 +128,17 @@ std::string ReferenceWrapCells(std::string_view text, std::size_t width, std::ve
   return std::string(text);
 }
 
-// Wraps random texts made of `alphabet` both ways and compares the lines.
-void ExpectWrapsAsCharacterByCharacter(const std::vector<std::string>& alphabet, int maxLength, int runs,
-                                       unsigned seed) {
+// Wraps random texts made of `alphabet` (fewer than maxLength pieces) at
+// widths from 2 to 1 + widths both ways and compares the lines.
+void ExpectWrapsAsCharacterByCharacter(const std::vector<std::string>& alphabet, unsigned maxLength,
+                                       unsigned widths, int runs, unsigned seed) {
   std::mt19937 random(seed);
   for (int run = 0; run < runs; ++run) {
     std::string text;
-    const int length = static_cast<int>(random() % static_cast<unsigned>(maxLength));
-    for (int k = 0; k < length; ++k)
+    const auto length = static_cast<unsigned>(random() % maxLength);
+    for (unsigned k = 0; k < length; ++k)
       text += alphabet[random() % alphabet.size()];
-    const std::size_t width = 2 + random() % 30; // a cut after width - 1 needs two
+    const std::size_t width = 2 + random() % widths; // a cut after width - 1 needs two
     const bool more = random() % 4 == 0;
     std::vector<std::string> expected, got;
     const std::string expectedRest = ReferenceWrapCells(text, width, expected, more);
@@ -179,8 +180,8 @@ TEST(ColumnWrap, LongLinesWrapAsCharacterByCharacter) {
   for (int copies = 0; copies < 12; ++copies)
     alphabet.insert(alphabet.end(), common.begin(), common.end());
   alphabet.insert(alphabet.end(), rare.begin(), rare.end());
-  ExpectWrapsAsCharacterByCharacter(common, 120, 3000, 11);
-  ExpectWrapsAsCharacterByCharacter(alphabet, 120, 8000, 12);
+  ExpectWrapsAsCharacterByCharacter(common, 120, 30, 3000, 11);
+  ExpectWrapsAsCharacterByCharacter(alphabet, 120, 30, 8000, 12);
 }
 
 TEST(ColumnWrap, CellsWrapAsCharacterByCharacter) {
@@ -202,27 +203,7 @@ TEST(ColumnWrap, CellsWrapAsCharacterByCharacter) {
                                              "\xE2\x80\x8D",
                                              "\xF0\x9F\x91\x8D",
                                              "\xCC\x81"};
-  std::mt19937 random(7);
-  for (int run = 0; run < 20000; ++run) {
-    std::string text;
-    const int length = static_cast<int>(random() % 40);
-    for (int k = 0; k < length; ++k)
-      text += alphabet[random() % alphabet.size()];
-    const std::size_t width = 2 + random() % 12; // a cut after width - 1 needs two
-    const bool more = random() % 4 == 0;
-    std::vector<std::string> expected, got;
-    const std::string expectedRest = ReferenceWrapCells(text, width, expected, more);
-    std::string rest;
-    WrapText(
-        text, width,
-        [&](std::string_view p) {
-          got.emplace_back(p);
-          if (got.size() > text.size() + 1) throw std::runtime_error("no end: " + text);
-        },
-        rest, more, true);
-    ASSERT_EQ(got, expected) << text << " / " << width;
-    ASSERT_EQ(rest, expectedRest) << text << " / " << width;
-  }
+  ExpectWrapsAsCharacterByCharacter(alphabet, 40, 12, 20000, 7);
 }
 
 TEST(ColumnWrap, CarriedRemainderGetsItsBlanks) {
