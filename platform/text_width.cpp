@@ -781,12 +781,11 @@ BreakSet::BreakSet(std::string_view bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x80 || after[b]) continue;
     after[b] = true;
-    if (listed < kListed) list[listed] = b;
+    if (listed < kListed) std::memset(splat[listed], b, sizeof splat[listed]);
     ++listed;
   }
-  // Each listed byte 16 times, the first one in the places left.
-  for (std::size_t k = 0; k < kListed; ++k)
-    std::memset(splat[k], k < listed ? list[k] : list[0], sizeof splat[k]);
+  for (std::size_t k = listed; k < kListed; ++k)
+    std::memcpy(splat[k], splat[0], sizeof splat[k]);
 }
 
 namespace {
@@ -802,7 +801,7 @@ __attribute__((always_inline)) inline CellFit FitCellsWith(std::string_view text
   // The common characters are measured a block at a time; any block of
   // other characters, one by one. The last bytes are measured in a copy
   // that zeros follow.
-  const bool blocks = breaks.listed <= BreakSet::kListed;
+  const bool blocks = breaks.listed > 0 && breaks.listed <= BreakSet::kListed;
   const auto* breakBytes = reinterpret_cast<const __m128i*>(breaks.splat);
   BlockSource source(text);
   while (blocks && s.cells < width && s.i < size) {

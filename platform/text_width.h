@@ -77,8 +77,9 @@ struct BreakSet {
   static constexpr std::size_t kListed = 8;
   explicit BreakSet(std::string_view bytes);
   bool after[128] = {};
-  unsigned char list[kListed] = {};
-  std::size_t listed = 0; // more than kListed: the table alone is used
+  std::size_t listed = 0; // how many; none or more than kListed: the table alone is used
+  // Each of the first kListed 16 times (the first again in the rows left),
+  // for measuring 16 bytes at once.
   alignas(16) unsigned char splat[kListed][16] = {};
 };
 // Measures the characters at the start of a UTF-8 text as long as they fit

@@ -172,6 +172,26 @@ TEST(TextWidth, LongTextsAddUpCharacterByCharacter) {
   }
 }
 
+// The places to break are those of the set given, however many bytes it
+// lists; with none, a line has no place to break, not even at a zero byte.
+TEST(TextWidth, LinesBreakAfterTheBytesOfTheirSetOnly) {
+  const std::string text = std::string("ab\0cd;ef\0gh.ij", 14) + "kl;mn.op\xC3\xA9qr;st.uv\xC3\xA9wx;yz.01;23.45;67.89 and more";
+  ASSERT_GT(text.size(), 60u); // measured in blocks
+  const platform::BreakSet none("");
+  const platform::CellFit plain = platform::FitCells(text, 40, none);
+  EXPECT_TRUE(plain.full);
+  EXPECT_FALSE(plain.canBreak);
+  const platform::BreakSet many(";.-/ \b\n\f\r,:");
+  const platform::CellFit fit = platform::FitCells(text, 40, many);
+  ASSERT_TRUE(fit.canBreak);
+  std::size_t expected = 0;
+  for (std::size_t i = 0; i < fit.lastEnd; ++i)
+    if (text[i] == ';' || text[i] == '.') expected = i + 1;
+  EXPECT_EQ(fit.breakAt, expected);
+  const platform::BreakSet two(";.");
+  EXPECT_EQ(platform::FitCells(text, 40, two).breakAt, expected);
+}
+
 // A buffer used again for another line, as a reader does: the character
 // measured after a cluster of the first text is not taken for what now
 // stands at its place.
