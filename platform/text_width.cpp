@@ -99,6 +99,37 @@ TextEncoding ClassifyText(std::string_view text, bool complete) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   for (;;) {
+#if defined(__SSE2__)
+    // 16 bytes at a time while they hold only ASCII and the common forms
+    // (two bytes led by C2-DF, three led by E1-EC or EE-EF), each lead's
+    // continuation bytes all there are; anything else is checked below.
+    while (i + 18 <= size) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if (nonAscii == 0) {
+        i += 16;
+        continue;
+      }
+      const auto atLeast = [&](int b) {
+        const __m128i bound = _mm_set1_epi8(static_cast<char>(b));
+        return _mm_cmpeq_epi8(_mm_max_epu8(v, bound), v);
+      };
+      const __m128i top = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
+      const auto cont =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0x80)))));
+      const auto two = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(atLeast(0xE0), atLeast(0xC2))));
+      const __m128i threeBytes = _mm_andnot_si128(
+          _mm_or_si128(atLeast(0xF0), _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED)))), atLeast(0xE1));
+      const auto three = static_cast<unsigned>(_mm_movemask_epi8(threeBytes));
+      if ((nonAscii & ~cont & ~(two | three)) != 0) break;
+      const unsigned claimed = (two << 1) | (three << 1) | (three << 2);
+      const unsigned after = static_cast<unsigned>((p[i + 16] & 0xC0) == 0x80) << 16 |
+                             static_cast<unsigned>((p[i + 17] & 0xC0) == 0x80) << 17;
+      if (claimed != (cont | (claimed & after))) break;
+      multiByte = true;
+      i += 16 + ((claimed >> 17) != 0 ? 2 : (claimed >> 16));
+    }
+#endif
     i = SkipAscii(p, i, size);
     if (i == size) break;
     // A run of sequences, the common two- and three-byte forms inline.

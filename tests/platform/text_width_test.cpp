@@ -61,6 +61,16 @@ TEST(TextWidth, FilesReadInPartsAreClassifiedAsWhole) {
       const std::size_t pick = random() % 400 == 0 ? random() % pieces.size() : random() % 6;
       bytes += pieces[pick];
     }
+    // The bytes sequence by sequence: valid UTF-8 with a multi-byte
+    // sequence, code page 437 at the first invalid one, or plain ASCII.
+    TextEncoding expected = TextEncoding::ascii;
+    for (std::size_t i = 0; i < bytes.size() && expected != TextEncoding::cp437;) {
+      const std::size_t n = static_cast<unsigned char>(bytes[i]) < 0x80 ? 1 : platform::SequenceLength(bytes, i);
+      if (n > 1) expected = TextEncoding::utf8;
+      if (n == 0) expected = TextEncoding::cp437;
+      i += n;
+    }
+    ASSERT_EQ(platform::ClassifyText(bytes), expected) << run;
     WriteFile("in.txt", bytes);
     const TextEncoding whole = platform::ClassifyFile("in.txt", UINT64_MAX);
     ++seen[static_cast<int>(whole)];
@@ -70,6 +80,25 @@ TEST(TextWidth, FilesReadInPartsAreClassifiedAsWhole) {
   // Each kind came up.
   EXPECT_GT(seen[static_cast<int>(TextEncoding::utf8)], 10);
   EXPECT_GT(seen[static_cast<int>(TextEncoding::cp437)], 10);
+}
+
+// Each sequence at every place of a longer text, which is read many bytes
+// at a time: a fault is found wherever it stands, a valid one is taken.
+TEST(TextWidth, SequencesAreClassifiedAtEveryPlace) {
+  const char* const faults[] = {"\xE6", "\xE6\x9D", "\xC3", "\xC0\xAF", "\xC1\xBF", "\xED\xA0\x80",
+                                "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                                "\x80", "\xBF", "\xFF", "\xC3\xA9\xA9", "\xE6\x9D\xB1\x80"};
+  const char* const valid[] = {"\xC3\xA9", "\xDF\xBF", "\xE6\x9D\xB1", "\xEF\xBF\xBD", "\xED\x9F\xBF",
+                               "\xE0\xA0\x80", "\xF0\x9F\x8E\xAC", "\xF4\x8F\xBF\xBF"};
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (const std::string& end : {std::string(), std::string("a"), std::string(40, 'a'), "\xC3\xA9" + std::string(40, 'b')}) {
+      const std::string before(at, 'x');
+      for (const char* fault : faults)
+        EXPECT_EQ(platform::ClassifyText(before + fault + end), TextEncoding::cp437) << at << " " << fault;
+      for (const char* sequence : valid)
+        EXPECT_EQ(platform::ClassifyText(before + sequence + end), TextEncoding::utf8) << at << " " << sequence;
+    }
+  }
 }
 
 TEST(TextWidth, CellsOfClustersAndUpperCase) {
