@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/script_warnings.h"
 #include "platform/text_width.h"
 
 namespace formatter {
@@ -51,6 +52,8 @@ struct SplitState {
   bool descriptionPending = false; // scene sort: a scene opened on an AUDIO line
   std::string sourcePath;          // the file being read (changes with a chain)
   std::string sourceName;          // name and extension of the file first selected
+  // What the split found worth telling the writer; it changes no output.
+  ScriptWarnings warnings;
 };
 
 // Where an output goes. The words the option screens show for it live on

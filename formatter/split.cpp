@@ -1,11 +1,15 @@
 #include "formatter/split.h"
 
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "formatter/column_wrap.h"
 #include "formatter/dot_commands.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
+#include "platform/dos_path.h"
+#include "platform/page_grid.h"
 
 namespace formatter {
 
@@ -25,11 +29,23 @@ std::string Stored(std::string text, bool utf8) {
   return text;
 }
 
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The printer codes of .PR1 and .PR2 may hold any byte on purpose.
+bool IsPrinterCodeLine(std::string_view line) {
+  const std::string_view trimmed = TrimLeading(line);
+  return trimmed.size() >= 3 && trimmed[0] == '.' && (trimmed[1] == 'P' || trimmed[1] == 'p') &&
+         (trimmed[2] == 'R' || trimmed[2] == 'r');
+}
+
 class ColumnSplit {
 public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
-        left_(left), right_(right), chain_(source.Path()), bodyStarted_(c.bodyStarted) {}
+        left_(left), right_(right), chain_(source.Path()), bodyStarted_(c.bodyStarted),
+        warnings_(c.split.warnings), fileName_(c.split.sourcePath) {}
 
   SplitResult Run();
 
@@ -60,6 +76,21 @@ private:
   std::string_view ColumnHeading(const DotLine& dot) const {
     return Utf8() ? CutVisible(dot.Argument(5), 80, true) : dot.Argument(5, 80);
   }
+  // Warnings: they change nothing that is written.
+  void Warn(WarningKind kind, std::string part0 = {}, std::string part1 = {}, std::string part2 = {}) {
+    warnings_.Add(kind, fileName_, lineInFile_, std::move(part0), std::move(part1), std::move(part2));
+  }
+  void CheckControlBytes(std::string_view text) {
+    if (controlBytesTold_) return;
+    const std::size_t at = FindControlByte(text);
+    if (at != std::string_view::npos) WarnControlByte(text, static_cast<unsigned char>(text[at]));
+  }
+  void WarnControlByte(std::string_view text, unsigned char byte);
+  // `argument` as the script gives it, `kept` what the settings keep of it.
+  void CheckCut(const char* what, std::size_t limit, std::string_view argument, std::string_view kept);
+  void CheckPdfType();
+  void CheckEarlyEnd();
+  void FileRead();
   WorkFileWriter& FileOf(char column) { return column == 'A' ? right_ : left_; }
   std::int64_t& CountOf(char column) { return column == 'A' ? st_.rightCount : st_.leftCount; }
 
@@ -75,6 +106,11 @@ private:
   std::string piece_;  // the next piece of a long line
   SourceChain chain_;
   const std::function<void()>& bodyStarted_;
+  ScriptWarnings& warnings_;
+  std::string fileName_;          // the file being read, as the warnings name it
+  std::uint64_t lineInFile_ = 0;  // its line being processed, from 1
+  bool inComment_ = false;        // the lines of a .CO block are never printed
+  bool controlBytesTold_ = false; // a warning a line at most
 };
 
 SplitResult ColumnSplit::Run() {
@@ -92,6 +128,8 @@ SplitResult ColumnSplit::Run() {
   }
   if (!st_.pendingText.empty()) FlushPending();
   BalanceColumns();
+  CheckEarlyEnd();
+  FileRead();
   source_.Close();
   if (s_.encoding.replaced > 0)
     events_.Notice(NoticeKind::charactersReplaced, ReplacedCharactersNotice(s_.encoding.replaced));
@@ -101,8 +139,49 @@ SplitResult ColumnSplit::Run() {
 void ColumnSplit::ReadSourceLine(std::string& line) {
   source_.ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
   ++out_.progressCount;
+  ++lineInFile_;
+  controlBytesTold_ = inComment_;
+  CheckControlBytes(line);
   events_.ShowProgress(out_.progressCount);
 }
+
+void ColumnSplit::WarnControlByte(std::string_view text, unsigned char byte) {
+  controlBytesTold_ = true;
+  // A long line's later pieces are not its start: only the first piece can
+  // be a printer-code line.
+  if (text.data() != piece_.data() && IsPrinterCodeLine(text)) return;
+  Warn(WarningKind::controlByte, std::to_string(byte), ControlByteName(byte));
+}
+
+void ColumnSplit::CheckCut(const char* what, std::size_t limit, std::string_view argument,
+                           std::string_view kept) {
+  if (kept.size() >= argument.size()) return;
+  Warn(WarningKind::textCut, what, std::to_string(limit), QuoteScriptText(argument.substr(kept.size()), Utf8(), 30));
+}
+
+// As the PDF draws the page: the page length's lines in 80 columns, as large
+// as fits the paper's printable area.
+void ColumnSplit::CheckPdfType() {
+  const double size = platform::PageGridTypeSize(warnings_.pdfPrintableWidth, warnings_.pdfPrintableHeight,
+                                                 s_.pageLength, platform::kMonospaceAdvance);
+  if (size >= kSmallestPdfType) return;
+  char points[16];
+  std::snprintf(points, sizeof points, "%.1f", std::floor(size * 10) / 10);
+  Warn(WarningKind::smallPdfType, std::to_string(s_.pageLength), points, warnings_.pdfPaperName);
+}
+
+void ColumnSplit::CheckEarlyEnd() {
+  const platform::TextReader::TextAfterEnd after = source_.TextAfterCtrlZ();
+  if (after.bytes == 0) return;
+  const std::uint64_t line = lineInFile_ + (after.inLine ? 0 : 1);
+  warnings_.Add(WarningKind::earlyEnd, fileName_, line, std::to_string(after.bytes));
+}
+
+// A file has been read to its end, or to the chain that leaves it. The
+// reader will list the places of the bytes that were not UTF-8 in a UTF-8
+// file; they are to be told here as WarningKind::invalidByte, each at its
+// own line.
+void ColumnSplit::FileRead() {}
 
 ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   st_.switchLine = false;
@@ -110,6 +189,9 @@ ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   const std::string_view trimmed = TrimBlanks(raw);
   const DotLine dot = ReadDotLine(trimmed);
   if (dot.command == DotCommand::none) {
+    if (trimmed.size() >= 2 && trimmed[0] == '.' && IsLetter(trimmed[1]))
+      Warn(WarningKind::unknownCommand,
+           QuoteScriptText(trimmed.substr(0, trimmed.size() >= 3 && !IsBlank(trimmed[2]) ? 3 : 2), Utf8()));
     HandleText(trimmed); // an unknown command is text, dot included
     return Next::read;
   }
@@ -197,6 +279,7 @@ void ColumnSplit::HandleText(std::string_view input) {
 void ColumnSplit::ContinueText() {
   while (source_.LineContinues()) {
     source_.ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+    CheckControlBytes(piece_);
     const bool more = source_.LineContinues();
     joined_.assign(st_.pendingText);
     joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
@@ -280,18 +363,27 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     return Chain(dot.line);
   case DotCommand::heading:
     s_.heading = Stored(CutHeadingText(dot.Argument(5), 65, Utf8()), Utf8());
+    CheckCut(".HE heading", 65, dot.Argument(5), s_.heading);
     break;
-  case DotCommand::datedHeading:
-    if (auto heading = DatedHeading(dot, CutHeadingText(dot.Argument(6), 44, Utf8()), Utf8()))
+  case DotCommand::datedHeading: {
+    const std::string text = CutHeadingText(dot.Argument(6), 44, Utf8());
+    if (auto heading = DatedHeading(dot, text, Utf8())) {
       s_.heading = *heading;
+      CheckCut(".HD heading", 44, dot.Argument(6), text);
+    }
     break;
+  }
   case DotCommand::titleLine:
-    if (auto index = TitleIndex(dot))
-      s_.titleLines[*index] =
-          Stored(std::string(TrimTrailing(CutHeadingText(dot.Argument(6), 75, Utf8()))), Utf8());
+    if (auto index = TitleIndex(dot)) {
+      const std::string kept = Stored(CutHeadingText(dot.Argument(6), 75, Utf8()), Utf8());
+      s_.titleLines[*index] = std::string(TrimTrailing(kept));
+      static constexpr const char* kTitles[] = {".TL1 title", ".TL2 title", ".TL3 title"};
+      CheckCut(kTitles[*index], 75, dot.Argument(6), kept);
+    }
     break;
   case DotCommand::pageLength:
     SetPageLength(dot, s_, 14);
+    CheckPdfType();
     break;
   case DotCommand::linesPerPage:
     SetLinesPerPage(dot, s_);
@@ -316,9 +408,11 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     break;
   case DotCommand::leftHeading:
     s_.leftHeading = std::string(TrimBlanks(ColumnHeading(dot)));
+    CheckCut(".LH column heading", 80, dot.Argument(5), ColumnHeading(dot));
     break;
   case DotCommand::rightHeading:
     s_.rightHeading = std::string(TrimBlanks(ColumnHeading(dot)));
+    CheckCut(".RH column heading", 80, dot.Argument(5), ColumnHeading(dot));
     break;
   case DotCommand::none:
   case DotCommand::columnSwitch:
@@ -343,6 +437,7 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
       carry = std::string(WrapView(carry, 70, emit, true, Utf8()));
       source_.ReadPiece(piece_, platform::TextReader::kPieceSize,
                         platform::TextReader::PieceEnd::beforeBlank);
+      CheckControlBytes(piece_);
       carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
     }
     carry = CarryRemainder(WrapText(carry, 70, emit, Utf8()));
@@ -363,9 +458,16 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
 ColumnSplit::Next ColumnSplit::CommentBlock(std::string& line) {
   for (;;) {
     if (source_.AtEnd()) return Next::endOfSource;
+    inComment_ = true;
     ReadSourceLine(line);
+    inComment_ = false;
     line = std::string(TrimBlanks(line));
     if (!line.empty() && line[0] != '.') continue;
+    if (!line.empty()) {
+      // The line that ends the comment is read again as a command.
+      controlBytesTold_ = false;
+      CheckControlBytes(line);
+    }
     if (line.empty() && st_.blockStart) continue;
     st_.blockStart = true;
     return Next::again;
@@ -388,18 +490,50 @@ ColumnSplit::Next ColumnSplit::NewPage(std::string& line) {
 }
 
 ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
+  FileRead();
   ChainStep step = chain_.Follow(line, source_);
   if (step.result != ChainResult::followed) {
+    if (step.result == ChainResult::refused)
+      Warn(WarningKind::chainRefused, QuoteScriptText(platform::DosBaseName(step.name), Utf8()));
+    else
+      Warn(WarningKind::chainMissing, QuoteScriptText(step.name, Utf8()));
     events_.Notice(step.result == ChainResult::refused ? NoticeKind::chainRefused : NoticeKind::chainMissing,
                    step.message);
     return Next::abandon;
   }
   events_.Chaining(step.name);
   st_.sourcePath = step.name;
+  fileName_ = step.name;
+  lineInFile_ = 0;
   return Next::read;
 }
 
 } // namespace
+
+namespace {
+class DiscardedBytes : public platform::ByteSink {
+public:
+  void Take(std::string_view) override {}
+  void TakeCodes(std::string_view) override {}
+};
+} // namespace
+
+SplitResult CheckScript(ScriptSettings& settings, SplitState& split, platform::TextReader& source) {
+  DiscardedBytes nowhere;
+  platform::TextWriter leftOut;
+  platform::TextWriter rightOut;
+  leftOut.AttachSink(nowhere, "");
+  rightOut.AttachSink(nowhere, "");
+  WorkFileWriter left(leftOut);
+  WorkFileWriter right(rightOut);
+  OutputSettings output;
+  SceneTable scenes;
+  SplitContext context{settings, split, output, scenes, SilentEvents()};
+  const SplitResult result = SplitColumns(context, source, left, right);
+  leftOut.Close();
+  rightOut.Close();
+  return result;
+}
 
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right) {

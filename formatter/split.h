@@ -36,4 +36,9 @@ enum class SplitResult {
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right);
 
+// Reads the open `source` (and its chain) as SplitColumns does and writes
+// nothing: what it finds is in split.warnings, a chain that fails among
+// them. `split` starts as a run's does (sourcePath naming the source).
+SplitResult CheckScript(ScriptSettings& settings, SplitState& split, platform::TextReader& source);
+
 } // namespace formatter

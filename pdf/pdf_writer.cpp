@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
+#include "platform/page_grid.h"
 #include "platform/text_width.h"
 
 namespace pdf {
@@ -23,12 +24,10 @@ namespace {
 
 constexpr double kPointsPerInch = 72.0;
 constexpr double kMargin = kPointsPerInch / 2;
-constexpr int kGridColumns = 80;
-// The grid the pages were made for: 12-point type, 10 characters and 6 lines
-// an inch. The grid is never drawn larger.
-constexpr double kCellWidth = kPointsPerInch / 10;
+constexpr int kGridColumns = platform::kPageGridColumns;
+constexpr double kCellWidth = platform::kPageGridCellWidth;
 constexpr double kLineHeight = kPointsPerInch / 6;
-constexpr double kFontSize = 12.0;
+constexpr double kFontSize = platform::kPageGridFontSize;
 // The size at which the font's advance is measured.
 constexpr double kProbeSize = 1000.0;
 constexpr platform::ErrorPlace kPlace{12, 1};
@@ -192,11 +191,7 @@ void PdfWriter::LayOut() {
   // apart and characters each other without a correction for every one of
   // them. Sizes on whole 256ths of a point, as cairo holds positions: every
   // row then stands the same distance below the one before it.
-  const double size =
-      std::floor(std::min({kFontSize, kCellWidth / advance, printableWidth / (kGridColumns * advance),
-                           printableHeight / settings_.gridLines}) *
-                 256) /
-      256;
+  const double size = platform::PageGridTypeSize(printableWidth, printableHeight, settings_.gridLines, advance);
   const auto fixed = [](double points) { return std::floor(points * 256) / 256; };
   d.scale = size / kFontSize;
   d.lineHeight = size;

@@ -174,6 +174,30 @@ bool TextReader::AtEndSlow() {
   return buffer_[pos_] == kCtrlZ;
 }
 
+TextReader::TextAfterEnd TextReader::TextAfterCtrlZ() {
+  TextAfterEnd after;
+  if (fd_ < 0 || !AtEnd() || pos_ >= end_ || buffer_[pos_] != kCtrlZ) return after;
+  const std::uint64_t at = Position();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= at + 1) return after;
+  char chunk[4096];
+  bool text = false;
+  for (std::uint64_t offset = at + 1; !text;) {
+    const ssize_t got = ::pread(fd_, chunk, sizeof chunk, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got && !text; ++i) {
+      const char c = chunk[i];
+      text = !(c == kCtrlZ || c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f');
+    }
+    offset += static_cast<std::uint64_t>(got);
+  }
+  if (!text) return after;
+  after.bytes = static_cast<std::uint64_t>(st.st_size) - at - 1;
+  after.inLine = at > textStart_ && !IsLineEnd(ByteAt(at - 1));
+  return after;
+}
+
 bool TextReader::ReadLineBytes(std::string& line, std::size_t maxLength) {
   if (AtEnd()) {
     line.clear();

@@ -82,6 +82,16 @@ public:
     return pos_ < end_ ? buffer_[pos_] == 26 : AtEndSlow();
   }
 
+  // Once AtEnd() is true: what a Ctrl-Z left unread. `bytes` counts the
+  // bytes after it, 0 when only blanks, line ends and Ctrl-Z follow (a DOS
+  // file ends that way) or when the text ran to the end of the file;
+  // `inLine` says whether the Ctrl-Z stood after text on its line.
+  struct TextAfterEnd {
+    std::uint64_t bytes = 0;
+    bool inLine = false;
+  };
+  TextAfterEnd TextAfterCtrlZ();
+
   // Reads the next line without its line end, keeping at most `maxLength`
   // bytes. Returns false, with `line` empty, at the end of the text.
   bool ReadLine(std::string& line, std::size_t maxLength = std::string::npos) {

@@ -47,6 +47,40 @@ public:
   }
 };
 
+// The PDF's paper, for the warning of a page whose type would be too small.
+void SetWarningPaper(formatter::ScriptWarnings& warnings, pdf::Paper paper) {
+  const pdf::PaperSize size = pdf::SizeOf(paper);
+  warnings.pdfPrintableWidth = size.width - 72;
+  warnings.pdfPrintableHeight = size.height - 72;
+  warnings.pdfPaperName = paper == pdf::Paper::a4 ? "A4" : "Letter";
+}
+
+void PrintWarnings(const formatter::ScriptWarnings& warnings, std::ostream& out, bool withNotices) {
+  for (const formatter::ScriptWarning& warning : warnings.List())
+    if (withNotices || !formatter::FormOf(warning.kind).toldAsNotice)
+      out << formatter::DescribeWarning(warning) << '\n';
+  if (const std::string more = formatter::DroppedWarningsLine(warnings); !more.empty()) out << more << '\n';
+}
+
+// The script's warnings go to standard error once the run is over, however
+// it ends, unless -q; what a notice of the run has said is not said again.
+class WarningsAtEnd {
+public:
+  WarningsAtEnd(formatter::ScriptWarnings& warnings, const BatchOptions& options)
+      : warnings_(warnings), quiet_(options.quiet) {
+    SetWarningPaper(warnings, options.paper);
+  }
+  ~WarningsAtEnd() {
+    if (!quiet_) PrintWarnings(warnings_, std::cerr, false);
+  }
+  WarningsAtEnd(const WarningsAtEnd&) = delete;
+  WarningsAtEnd& operator=(const WarningsAtEnd&) = delete;
+
+private:
+  const formatter::ScriptWarnings& warnings_;
+  bool quiet_;
+};
+
 extern "C" void OnTerminationSignal(int signal) {
   platform::UnlinkTempFilesSignalSafe();
   ::_exit(128 + signal);
@@ -196,6 +230,18 @@ bool OpenTarget(BatchOutput& target, const std::string& outputPath, const BatchO
   return true;
 }
 
+// Reads the script at `path` (the SOURCE as the file system names it) for
+// its warnings alone. False when it cannot be opened.
+bool CheckSource(const BatchOptions& options, const std::string& path, formatter::SplitState& split) {
+  platform::TextReader source;
+  if (!source.Open(path)) return false;
+  formatter::ScriptSettings settings;
+  split.sourcePath = options.source;
+  split.sourceName = SourceTitle(options);
+  formatter::CheckScript(settings, split, source);
+  return true;
+}
+
 int RunTwoColumn(const BatchOptions& options) {
   formatter::ScriptSettings settings;
   formatter::SplitState split;
@@ -203,6 +249,7 @@ int RunTwoColumn(const BatchOptions& options) {
   formatter::SceneTable scenes;
   BatchEvents events;
   formatter::TwoColumnJob job(settings, split, output, scenes, events);
+  const WarningsAtEnd warnings(split.warnings, options);
 
   platform::TextReader source;
   const BatchPaths paths = ResolvePaths(options, "TWO", source);
@@ -266,6 +313,12 @@ int RunPrompter(const BatchOptions& options) {
   settings.lineSpacing = options.spacing;
   settings.acrossPerfs = options.acrossPerfs;
 
+  // The prompter reads the script in passes of its own: a check pass finds
+  // what the split would warn of.
+  formatter::SplitState checked;
+  const WarningsAtEnd warnings(checked.warnings, options);
+  if (!options.quiet) CheckSource(options, paths.source, checked);
+
   BatchOutput target;
   if (!OpenTarget(target, paths.output, options, &script)) return 1;
   prompter::PrompterContext context{script, settings, header, target.Name(), events};
@@ -292,6 +345,7 @@ int RunSceneSort(const BatchOptions& options) {
 
   split.sourcePath = options.source;
   split.sourceName = SourceTitle(options);
+  const WarningsAtEnd warnings(split.warnings, options);
   scenesort::SceneSortData data; // deletes every temporary file of the sort on the way out
   scenesort::PrepareContext prepare{settings, split, output, events};
   if (scenesort::PrepareSceneSort(prepare, source, data) != scenesort::PrepareResult::completed) return 1;
@@ -303,6 +357,21 @@ int RunSceneSort(const BatchOptions& options) {
   const scenesort::ListingResult result = scenesort::RunSceneSortOutput(listing, data, target.Writer());
   return FinishOutput(target, EndOf(result, scenesort::ListingResult::endedBeforeStartPage),
                       kSortListEndsBeforeStartPage.data());
+}
+
+// --check: the script's warnings on standard output, nothing written.
+// Exit status 0 when there is none, 1 when there are (or the script cannot
+// be read).
+int RunCheck(const BatchOptions& options) {
+  formatter::SplitState split;
+  SetWarningPaper(split.warnings, options.paper);
+  if (!CheckSource(options, platform::ResolveDosPath(options.source), split)) {
+    Say("can't read " + options.source + ": " + std::strerror(errno));
+    return 1;
+  }
+  PrintWarnings(split.warnings, std::cout, true);
+  std::cout.flush();
+  return split.warnings.Empty() ? 0 : 1;
 }
 
 // The bytes the printer port receives when the interactive program prints an
@@ -340,6 +409,10 @@ int RunLive(const BatchOptions& options) {
         ") cannot place the cursor, and the live prompter needs one that can");
     return 1;
   }
+  // Told once the terminal is back, as standard error cannot be seen before.
+  formatter::SplitState checked;
+  const WarningsAtEnd warnings(checked.warnings, options);
+  if (!options.quiet) CheckSource(options, sourcePath, checked);
   prompter::LiveSource source;
   source.lineSpacing = options.spacing;
   BatchEvents events;
@@ -377,6 +450,7 @@ void PrintHelp() {
                "  each also with [--pdf] [--paper letter|a4]\n"
                "       folioframe --prompt SOURCE [--spacing single|double|triple] [--start-scene N]\n"
                "                  [--speed WPM | --duration MM:SS]\n"
+               "       folioframe --check SOURCE [--paper letter|a4]\n"
                "\n"
                "Without arguments, folioframe starts the interactive program; the single\n"
                "argument C or M chooses the colour or monochrome display and skips the\n"
@@ -431,6 +505,15 @@ void PrintHelp() {
                "moves the text by hand; Q leaves (while scrolling, press it twice within two\n"
                "seconds). Mirroring is left to the prompter monitor's own setting.\n"
                "\n"
+               "The script check, --check SOURCE, reads SOURCE and its chain, writes nothing\n"
+               "and lists on standard output, one line each as FILE:LINE: message, what a\n"
+               "writer would want to know: unknown dot commands, headings and titles cut at\n"
+               "their limit, a .CH file missing, control bytes, a Ctrl-Z that ends the text\n"
+               "early, a .PL that makes the PDF's type smaller than 6 pt (on --paper). Exit\n"
+               "status 0 when there is nothing to tell, 1 when there is. The other runs of a\n"
+               "script tell the same on standard error after the run;\n"
+               "  -q, --quiet          leaves them out\n"
+               "\n"
                "  --help               show this help\n"
                "  --version            show the version\n"
                "\n"
@@ -470,7 +553,7 @@ int RunBatch(int argc, char** argv) {
   InstallSignalCleanup();
   const BatchOptions& options = command.options;
   // A PDF that cannot be drawn is known before anything is read or written.
-  if (std::string why; options.mode != BatchMode::live && MakesPdf(options) && !pdf::PdfModuleLoads(why)) {
+  if (std::string why; options.mode != BatchMode::live && options.mode != BatchMode::check && MakesPdf(options) && !pdf::PdfModuleLoads(why)) {
     Say(why);
     return 1;
   }
@@ -484,6 +567,8 @@ int RunBatch(int argc, char** argv) {
       return RunPrintFile(options);
     case BatchMode::live:
       return RunLive(options);
+    case BatchMode::check:
+      return RunCheck(options);
     default:
       return RunTwoColumn(options);
     }

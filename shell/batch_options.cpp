@@ -22,9 +22,11 @@ enum ModeSet : unsigned {
   kSceneSort = 1u << 2,
   kPrintFile = 1u << 3,
   kLive = 1u << 4, // the live prompter: on the terminal, no output file
+  kCheck = 1u << 5, // the script's warnings alone
   kPaged = kTwoColumn | kSceneSort,
   kOutputs = kTwoColumn | kPrompter | kSceneSort | kPrintFile,
-  kEveryMode = kOutputs | kLive,
+  kScripts = kTwoColumn | kPrompter | kSceneSort | kLive, // read a script and warn
+  kEveryMode = kOutputs | kLive | kCheck,
 };
 
 unsigned Bit(BatchMode mode) {
@@ -39,6 +41,8 @@ unsigned Bit(BatchMode mode) {
     return kPrintFile;
   case BatchMode::live:
     return kLive;
+  case BatchMode::check:
+    return kCheck;
   case BatchMode::none:
     break;
   }
@@ -129,6 +133,11 @@ UsageError SetPdf(const OptionValue&, BatchOptions& options) {
 UsageError SetPaper(const OptionValue& value, BatchOptions& options) {
   if (pdf::ParsePaper(value.text, options.paper)) return {};
   return "invalid value for " + value.option + ": '" + value.text + "' (letter or a4)";
+}
+
+UsageError SetQuiet(const OptionValue&, BatchOptions& options) {
+  options.quiet = true;
+  return {};
 }
 
 UsageError SetFormatted(const OptionValue&, BatchOptions& options) {
@@ -259,10 +268,12 @@ const OptionSpec kOptions[] = {
     {"--scene-sort", nullptr, chooseMode, kEveryMode, BatchMode::sceneSort},
     {"--print-file", nullptr, chooseMode, kEveryMode, BatchMode::printFile},
     {"--prompt", nullptr, chooseMode, kEveryMode, BatchMode::live},
+    {"--check", nullptr, chooseMode, kEveryMode, BatchMode::check},
+    {"--quiet", "-q", flag, kScripts, kNoMode, SetQuiet},
     {"--output", "-o", value, kOutputs, kNoMode, SetOutput},
     {"--printer", nullptr, flag, kOutputs, kNoMode, SetPrinter},
     {"--pdf", nullptr, flag, kOutputs, kNoMode, SetPdf},
-    {"--paper", nullptr, value, kOutputs, kNoMode, SetPaper},
+    {"--paper", nullptr, value, kOutputs | kCheck, kNoMode, SetPaper},
     {"--copies", nullptr, value, kOutputs, kNoMode, SetCopies},
     {"--formatted", nullptr, flag, kPrintFile, kNoMode, SetFormatted},
     {"--start-page", nullptr, value, kPaged, kNoMode, SetStartPage},
@@ -402,7 +413,7 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
   BatchOptions& options = command.options;
   if (options.mode == BatchMode::none) {
     command.error =
-        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file or --prompt";
+        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file, --prompt or --check";
     return command;
   }
   for (const GivenOption& given : scan.given) {

@@ -16,7 +16,7 @@
 
 namespace shell {
 
-enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile, live };
+enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile, live, check };
 
 struct BatchOptions {
   BatchMode mode = BatchMode::none;
@@ -28,6 +28,7 @@ struct BatchOptions {
   bool pdf = false; // --pdf; an OUTPUT ending in ".pdf" also makes a PDF
   pdf::Paper paper = pdf::DefaultPaper();
   bool formatted = false; // print-file: a file that has its pages
+  bool quiet = false;     // -q: the script's warnings are not told
   int copies = 1;
   // Two-column and scene sort.
   int startPage = 1;
