@@ -458,3 +458,48 @@ TEST(Batch, TheLivePrompterRefusesWhatItCannotShow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Batch, CheckListsWarningsAndWritesNothing) {
+  ScratchDir dir;
+  WriteFile("clean.asc", kScript);
+  WriteFile("warn.asc", ".V x\r\n.XX odd\r\n.PL 125\r\n");
+  ProgramResult clean = RunProgram("--check clean.asc");
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out, "");
+  ProgramResult warned = RunProgram("--check warn.asc --paper a4");
+  EXPECT_EQ(warned.status, 1) << warned.err;
+  EXPECT_EQ(warned.out, "warn.asc:2: unknown dot command .XX, printed as text\n");
+  EXPECT_EQ(warned.err, "");
+  ProgramResult letter = RunProgram("--check warn.asc --paper letter");
+  EXPECT_NE(letter.out.find("warn.asc:3: .PL 125 makes the PDF's type 5.7 pt on Letter paper"), std::string::npos);
+  ProgramResult missing = RunProgram("--check none.asc");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("can't read none.asc"), std::string::npos);
+  EXPECT_EQ(RunProgram("--check warn.asc -o x.two").status, 2);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"clean.asc", "warn.asc"}));
+}
+
+TEST(Batch, RunsTellTheWarningsOnStandardErrorUnlessQuiet) {
+  ScratchDir dir;
+  WriteFile("warn.asc", ".V x\r\n.XX odd\r\n.CH gone.asc\r\n");
+  WriteFile("ok.asc", ".V x\r\n.XX odd\r\n.A words\r\n");
+  // The failed chain is told once, as the notice it always was.
+  ProgramResult chain = RunProgram("--two-column warn.asc -o -");
+  EXPECT_EQ(chain.status, 1);
+  EXPECT_EQ(chain.err, "folioframe: I can't find GONE.ASC to chain.\n"
+                       "warn.asc:2: unknown dot command .XX, printed as text\n");
+  for (const char* mode : {"--two-column", "--scene-sort", "--prompter"}) {
+    SCOPED_TRACE(mode);
+    ProgramResult told = RunProgram(std::string(mode) + " ok.asc -o -");
+    ProgramResult quiet = RunProgram(std::string(mode) + " ok.asc -o - -q");
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(told.err, "ok.asc:2: unknown dot command .XX, printed as text\n");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, told.out);
+  }
+  EXPECT_EQ(RunProgram("--print-file ok.asc -q").status, 2);
+}
+
+} // namespace
