@@ -1,6 +1,7 @@
 #include "prompter/live_script.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "formatter/script_text.h"
 
@@ -103,6 +104,35 @@ bool LiveScript::Has(std::size_t index) {
 void LiveScript::Finish() {
   while (!ended_)
     Advance(4096);
+}
+
+DurationPace PaceForDuration(double words, int seconds) {
+  DurationPace pace;
+  if (seconds <= 0) return pace;
+  const double exact = words * 60.0 / seconds;
+  pace.wordsPerMinute = std::clamp(exact, double{kLiveMinSpeed}, double{kLiveMaxSpeed});
+  pace.needed = std::lround(exact);
+  pace.held = exact < kLiveMinSpeed || exact > kLiveMaxSpeed;
+  return pace;
+}
+
+namespace {
+// 4200 as "4,200".
+std::string Grouped(long n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3)
+    digits.insert(at - 3, 1, ',');
+  return n < 0 ? "-" + digits : digits;
+}
+} // namespace
+
+std::string PaceHeldNotice(int seconds, const DurationPace& pace) {
+  if (!pace.held) return {};
+  std::string time = std::to_string(seconds / 60) + ":";
+  if (seconds % 60 < 10) time += '0';
+  time += std::to_string(seconds % 60);
+  return time + " needs " + Grouped(pace.needed) + (pace.needed == 1 ? " word" : " words") +
+         " a minute: running at " + std::to_string(std::lround(pace.wordsPerMinute));
 }
 
 std::uint64_t LiveScript::TotalWords() {

@@ -34,6 +34,18 @@ inline constexpr int kLiveSpeedStep = 10;
 inline constexpr int kLiveMinSpeed = 10;
 inline constexpr int kLiveMaxSpeed = 990;
 
+// The pace that reads `words` in `seconds`, held to the limits; `needed`
+// is the pace the time would take, rounded.
+struct DurationPace {
+  double wordsPerMinute = kLiveDefaultSpeed;
+  long needed = 0;
+  bool held = false; // the limits changed it
+};
+DurationPace PaceForDuration(double words, int seconds);
+// What a held pace is told as: "0:01 needs 4,200 words a minute: running at
+// 990"; empty when the pace was not held.
+std::string PaceHeldNotice(int seconds, const DurationPace& pace);
+
 struct LiveLine {
   std::string text;            // the characters of the line, without margin
   int scene = 0;               // the scene the line belongs to; 0 before the first

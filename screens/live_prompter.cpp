@@ -178,6 +178,7 @@ private:
   std::int64_t noteUntil_ = 0;
   std::int64_t quitUntil_ = 0;
   std::string notice_; // a word for the bottom line, e.g. a scene not found
+  std::string paceNote_; // a --duration whose pace is held to the limits
 
   platform::GridFrame next_;
   platform::ShownGrid shown_;
@@ -206,8 +207,10 @@ void LiveView::Measure() {
   if (options_.durationSeconds > 0) {
     // The words from the place it starts at to the end, in that time.
     const double words = static_cast<double>(script_->TotalWords()) - words_;
-    wpm_ = std::clamp(words * 60.0 / options_.durationSeconds, double{prompter::kLiveMinSpeed},
-                      double{prompter::kLiveMaxSpeed});
+    const prompter::DurationPace pace = prompter::PaceForDuration(words, options_.durationSeconds);
+    wpm_ = pace.wordsPerMinute;
+    // Told until the first key: the time asked for cannot be kept.
+    paceNote_ = prompter::PaceHeldNotice(options_.durationSeconds, pace);
   }
 }
 
@@ -238,6 +241,7 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
     return true;
   }
   quitUntil_ = 0;
+  paceNote_.clear();
   if (action != LiveKey::digit && action != LiveKey::backspace && action != LiveKey::enter) typed_.clear();
   auto speed = [&](int by) {
     const double stepped = std::round(wpm_ / prompter::kLiveSpeedStep) * prompter::kLiveSpeedStep + by;
@@ -321,6 +325,9 @@ std::string LiveView::StatusText(std::size_t cue, std::int64_t now) {
     s += notice_.empty() ? (wide ? "   " + speed + " words a minute" : " " + speed + "wpm")
                          : (wide ? "   " : " ") + notice_;
   }
+  // Before the first key the line is the pace's: it does not fit beside
+  // the rest.
+  if (!paceNote_.empty()) s = " " + paceNote_ + (running_ ? "" : (wide ? "   PAUSED" : " PAUSED"));
   return s;
 }
 

@@ -419,9 +419,24 @@ int RunLive(const BatchOptions& options) {
   if (!source.Load(sourcePath, events)) return 1;
   // A start scene the script never reaches is told before the screen is
   // touched, as the prompter output tells it (any width has the same scenes).
-  if (options.startScene > 1 && !prompter::LiveScript(source, 60).SceneFrom(options.startScene)) {
-    Say("The script ends before the start scene.");
-    return 1;
+  if (options.startScene > 1 || options.durationSeconds > 0) {
+    prompter::LiveScript script(source, 60);
+    std::optional<std::size_t> startLine;
+    if (options.startScene > 1) {
+      startLine = script.SceneFrom(options.startScene);
+      if (!startLine) {
+        Say("The script ends before the start scene.");
+        return 1;
+      }
+    }
+    // A time the pace limits cannot keep is said before the screen is used,
+    // and again on its bottom line.
+    if (options.durationSeconds > 0) {
+      const double from = startLine ? script.PositionOfLine(*startLine) : 0.0;
+      const prompter::DurationPace pace = prompter::PaceForDuration(
+          static_cast<double>(script.TotalWords()) - from, options.durationSeconds);
+      if (pace.held) Say(prompter::PaceHeldNotice(options.durationSeconds, pace));
+    }
   }
   platform::Terminal term;
   if (!term.Open(platform::TerminalInfoFromEnvironment())) {

@@ -335,3 +335,46 @@ TEST(LivePrompter, DurationSetsThePaceAndStartSceneThePlace) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LivePrompter, ADurationThePaceLimitsCannotKeepIsToldUntilAKey) {
+  ScratchDir dir;
+  screens::LivePrompterOptions options;
+  options.durationSeconds = 1; // 100 words in a second
+  Live live(Lines(20, 10), {25, 80}, options);
+  live.term.Type("x");
+  live.term.Pass(5000);
+  live.term.Type("q");
+  live.Run();
+  ASSERT_GE(live.term.Frames().size(), 2u);
+  const std::string start = live.term.Frames().front().screen.Line(25);
+  EXPECT_NE(start.find("0:01 needs 6,000 words a minute: running at 990"), std::string::npos) << start;
+  EXPECT_NE(start.find("PAUSED"), std::string::npos) << start;
+  const std::string later = live.term.Frames().back().screen.Line(25);
+  EXPECT_EQ(later.find("needs"), std::string::npos) << later;
+  EXPECT_NE(later.find("0:07 left"), std::string::npos) << later; // 100 words at 990 a minute
+}
+
+TEST(LivePrompter, DurationPaceLimits) {
+  const struct {
+    double words;
+    int seconds;
+    double pace;
+    std::string told;
+  } cases[] = {
+      {100, 60, 100, ""},
+      {70, 1, 990, "0:01 needs 4,200 words a minute: running at 990"},
+      {1, 600, 10, "10:00 needs 0 words a minute: running at 10"},
+      {5, 60, 10, "1:00 needs 5 words a minute: running at 10"},
+      {16500, 1000, 990, ""},
+      {1234567, 60, 990, "1:00 needs 1,234,567 words a minute: running at 990"},
+  };
+  for (const auto& c : cases) {
+    const prompter::DurationPace pace = prompter::PaceForDuration(c.words, c.seconds);
+    EXPECT_DOUBLE_EQ(pace.wordsPerMinute, c.pace) << c.words;
+    EXPECT_EQ(prompter::PaceHeldNotice(c.seconds, pace), c.told) << c.words;
+  }
+}
+
+} // namespace
