@@ -13,6 +13,15 @@ namespace {
 
 constexpr char kBell = 7;
 
+// The name as the user gave it, its file's own name as it is on disk (which
+// a name typed in another case found).
+std::string NameOnDisk(const std::string& typed, const std::string& path) {
+  const std::size_t typedCut = typed.find_last_of('/');
+  const std::size_t pathCut = path.find_last_of('/');
+  return (typedCut == std::string::npos ? std::string() : typed.substr(0, typedCut + 1)) +
+         (pathCut == std::string::npos ? path : path.substr(pathCut + 1));
+}
+
 void Fail(Console& console, const char* what, const std::string& name, int err) {
   console.Error(std::string("wsconvert: ") + what + " " + name + ": " + std::strerror(err));
 }
@@ -49,7 +58,7 @@ int RunConversion(Console& console) {
       continue;
     }
     if (target.kind == OutputTarget::targetFile || target.kind == OutputTarget::targetOther) {
-      console.Write(std::string(1, kBell) + "\n" + asciiName + " already exists. Overwrite? (Y/N) ");
+      console.Write(std::string(1, kBell) + "\n" + NameOnDisk(asciiName, target.path) + " already exists. Overwrite? (Y/N) ");
       std::optional<unsigned char> key = console.ReadKey();
       const bool yes = key && (*key == 'Y' || *key == 'y');
       console.Write(yes ? "Y\n" : "N\n");
@@ -75,9 +84,10 @@ int RunConversion(Console& console) {
     Fail(console, "cannot write ASCII file", asciiName, err);
     return 1;
   }
+  const std::string inputName = NameOnDisk(wordStarName, input.Path());
   input.Close();
-
-  console.Write("\n\nWordStar file " + wordStarName + " has been copied to ASCII file " + asciiName + ".\n");
+  console.Write("\n\nWordStar file " + inputName + " has been copied to ASCII file " +
+                NameOnDisk(asciiName, target.path) + ".\n");
   return 0;
 }
 

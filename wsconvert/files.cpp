@@ -48,7 +48,8 @@ void InputFile::Close() {
 int InputFile::Open(const std::string& name) {
   Close();
   if (!UsableName(name)) return ENAMETOOLONG;
-  int fd = ::open(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  std::string path = ResolveName(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -57,6 +58,7 @@ int InputFile::Open(const std::string& name) {
     return err;
   }
   fd_ = fd;
+  path_ = std::move(path);
   device_ = st.st_dev;
   inode_ = st.st_ino;
   return 0;

@@ -26,11 +26,14 @@ public:
   int Open(const std::string& name);
   void Close();
   int Descriptor() const { return fd_; }
+  // The file's path as it is on disk (its case may differ from the name's).
+  const std::string& Path() const { return path_; }
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
 
 private:
   int fd_ = -1;
+  std::string path_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };

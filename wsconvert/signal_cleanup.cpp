@@ -22,6 +22,11 @@ std::array<char, 8192> partialPath{};
 
 extern "C" void OnTermination(int sig) {
   if (partialWatched) ::unlink(partialPath.data());
+  // Ctrl-C leaves the cursor after a question: the shell's prompt goes on
+  // the next line.
+  if (terminalWatched && sig == SIGINT) {
+    [[maybe_unused]] ssize_t written = ::write(terminalFd, "\n", 1);
+  }
   if (terminalWatched) ::tcsetattr(terminalFd, TCSANOW, &foundMode);
   ::_exit(128 + sig);
 }

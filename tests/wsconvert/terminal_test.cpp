@@ -73,7 +73,7 @@ TEST_F(Terminal, OverwriteKeyWithoutEnterOrEcho) {
   EXPECT_EQ(screen.find("LEFT-OVER"), std::string::npos) << screen; // the screen was cleared
   EXPECT_EQ(screen.rfind("WordStar file to be converted to ASCII: a.ws\n", 0), 0u) << screen;
   EXPECT_NE(screen.find("\nOLD.ASC already exists. Overwrite? (Y/N) Y\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\nWordStar file A.WS has been copied to ASCII file OLD.ASC.\n"), std::string::npos)
+  EXPECT_NE(screen.find("\nWordStar file a.ws has been copied to ASCII file OLD.ASC.\n"), std::string::npos)
       << screen;
 }
 
