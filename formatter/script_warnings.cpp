@@ -1,6 +1,9 @@
 #include "formatter/script_warnings.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "platform/text_width.h"
@@ -117,6 +120,22 @@ std::size_t FindControlByte(std::string_view text) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t i = 0;
+  auto meant = [](char c) { return c == '\t' || c == '\f' || c == '\r' || c == '\n' || c == 26; };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a byte of at most 31, or 127, is a suspect.
+  const __m128i top = _mm_set1_epi8(31);
+  const __m128i delete127 = _mm_set1_epi8(127);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, top), chunk);
+    auto suspects = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, delete127))));
+    while (suspects != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(suspects));
+      if (!meant(data[at])) return at;
+      suspects &= suspects - 1;
+    }
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   for (; i + 8 <= size; i += 8) {
@@ -129,14 +148,10 @@ std::size_t FindControlByte(std::string_view text) {
     const std::uint64_t is127 = (del - kOnes) & ~del;
     if (((below32 | is127) & kHighs) == 0) continue;
     for (std::size_t j = i; j < i + 8; ++j)
-      if (IsControl(static_cast<unsigned char>(data[j])) && data[j] != '\t' && data[j] != '\f' &&
-          data[j] != '\r' && data[j] != '\n' && data[j] != 26)
-        return j;
+      if (IsControl(static_cast<unsigned char>(data[j])) && !meant(data[j])) return j;
   }
   for (; i < size; ++i)
-    if (IsControl(static_cast<unsigned char>(data[i])) && data[i] != '\t' && data[i] != '\f' && data[i] != '\r' &&
-        data[i] != '\n' && data[i] != 26)
-      return i;
+    if (IsControl(static_cast<unsigned char>(data[i])) && !meant(data[i])) return i;
   return std::string_view::npos;
 }
 
