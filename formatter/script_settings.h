@@ -51,6 +51,7 @@ struct SplitState {
   bool descriptionPending = false; // scene sort: a scene opened on an AUDIO line
   std::string sourcePath;          // the file being read (changes with a chain)
   std::string sourceName;          // name and extension of the file first selected
+  std::string outputPath;          // the file the output replaces, if known: no chain may lead to it
 };
 
 // Where an output goes. The words the option screens show for it live on

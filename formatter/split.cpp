@@ -29,7 +29,7 @@ class ColumnSplit {
 public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
-        left_(left), right_(right), chain_(source.Path()), bodyStarted_(c.bodyStarted) {}
+        left_(left), right_(right), chain_(source.Path(), c.split.outputPath), bodyStarted_(c.bodyStarted) {}
 
   SplitResult Run();
 
@@ -390,8 +390,7 @@ ColumnSplit::Next ColumnSplit::NewPage(std::string& line) {
 ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
   ChainStep step = chain_.Follow(line, source_);
   if (step.result != ChainResult::followed) {
-    events_.Notice(step.result == ChainResult::refused ? NoticeKind::chainRefused : NoticeKind::chainMissing,
-                   step.message);
+    events_.Notice(ChainNoticeKind(step.result), step.message);
     return Next::abandon;
   }
   events_.Chaining(step.name);
