@@ -384,7 +384,7 @@ bool ScanArgument(Scan& scan, const std::vector<std::string>& args, std::size_t&
 } // namespace
 
 std::string EchoArgument(std::string_view argument) {
-  constexpr std::size_t kEchoBytes = 60;
+  constexpr std::size_t kEchoBytes = 80;
   std::size_t cut = argument.size();
   if (cut > kEchoBytes) {
     cut = kEchoBytes;

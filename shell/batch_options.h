@@ -62,7 +62,7 @@ struct BatchCommand {
 bool IsBatchCommand(const std::vector<std::string>& args);
 
 // An argument as a message of the batch mode shows it, so that the message
-// stays one line of sensible length: cut after at most 60 bytes (never
+// stays one line of sensible length: cut after at most 80 bytes (never
 // inside a UTF-8 character) and marked "..." then, and a control character,
 // a line end among them, shown as "?".
 std::string EchoArgument(std::string_view argument);

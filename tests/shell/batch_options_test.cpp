@@ -161,11 +161,11 @@ TEST(BatchOptions, AnEchoedArgumentIsCutToOneShortLine) {
   const std::string e9 = "\xC3\xA9"; // U+00E9 in UTF-8
   const std::pair<std::string, std::string> cases[] = {
       {"NATURE.ASC", "NATURE.ASC"},
-      {std::string(60, 'a'), std::string(60, 'a')},
-      {std::string(61, 'a'), std::string(60, 'a') + "..."},
+      {std::string(80, 'a'), std::string(80, 'a')},
+      {std::string(81, 'a'), std::string(80, 'a') + "..."},
       // A UTF-8 character that does not fit whole goes as a whole.
-      {std::string(59, 'a') + e9 + "z", std::string(59, 'a') + "..."},
-      {std::string(58, 'a') + e9 + "z", std::string(58, 'a') + e9 + "..."},
+      {std::string(79, 'a') + e9 + "z", std::string(79, 'a') + "..."},
+      {std::string(78, 'a') + e9 + "z", std::string(78, 'a') + e9 + "..."},
       {"two\nlines\r\tand\x7F", "two?lines??and?"},
       {"", ""},
   };
