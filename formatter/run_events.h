@@ -13,9 +13,10 @@
 namespace formatter {
 
 enum class NoticeKind {
-  chainRefused,    // "Can't chain from AND to " ... "!"
-  chainMissing,    // "I can't find " ... " to chain."
-  stopBeforeStart, // kStopBeforeStart, below
+  chainRefused,     // "Can't chain from AND to " ... "!"
+  chainMissing,     // "I can't find " ... " to chain."
+  chainIsTheOutput, // "You can't overwrite " ... ": your script chains to it!"
+  stopBeforeStart,  // kStopBeforeStart, below
   stopBeforeFirstPage,
   stopBeforeFirstScene,
   charactersReplaced, // UTF-8 characters with no code-page-437 form became "?"

@@ -52,6 +52,7 @@ struct SplitState {
   bool descriptionPending = false; // scene sort: a scene opened on an AUDIO line
   std::string sourcePath;          // the file being read (changes with a chain)
   std::string sourceName;          // name and extension of the file first selected
+  std::string outputPath;          // the file the output replaces, if known: no chain may lead to it
   // What the split found worth telling the writer; it changes no output.
   ScriptWarnings warnings;
 };

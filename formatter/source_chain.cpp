@@ -21,8 +21,21 @@ bool SourceChain::IdentityOf(const std::string& path, FileIdentity& id) {
   return true;
 }
 
-SourceChain::SourceChain(const std::string& firstPath) {
+NoticeKind ChainNoticeKind(ChainResult result) {
+  switch (result) {
+  case ChainResult::refused:
+    return NoticeKind::chainRefused;
+  case ChainResult::isTheOutput:
+    return NoticeKind::chainIsTheOutput;
+  default:
+    return NoticeKind::chainMissing;
+  }
+}
+
+SourceChain::SourceChain(const std::string& firstPath, const std::string& outputPath) {
   if (FileIdentity id; IdentityOf(firstPath, id)) filesRead_.push_back(id);
+  // An output that does not exist yet cannot be a file of the chain.
+  guardsOutput_ = !outputPath.empty() && IdentityOf(outputPath, output_);
 }
 
 ChainStep SourceChain::Follow(std::string_view line, platform::TextReader& source) {
@@ -44,6 +57,12 @@ ChainStep SourceChain::Follow(std::string_view line, platform::TextReader& sourc
   if (!found && !normal.empty() && normal[0] != '/' && !DirectoryOf(current).empty()) {
     path = platform::ResolveDosPath(DirectoryOf(current) + normal);
     found = IdentityOf(path, id);
+  }
+  if (found && guardsOutput_ && id == output_) {
+    step.result = ChainResult::isTheOutput;
+    step.message =
+        "You can't overwrite " + std::string(platform::DosBaseName(name)) + ": your script chains to it!";
+    return step;
   }
   if (found) {
     for (const FileIdentity& seen : filesRead_) {

@@ -4,7 +4,9 @@
 // The chain names a file in columns 5 to 18 of the command line, upper-cased.
 // A relative name is looked for in the current directory, then beside the
 // file that chains to it; names match without regard to case. A chain back to
-// any file already read would never end, so it is refused.
+// any file already read would never end, so it is refused. A chain to the
+// file the output is going to replace is refused too: the output would
+// destroy a part of its own script.
 #pragma once
 
 #include <string>
@@ -12,11 +14,20 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "formatter/run_events.h"
 #include "platform/text_file.h"
 
 namespace formatter {
 
-enum class ChainResult { followed, refused, missing };
+enum class ChainResult {
+  followed,
+  refused,     // a file already read
+  missing,     // no file of that name, or it cannot be read
+  isTheOutput, // the file the output replaces
+};
+
+// The notice that tells a chain that was not followed.
+NoticeKind ChainNoticeKind(ChainResult result);
 
 struct ChainStep {
   ChainResult result = ChainResult::followed;
@@ -27,7 +38,9 @@ struct ChainStep {
 class SourceChain {
 public:
   // `firstPath` is the file read first; a chain back to it is refused too.
-  explicit SourceChain(const std::string& firstPath);
+  // `outputPath`, when given, is the file the output will replace (links
+  // followed); a chain to it is refused before it is read.
+  explicit SourceChain(const std::string& firstPath, const std::string& outputPath = {});
 
   // Closes `source` and opens in it the file the chain line `line` names.
   ChainStep Follow(std::string_view line, platform::TextReader& source);
@@ -41,6 +54,8 @@ private:
   static bool IdentityOf(const std::string& path, FileIdentity& id);
 
   std::vector<FileIdentity> filesRead_;
+  FileIdentity output_{};
+  bool guardsOutput_ = false;
 };
 
 } // namespace formatter

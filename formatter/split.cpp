@@ -44,7 +44,7 @@ class ColumnSplit {
 public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
-        left_(left), right_(right), chain_(source.Path()), bodyStarted_(c.bodyStarted),
+        left_(left), right_(right), chain_(source.Path(), c.split.outputPath), bodyStarted_(c.bodyStarted),
         warnings_(c.split.warnings), fileName_(c.split.sourcePath) {}
 
   SplitResult Run();
@@ -495,10 +495,9 @@ ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
   if (step.result != ChainResult::followed) {
     if (step.result == ChainResult::refused)
       Warn(WarningKind::chainRefused, QuoteScriptText(platform::DosBaseName(step.name), Utf8()));
-    else
+    else if (step.result == ChainResult::missing)
       Warn(WarningKind::chainMissing, QuoteScriptText(step.name, Utf8()));
-    events_.Notice(step.result == ChainResult::refused ? NoticeKind::chainRefused : NoticeKind::chainMissing,
-                   step.message);
+    events_.Notice(ChainNoticeKind(step.result), step.message);
     return Next::abandon;
   }
   events_.Chaining(step.name);

@@ -7,15 +7,17 @@
 #include <unistd.h>
 
 #include "platform/fatal_error.h"
+#include "platform/output_file.h"
 
 namespace platform {
 
 namespace {
 
 // A file may be made for a job only where the user named one: a device
-// that is not there is not made a plain file (as root, /dev would take it).
+// that is not there is not made a plain file (as root, /dev would take it),
+// whichever way the path leads into /dev.
 bool MayCreate(const PrinterPortTarget& target) {
-  return target.mapped && target.path.rfind("/dev/", 0) != 0;
+  return target.mapped && !InDeviceDirectory(target.path);
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -32,9 +32,7 @@ void ReadSourcePiece(platform::TextReader& source, std::string& piece) {
 }
 
 void ChainNotice(formatter::RunEvents& events, const formatter::ChainStep& step) {
-  events.Notice(step.result == formatter::ChainResult::refused ? NoticeKind::chainRefused
-                                                               : NoticeKind::chainMissing,
-                step.message);
+  events.Notice(formatter::ChainNoticeKind(step.result), step.message);
 }
 
 class OutputPass {
@@ -239,12 +237,13 @@ void OutputPass::StartPrinting() {
 } // namespace
 
 HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& header,
-                                const std::string& sourcePath, formatter::RunEvents& events) {
+                                const std::string& sourcePath, formatter::RunEvents& events,
+                                const std::string& outputPath) {
   platform::TextReader source;
   s.encoding = {};
   source.DecodeInto(&s.encoding);
   OpenSource(source, sourcePath);
-  formatter::SourceChain chain(sourcePath);
+  formatter::SourceChain chain(sourcePath, outputPath);
   header.firstSceneOffset = 0;
   const auto cut = [&](std::string_view text, std::size_t cells) {
     return formatter::CutCells(text, cells, s.encoding.Utf8());
@@ -318,7 +317,8 @@ PrompterResult RunPrompterOutput(PrompterContext& c, const std::string& sourcePa
     c.events.Notice(NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
     return PrompterResult::stopBeforeStart;
   }
-  if (!c.header.done && ReadHeaderPass(s, c.header, sourcePath, c.events) != HeaderPassResult::completed)
+  if (!c.header.done &&
+      ReadHeaderPass(s, c.header, sourcePath, c.events, c.outputPath) != HeaderPassResult::completed)
     return PrompterResult::chainError;
   if (!o.acrossPerfs && s.pageLength - 8 < s.linesPerPage) {
     c.events.PageLengthWarning(s.linesPerPage, s.pageLength);

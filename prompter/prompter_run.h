@@ -31,9 +31,11 @@ enum class HeaderPassResult {
 // Reads the whole source at `sourcePath` (following chains) for the values of
 // .HE, .HD, .TL, .PR, .PL, .NL and .SN, and keeps the heading and titles in
 // `header` for every later run. A source that cannot be opened is a fatal
-// error.
+// error. A chain to `outputPath`, the file the output will replace, is a
+// chain error.
 HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& script, PrompterHeader& header,
-                                const std::string& sourcePath, formatter::RunEvents& events);
+                                const std::string& sourcePath, formatter::RunEvents& events,
+                                const std::string& outputPath = {});
 
 enum class PrompterResult {
   done,
@@ -51,6 +53,7 @@ struct PrompterContext {
   PrompterHeader& header;            // kept from run to run of the same source
   std::string outputName;            // name and extension of a disk output
   formatter::RunEvents& events;
+  std::string outputPath = {}; // the file the output replaces, if known: no chain may lead to it
 };
 
 // Makes the header pass if it has not been made, then prints every copy into

@@ -44,6 +44,7 @@ void ScreenRunEvents::Notice(formatter::NoticeKind kind, const std::string& mess
     break;
   case formatter::NoticeKind::chainRefused:
   case formatter::NoticeKind::chainMissing:
+  case formatter::NoticeKind::chainIsTheOutput:
     RingBell(tk);
     break;
   case formatter::NoticeKind::charactersReplaced:

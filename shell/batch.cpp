@@ -38,13 +38,22 @@ void Say(const std::string& message) {
 // Notices of a batch run go to standard error in the program's own words.
 class BatchEvents : public formatter::RunEvents {
 public:
-  void Notice(formatter::NoticeKind, const std::string& message) override { Say(message); }
+  void Notice(formatter::NoticeKind kind, const std::string& message) override {
+    if (kind == formatter::NoticeKind::chainIsTheOutput) chainedToOutput_ = true;
+    Say(message);
+  }
+  // The exit status of a run that could not be made: a chain to the output
+  // is refused as the source itself is.
+  int FailureStatus() const { return chainedToOutput_ ? 2 : 1; }
   void PageLengthWarning(int linesPerPage, int pageLength) override {
     Say("You're currently set for " + std::to_string(linesPerPage) + " lines per page and a page length of " +
         std::to_string(pageLength) +
         " lines. The page must be at least 8 lines longer than the number of lines per page. "
         "You'll have to change either or both of your .NL and .PL lines.");
   }
+
+private:
+  bool chainedToOutput_ = false;
 };
 
 // The PDF's paper, for the warning of a page whose type would be too small.
@@ -103,7 +112,9 @@ void InstallSignalCleanup() {
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+  // A reader that has gone (`| head`) ends the program as it ends other
+  // tools, without a word, once the work files are gone.
+  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGPIPE})
     ::sigaction(signal, &crash, nullptr);
 }
 
@@ -121,11 +132,11 @@ enum class BatchEnd {
 // Keeps a complete output in place of the file it is for, and discards any
 // other; `endedBeforeStart` tells what ended before the start. Returns the
 // exit status.
-int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart) {
+int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart, int failureStatus = 1) {
   if (end == BatchEnd::endedBeforeStart) Say(std::string(endedBeforeStart) + std::string(kNothingPrinted));
   if (end != BatchEnd::complete) {
     target.Discard();
-    return 1;
+    return end == BatchEnd::failed ? failureStatus : 1;
   }
   target.Commit();
   if (target.Pdf() != nullptr && target.Pdf()->MissingGlyphs() > 0) Say(kMissingGlyphsNotice);
@@ -180,29 +191,60 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Standard output as a file that a run could destroy: the file it is
+// redirected to, or empty for a terminal, a pipe or a device.
+std::string StandardOutputFile() {
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return "/dev/stdout";
+}
+
 // Where a batch run reads and writes: `source` is opened on the SOURCE, and
 // the OUTPUT is by default the source's name with `extension` (or "PDF"), or
 // without an extension standard output, save for a PDF.
 struct BatchPaths {
-  int status = 0;     // 0, or the exit status when the source cannot be read or the output would replace it
-  std::string source; // the SOURCE as the file system names it
-  std::string output; // "-" for standard output
+  int status = 0;      // 0, or the exit status when the source cannot be read or the output would replace it
+  std::string source;  // the SOURCE as the file system names it
+  std::string output;  // "-" for standard output
+  std::string guarded; // the file the output replaces, if any: no file of the script may be it
 };
+
+// The OUTPUT of a run: exactly the name given (another case is another file),
+// or in a folder given as a name ending in "/" the name it would have by
+// default. Empty after the message why there is none.
+std::string OutputPath(const BatchOptions& options, const char* defaultExtension, int& status) {
+  if (!options.outputGiven)
+    return defaultExtension ? DefaultOutputName(options.source, defaultExtension) : "-";
+  const std::string& given = options.output;
+  if (given == "-" || given.back() != '/') return given;
+  struct stat st {};
+  const int err = ::stat(given.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (err != 0) {
+    Say("can't write into " + EchoArgument(given) + ": " + std::strerror(err));
+    status = 1;
+    return {};
+  }
+  if (defaultExtension == nullptr) {
+    Say("name the file to write in " + EchoArgument(given) + ": " + options.modeOption +
+        " has no name of its own for it");
+    status = 2;
+    return {};
+  }
+  return given + DefaultOutputName(options.source, defaultExtension);
+}
 
 BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, platform::TextReader& source) {
   BatchPaths paths;
   paths.source = platform::ResolveDosPath(options.source);
   if (!source.Open(paths.source)) {
-    Say("can't read " + options.source + ": " + std::strerror(errno));
+    Say("can't read " + EchoArgument(options.source) + ": " + std::strerror(errno));
     paths.status = 1;
     return paths;
   }
-  const char* defaultExtension = options.pdf ? kPdfExtension : extension;
-  paths.output =
-      options.outputGiven ? (options.output == "-" ? "-" : platform::ResolveDosPath(options.output))
-      : defaultExtension  ? platform::ResolveDosPath(DefaultOutputName(options.source, defaultExtension))
-                          : "-";
-  if (paths.output != "-" && SameFile(paths.output, paths.source)) {
+  paths.output = OutputPath(options, options.pdf ? kPdfExtension : extension, paths.status);
+  if (paths.status != 0) return paths;
+  paths.guarded = paths.output == "-" ? StandardOutputFile() : paths.output;
+  if (!paths.guarded.empty() && SameFile(paths.guarded, paths.source)) {
     Say("You can't overwrite your source file!");
     paths.status = 2;
   }
@@ -221,7 +263,10 @@ bool StopsBeforeStart(const formatter::OutputSettings& output) {
 bool OpenTarget(BatchOutput& target, const std::string& outputPath, const BatchOptions& options,
                 const formatter::ScriptSettings* script = nullptr) {
   if (!target.Open(outputPath)) {
-    Say("can't create " + outputPath + ": " + std::strerror(errno));
+    const int err = errno;
+    // A name under /dev that is not there is a missing device, never a file to make.
+    Say((err == ENODEV ? "no such device: " : "can't create " + EchoArgument(outputPath) + ": ") +
+        (err == ENODEV ? EchoArgument(outputPath) : std::string(std::strerror(err))));
     return false;
   }
   target.Writer().SetPrinter(false);
@@ -257,6 +302,7 @@ int RunTwoColumn(const BatchOptions& options) {
 
   split.sourcePath = options.source;
   split.sourceName = SourceTitle(options);
+  split.outputPath = paths.guarded;
   split.blockStart = true;
   split.headingMarkerWritten = false;
   output.printTo = BatchDestination(options);
@@ -281,10 +327,10 @@ int RunTwoColumn(const BatchOptions& options) {
     // A file is written while the script is still being split.
     const formatter::TwoColumnJob::Overlapped run =
         job.SplitAndCompose(source, target.Writer(), fromFirstPage);
-    if (run.split == formatter::SplitResult::abandoned) return 1;
+    if (run.split == formatter::SplitResult::abandoned) return events.FailureStatus();
     result = run.compose;
   } else {
-    if (job.Split(source) == formatter::SplitResult::abandoned) return 1;
+    if (job.Split(source) == formatter::SplitResult::abandoned) return events.FailureStatus();
     fromFirstPage(settings, output);
     if (!opened) {
       if (!OpenTarget(target, paths.output, options, &settings)) return 1;
@@ -321,10 +367,10 @@ int RunPrompter(const BatchOptions& options) {
 
   BatchOutput target;
   if (!OpenTarget(target, paths.output, options, &script)) return 1;
-  prompter::PrompterContext context{script, settings, header, target.Name(), events};
+  prompter::PrompterContext context{script, settings, header, target.Name(), events, paths.guarded};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, paths.source, target.Writer());
   return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
-                      kScriptEndsBeforeStartScene.data());
+                      kScriptEndsBeforeStartScene.data(), events.FailureStatus());
 }
 
 int RunSceneSort(const BatchOptions& options) {
@@ -346,9 +392,11 @@ int RunSceneSort(const BatchOptions& options) {
   split.sourcePath = options.source;
   split.sourceName = SourceTitle(options);
   const WarningsAtEnd warnings(split.warnings, options);
+  split.outputPath = paths.guarded;
   scenesort::SceneSortData data; // deletes every temporary file of the sort on the way out
   scenesort::PrepareContext prepare{settings, split, output, events};
-  if (scenesort::PrepareSceneSort(prepare, source, data) != scenesort::PrepareResult::completed) return 1;
+  if (scenesort::PrepareSceneSort(prepare, source, data) != scenesort::PrepareResult::completed)
+    return events.FailureStatus();
 
   BatchOutput target;
   if (!OpenTarget(target, paths.output, options, &settings)) return 1;
@@ -401,11 +449,11 @@ int RunPrintFile(const BatchOptions& options) {
 int RunLive(const BatchOptions& options) {
   const std::string sourcePath = platform::ResolveDosPath(options.source);
   if (::access(sourcePath.c_str(), R_OK) != 0) {
-    Say("can't read " + options.source + ": " + std::strerror(errno));
+    Say("can't read " + EchoArgument(options.source) + ": " + std::strerror(errno));
     return 1;
   }
   if (const char* term = std::getenv("TERM"); !platform::TerminalAddressesCursor(term)) {
-    Say("the terminal (TERM=" + std::string(term ? term : "") +
+    Say("the terminal (TERM=" + EchoArgument(term ? term : "") +
         ") cannot place the cursor, and the live prompter needs one that can");
     return 1;
   }
@@ -544,6 +592,24 @@ void PrintHelp() {
                "the SOURCE itself.\n";
 }
 
+// A reader that has gone ends the program as SIGPIPE ends other tools.
+int EndForClosedPipe() {
+  ::signal(SIGPIPE, SIG_DFL);
+  ::raise(SIGPIPE);
+  return 128 + SIGPIPE; // where the signal is blocked
+}
+
+// The exit status after help or the version went to standard output: a
+// write that failed is an error, told in one line.
+int StandardOutputWritten() {
+  std::cout.flush();
+  if (std::cout) return 0;
+  const int err = errno;
+  if (err == EPIPE) return EndForClosedPipe();
+  Say(std::string("can't write standard output: ") + std::strerror(err != 0 ? err : EIO));
+  return 1;
+}
+
 } // namespace
 
 bool IsBatchCommand(int argc, char** argv) {
@@ -554,11 +620,13 @@ int RunBatch(int argc, char** argv) {
   const BatchCommand command = ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (command.action) {
   case BatchAction::help:
+    errno = 0; // what a failed write leaves is the reason told
     PrintHelp();
-    return 0;
+    return StandardOutputWritten();
   case BatchAction::version:
+    errno = 0;
     std::cout << "folioframe " << FOLIOFRAME_VERSION << '\n';
-    return 0;
+    return StandardOutputWritten();
   case BatchAction::usageError:
     Say(command.error + " (try 'folioframe --help')");
     return 2;
@@ -588,7 +656,11 @@ int RunBatch(int argc, char** argv) {
       return RunTwoColumn(options);
     }
   } catch (const platform::FatalError& error) {
-    Say(platform::DescribeFatalError(error));
+    // The output's files are gone by now, as they are after a signal.
+    if (error.systemError == EPIPE) return EndForClosedPipe();
+    platform::FatalError told = error;
+    told.path = EchoArgument(told.path);
+    Say(platform::DescribeFatalError(told));
     return 1;
   }
 }

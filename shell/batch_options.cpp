@@ -89,7 +89,7 @@ std::optional<long> Number(const OptionValue& value, long low, long high, UsageE
                            const char* range = nullptr) {
   auto number = ParseNumber(value.text);
   if (!number || *number < low || *number > high) {
-    error = "invalid value for " + value.option + ": '" + value.text + "' (" +
+    error = "invalid value for " + value.option + ": '" + EchoArgument(value.text) + "' (" +
             (range ? std::string(range)
                    : "a number from " + std::to_string(low) + " to " + std::to_string(high)) +
             ")";
@@ -104,7 +104,7 @@ std::string Choice(const OptionValue& value, std::initializer_list<const char*> 
                    UsageError& error) {
   for (const char* word : words)
     if (platform::SameDosName(value.text, word)) return word;
-  error = "invalid value for " + value.option + ": '" + value.text + "' (" + expected + ")";
+  error = "invalid value for " + value.option + ": '" + EchoArgument(value.text) + "' (" + expected + ")";
   return {};
 }
 
@@ -132,7 +132,7 @@ UsageError SetPdf(const OptionValue&, BatchOptions& options) {
 
 UsageError SetPaper(const OptionValue& value, BatchOptions& options) {
   if (pdf::ParsePaper(value.text, options.paper)) return {};
-  return "invalid value for " + value.option + ": '" + value.text + "' (letter or a4)";
+  return "invalid value for " + value.option + ": '" + EchoArgument(value.text) + "' (letter or a4)";
 }
 
 UsageError SetQuiet(const OptionValue&, BatchOptions& options) {
@@ -152,13 +152,11 @@ UsageError SetCopies(const OptionValue& value, BatchOptions& options) {
 }
 
 UsageError SetStartPage(const OptionValue& value, BatchOptions& options) {
+  // The same range for every paged output; a start below the script's first
+  // page number (.PN) starts at that page.
   UsageError error;
-  if (options.mode == BatchMode::sceneSort) {
-    if (auto n = Number(value, 1, 999, error)) options.startPage = static_cast<int>(*n);
-  } else if (auto n = Number(value, -32768, 999, error, "a page number from 1 to 999")) {
-    // A start below the first page number becomes the first page number.
-    options.startPage = static_cast<int>(std::max(*n, 1L));
-  }
+  if (auto n = Number(value, 1, 999, error, "a page number from 1 to 999"))
+    options.startPage = static_cast<int>(*n);
   return error;
 }
 
@@ -254,7 +252,7 @@ UsageError SetDuration(const OptionValue& value, BatchOptions& options) {
   const int minutes = shaped ? std::atoi(text.substr(0, colon).c_str()) : 0;
   const int seconds = shaped ? std::atoi(text.substr(colon + 1).c_str()) : 0;
   if (!shaped || seconds > 59 || minutes * 60 + seconds == 0)
-    return "option " + value.option + " needs a time as MM:SS, not " + text;
+    return "option " + value.option + " needs a time as MM:SS, not " + EchoArgument(text);
   options.durationSeconds = minutes * 60 + seconds;
   return {};
 }
@@ -316,7 +314,7 @@ void AddSource(Scan& scan, const std::string& source) {
   if (options.source.empty())
     options.source = source;
   else
-    scan.command.error = "more than one source file: " + source;
+    scan.command.error = "more than one source file: " + EchoArgument(source);
 }
 
 void ChooseMode(Scan& scan, const OptionSpec& spec, const std::string& option) {
@@ -352,7 +350,7 @@ bool ScanArgument(Scan& scan, const std::vector<std::string>& args, std::size_t&
   }
   const OptionSpec* spec = FindOption(name);
   if (spec == nullptr) {
-    command.error = "unknown option " + name;
+    command.error = "unknown option " + EchoArgument(name);
     return false;
   }
   switch (spec->kind) {
@@ -395,6 +393,22 @@ bool ScanArgument(Scan& scan, const std::vector<std::string>& args, std::size_t&
 }
 
 } // namespace
+
+std::string EchoArgument(std::string_view argument) {
+  constexpr std::size_t kEchoBytes = 80;
+  std::size_t cut = argument.size();
+  if (cut > kEchoBytes) {
+    cut = kEchoBytes;
+    // Back to the first byte of a UTF-8 character, which then goes too.
+    while (cut > 0 && (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80)
+      --cut;
+  }
+  std::string shown(argument.substr(0, cut));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (cut < argument.size()) shown += "...";
+  return shown;
+}
 
 bool IsBatchCommand(const std::vector<std::string>& args) {
   if (args.empty()) return false;

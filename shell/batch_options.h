@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/pdf_document.h"
@@ -60,6 +61,12 @@ struct BatchCommand {
 // The interactive program starts with no argument or with the single
 // argument C or M (either case); every other command line is the batch mode.
 bool IsBatchCommand(const std::vector<std::string>& args);
+
+// An argument as a message of the batch mode shows it, so that the message
+// stays one line of sensible length: cut after at most 80 bytes (never
+// inside a UTF-8 character) and marked "..." then, and a control character,
+// a line end among them, shown as "?".
+std::string EchoArgument(std::string_view argument);
 
 // Reads the arguments after the program name. Options and SOURCE stand in
 // any order; an option with a value takes it as the next argument or as

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dos_path.h"
+#include "platform/output_file.h"
 
 namespace shell {
 
@@ -34,25 +35,26 @@ bool BatchOutput::Open(const std::string& path) {
     writer_.Attach(STDOUT_FILENO, "standard output", false);
     return true;
   }
+  // A link is followed, so the file it names is the one replaced, or made
+  // when it names none yet.
+  if (!platform::FollowLinks(path, path_)) return false;
   struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const bool exists = ::stat(path_.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe is written as it is; it cannot be replaced.
     inPlace_ = true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     writer_.Attach(fd, path, true);
     return true;
   }
-  // A link is followed, so the file it names is the one replaced.
-  if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr && exists) {
-    path_ = real;
-    std::free(real);
+  if (!exists && platform::InDeviceDirectory(path_)) {
+    errno = ENODEV;
+    return false;
   }
-  std::string dir = ".";
-  if (std::size_t cut = path_.find_last_of('/'); cut != std::string::npos)
-    dir = path_.substr(0, cut == 0 ? 1 : cut);
-  std::string pattern = dir + "/.folioframe-XXXXXX";
+  std::string pattern = platform::DirectoryPart(path_);
+  if (pattern.back() != '/') pattern += '/';
+  pattern += ".folioframe-XXXXXX";
   int fd = temp_.CreateUnique(pattern);
   if (fd < 0) return false;
   // mkstemp makes the file private: a replaced file keeps its mode, a new one

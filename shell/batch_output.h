@@ -27,7 +27,9 @@ bool NamesPdf(const std::string& path);
 class BatchOutput {
 public:
   // `path` "-" is standard output. Otherwise the output goes to a new
-  // temporary file beside `path`; returns false (errno set) if that fails.
+  // temporary file beside the file `path` leads to (its links followed);
+  // returns false (errno set) if that fails, with ENODEV for a name under
+  // /dev that does not exist (no file is ever made there).
   bool Open(const std::string& path);
   // From now on what Writer() receives is the printer form of the output,
   // and the file gets it drawn as a PDF.

@@ -13,6 +13,8 @@ void DiskOutput::Open(const std::string& diskPath) {
   const std::string path = diskPath == "-" ? "./-" : diskPath;
   replacing_ = std::make_unique<BatchOutput>();
   inPlace_ = !replacing_->Open(path);
+  // A missing device is never made a plain file in its place.
+  if (inPlace_ && errno == ENODEV) platform::RaiseCreateError(ENODEV, {7, 1}, path);
   if (inPlace_ && !direct_.Create(path)) platform::RaiseCreateError(errno, {7, 1}, path);
   Writer().SetPlace({7, 2});
   open_ = true;

@@ -48,10 +48,10 @@ TEST(BatchOptions, OptionsAndSourceInAnyOrder) {
        BatchMode::twoColumn,
        "s.asc",
        [](const BatchOptions& o) { EXPECT_TRUE(o.output == "x.two" && o.printer); }},
-      {{"--copies=3", "s.asc", "--start-page=-5", "--stop-page", "5000", "--two-column"},
+      {{"--copies=3", "s.asc", "--start-page=2", "--stop-page", "5000", "--two-column"},
        BatchMode::twoColumn,
        "s.asc",
-       [](const BatchOptions& o) { EXPECT_TRUE(o.copies == 3 && o.startPage == 1 && o.stopPage == 999); }},
+       [](const BatchOptions& o) { EXPECT_TRUE(o.copies == 3 && o.startPage == 2 && o.stopPage == 999); }},
       {{"s.asc", "--width=20", "--prompter", "--spacing", "SINGLE", "--position=left", "--across-perfs=no"},
        BatchMode::prompter,
        "s.asc",
@@ -135,6 +135,14 @@ TEST(BatchOptions, UsageErrorsNameTheirArgument) {
       {{"--prompt", "a.asc", "--duration=-1:30"}, "needs a time as MM:SS"},
       // Pages and scenes are told as the user counts them.
       {{"--two-column", "a.asc", "--start-page=1000"}, "'1000' (a page number from 1 to 999)"},
+      // One range of start pages for every paged output.
+      {{"--two-column", "a.asc", "--start-page=-5"}, "'-5' (a page number from 1 to 999)"},
+      {{"--two-column", "a.asc", "--start-page=0"}, "'0' (a page number from 1 to 999)"},
+      {{"--scene-sort", "a.asc", "--start-page=0"}, "'0' (a page number from 1 to 999)"},
+      // What is echoed of an argument is a line of sensible length.
+      {{"--two-column", "a.asc", "--" + std::string(131000, 'x')}, "unknown option --xxxx"},
+      {{"--two-column", "a.asc", "--paper", "a4\nletter"}, "invalid value for --paper: 'a4?letter'"},
+      {{"--two-column", "a.asc", std::string(5000, 'b')}, "more than one source file: bbbb"},
       {{"--prompter", "a.asc", "--start-scene=x"}, "'x' (a scene number from 1 to 9999)"},
       // The first problem in the order of the arguments is the one told.
       {{"--bogus", "--help"}, "unknown option --bogus"},
@@ -145,7 +153,24 @@ TEST(BatchOptions, UsageErrorsNameTheirArgument) {
     EXPECT_EQ(command.action, BatchAction::usageError) << Show(args);
     EXPECT_NE(command.error.find(message), std::string::npos) << Show(args) << ": " << command.error;
     EXPECT_EQ(command.error.find('\n'), std::string::npos) << Show(args);
+    EXPECT_LT(command.error.size(), 160u) << Show(args);
   }
+}
+
+TEST(BatchOptions, AnEchoedArgumentIsCutToOneShortLine) {
+  const std::string e9 = "\xC3\xA9"; // U+00E9 in UTF-8
+  const std::pair<std::string, std::string> cases[] = {
+      {"NATURE.ASC", "NATURE.ASC"},
+      {std::string(80, 'a'), std::string(80, 'a')},
+      {std::string(81, 'a'), std::string(80, 'a') + "..."},
+      // A UTF-8 character that does not fit whole goes as a whole.
+      {std::string(79, 'a') + e9 + "z", std::string(79, 'a') + "..."},
+      {std::string(78, 'a') + e9 + "z", std::string(78, 'a') + e9 + "..."},
+      {"two\nlines\r\tand\x7F", "two?lines??and?"},
+      {"", ""},
+  };
+  for (const auto& [argument, shown] : cases)
+    EXPECT_EQ(shell::EchoArgument(argument), shown) << argument;
 }
 
 TEST(BatchOptions, HelpAndVersionAnywhere) {

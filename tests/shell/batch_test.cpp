@@ -18,6 +18,31 @@ namespace {
 
 const std::string kScript = ".PL 14\r\n.V# Picture\r\n.A Words\r\n";
 
+// A script of about `bytes` bytes, long enough to be caught in the middle.
+std::string LongScript(std::size_t bytes) {
+  std::string script;
+  for (int scene = 1; script.size() < bytes; ++scene)
+    script += ".V# Scene " + std::to_string(scene) +
+              ": the valley at dawn.\r\n.A NARRATOR: Every river begins small.\r\n";
+  return script;
+}
+
+bool AnyWorkFile(const ScratchDir& dir) {
+  for (const std::string& name : dir.Files())
+    if (name[0] == '!') return true;
+  return false;
+}
+
+// The program run with `args` and its standard output appended to `file`.
+ProgramResult RunAppendingTo(const std::string& args, const std::string& file) {
+  const std::string command =
+      std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe " + args + " >>" + file + " 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  ProgramResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), "", ReadFile("stderr.txt")};
+  std::remove("stderr.txt");
+  return result;
+}
+
 TEST(Batch, WritesTheDefaultOutputOrStandardOutput) {
   ScratchDir dir;
   WriteFile("show.asc", kScript);
@@ -29,10 +54,20 @@ TEST(Batch, WritesTheDefaultOutputOrStandardOutput) {
   // The default name keeps the source's case.
   EXPECT_EQ(ReadFile("show.two"), toStdout.out);
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
-  // A name in another case finds the one file that matches it.
-  ProgramResult again = RunProgram("--two-column=SHOW.ASC -o SHOW.TWO");
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"show.asc", "show.two"}));
+  // The source is found in any case, but an output in another case is
+  // another file: the earlier one stays as it was.
+  WriteFile("show.two", "earlier");
+  const std::pair<const char*, const char*> others[] = {
+      {"--two-column=SHOW.ASC", "SHOW.TWO"},
+      {"--two-column show.asc -o Show.Two", "Show.Two"},
+  };
+  for (const auto& [args, written] : others) {
+    ProgramResult again = RunProgram(args);
+    EXPECT_EQ(again.status, 0) << args << ": " << again.err;
+    EXPECT_EQ(ReadFile(written), toStdout.out) << args;
+    EXPECT_EQ(ReadFile("show.two"), "earlier") << args;
+    std::remove(written);
+  }
 }
 
 TEST(Batch, PrinterBytesWithCopies) {
@@ -79,11 +114,128 @@ TEST(Batch, AnEarlierOutputSurvivesAFailedRun) {
 TEST(Batch, RefusesTheSourceAsOutput) {
   ScratchDir dir;
   WriteFile("SCRIPT.ASC", kScript);
-  for (const char* output : {"SCRIPT.ASC", "script.asc", "./SCRIPT.ASC"}) {
-    ProgramResult r = RunProgram(std::string("--two-column SCRIPT.ASC -o ") + output);
+  ::symlink("SCRIPT.ASC", "link.asc");
+  for (const char* output : {"SCRIPT.ASC", "./SCRIPT.ASC", "link.asc", "-"}) {
+    // Standard output appended to the source would grow it while it is read.
+    const std::string args = std::string("--two-column script.asc -o ") + output;
+    ProgramResult r = output[0] == '-' ? RunAppendingTo(args, "SCRIPT.ASC") : RunProgram(args);
     EXPECT_EQ(r.status, 2) << output;
     EXPECT_NE(r.err.find("You can't overwrite your source file!"), std::string::npos);
     EXPECT_EQ(ReadFile("SCRIPT.ASC"), kScript);
+  }
+  // The same name in another case is another file.
+  ProgramResult other = RunProgram("--two-column SCRIPT.ASC -o script.asc");
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(ReadFile("SCRIPT.ASC"), kScript);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"SCRIPT.ASC", "link.asc", "script.asc"}));
+}
+
+// A chained file is a part of the script as the first one is: no output may
+// replace it, also when the output has been written for a while before the
+// chain is met. Chain names match the file on disk in any case.
+TEST(Batch, RefusesEveryFileOfTheChainAsOutput) {
+  ScratchDir dir;
+  const std::string part1 = LongScript(1 << 20) + ".CH PART2.ASC\r\n";
+  const std::string part2 = ".V# two\r\n.A words\r\n.CH PART3.ASC\r\n";
+  const std::string part3 = ".V# three\r\n";
+  WriteFile("PART1.ASC", part1);
+  WriteFile("PART2.ASC", part2);
+  WriteFile("part3.asc", part3);
+  ::symlink("PART2.ASC", "link.asc");
+  const std::vector<std::string> files{"PART1.ASC", "PART2.ASC", "link.asc", "part3.asc"};
+  const std::pair<const char*, const char*> outputs[] = {
+      {"PART2.ASC", "PART2.ASC"},
+      {"part3.asc", "PART3.ASC"},
+      {"link.asc", "PART2.ASC"},
+      {"-", "PART3.ASC"}, // appended to part3.asc
+  };
+  for (const char* mode : {"--two-column", "--prompter", "--scene-sort"}) {
+    for (const auto& [output, named] : outputs) {
+      const std::string args = std::string(mode) + " PART1.ASC -o " + output;
+      ProgramResult r = output[0] == '-' ? RunAppendingTo(args, "part3.asc") : RunProgram(args);
+      EXPECT_EQ(r.status, 2) << args;
+      EXPECT_NE(r.err.find(std::string("You can't overwrite ") + named + ": your script chains to it!"),
+                std::string::npos)
+          << args << ": " << r.err;
+      EXPECT_EQ(ReadFile("PART2.ASC"), part2) << args;
+      EXPECT_EQ(ReadFile("part3.asc"), part3) << args;
+      EXPECT_EQ(dir.Files(), files) << args;
+    }
+  }
+  // Any other output of the chain is made as before.
+  ProgramResult fine = RunProgram("--two-column PART1.ASC -o OUT.TWO");
+  EXPECT_EQ(fine.status, 0) << fine.err;
+  EXPECT_NE(ReadFile("OUT.TWO").find("three"), std::string::npos);
+}
+
+// An OUTPUT is the file named, with its links followed; a name ending in "/"
+// is a folder; nothing is made under /dev.
+TEST(Batch, WritesWhereTheOutputNameLeads) {
+  ScratchDir dir;
+  WriteFile("s.asc", kScript);
+  ::mkdir("folder", 0755);
+  ::mkdir("sub", 0755);
+  ::symlink("sub/new.two", "dangling");
+  const std::string missingDevice = "/dev/folioframe-no-such-printer-" + std::to_string(::getpid());
+  ::symlink(missingDevice.c_str(), "to-device");
+  const std::string expected = RunProgram("--two-column s.asc -o -").out;
+  const struct {
+    std::string args;
+    int status;
+    const char* written; // the file made, or nullptr
+    std::string message;
+  } cases[] = {
+      {"-o folder/", 0, "folder/s.two", ""},
+      {"-o folder//", 0, "folder//s.two", ""},
+      {"-o dangling", 0, "sub/new.two", ""},
+      {"-o newfolder/", 1, nullptr, "can't write into newfolder/: No such file or directory"},
+      {"-o s.asc/", 1, nullptr, "can't write into s.asc/: Not a directory"},
+      {"--printer -o " + missingDevice, 1, nullptr, "no such device: " + missingDevice},
+      {"-o /dev/../dev/folioframe-missing", 1, nullptr, "no such device: /dev/../dev/folioframe-missing"},
+      {"-o to-device", 1, nullptr, "no such device: to-device"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = RunProgram("--two-column s.asc " + c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    if (c.written != nullptr) {
+      EXPECT_EQ(ReadFile(c.written), expected) << c.args;
+      std::remove(c.written);
+    }
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"dangling", "folder", "s.asc", "sub", "to-device"}))
+        << c.args;
+  }
+  struct stat st {};
+  EXPECT_NE(::stat(missingDevice.c_str(), &st), 0);
+  EXPECT_NE(::stat("/dev/folioframe-missing", &st), 0);
+  EXPECT_EQ(::lstat("dangling", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // An output with no name of its own cannot go into a folder.
+  ProgramResult nameless = RunProgram("--print-file s.asc -o folder/");
+  EXPECT_EQ(nameless.status, 2) << nameless.err;
+  EXPECT_EQ(nameless.err.find('\n'), nameless.err.size() - 1) << nameless.err;
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"dangling", "folder", "s.asc", "sub", "to-device"}));
+}
+
+// A reader that stops reading ends the program as it ends other tools: by
+// SIGPIPE, without a word and without leaving work files. A standard output
+// that cannot be written is an error, also for the help.
+TEST(Batch, StandardOutputThatGoesAwayOrFails) {
+  ScratchDir dir;
+  WriteFile("long.asc", LongScript(4 << 20));
+  for (const char* mode : {"--two-column", "--prompter", "--scene-sort --lines all", "--print-file"}) {
+    const std::string command = std::string("(") + FOLIOFRAME_BINARY_DIR + "/folioframe " + mode +
+                                " long.asc -o - 2>err.txt; echo $? >status.txt) | head -c 100 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile("status.txt"), std::to_string(128 + SIGPIPE) + "\n") << mode;
+    EXPECT_EQ(ReadFile("err.txt"), "") << mode;
+    EXPECT_FALSE(AnyWorkFile(dir)) << mode;
+  }
+  for (const char* args : {"--help", "--version", "--two-column long.asc -o -"}) {
+    ProgramResult r = RunAppendingTo(args, "/dev/full");
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err.rfind("folioframe: ", 0), 0u) << args << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
   }
 }
 
@@ -343,28 +495,9 @@ TEST(Batch, PrintFile) {
   ProgramResult missing = RunProgram("--print-file nothing.txt");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("can't read nothing.txt"), std::string::npos) << missing.err;
-  ProgramResult self = RunProgram("--print-file OUT.PRM -o out.prm");
+  ProgramResult self = RunProgram("--print-file out.prm -o OUT.PRM");
   EXPECT_EQ(self.status, 2);
   EXPECT_EQ(ReadFile("OUT.PRM"), paged);
-}
-
-} // namespace
-
-namespace {
-
-// A script of about `bytes` bytes, long enough to be caught in the middle.
-std::string LongScript(std::size_t bytes) {
-  std::string script;
-  for (int scene = 1; script.size() < bytes; ++scene)
-    script += ".V# Scene " + std::to_string(scene) +
-              ": the valley at dawn.\r\n.A NARRATOR: Every river begins small.\r\n";
-  return script;
-}
-
-bool AnyWorkFile(const ScratchDir& dir) {
-  for (const std::string& name : dir.Files())
-    if (name[0] == '!') return true;
-  return false;
 }
 
 TEST(Batch, ACrashInTheMiddleOfARunLeavesNoWorkFiles) {
