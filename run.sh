@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./tools.sh
-ff_require_packages cmake g++ make pkg-config libcairo2-dev libpango1.0-dev fonts-courier-prime fonts-dejavu-core libutf8proc-dev
+ff_require_packages "${FF_BUILD_PACKAGES[@]}"
 ff_build build-run -DFOLIOFRAME_TESTS=OFF -DFOLIOFRAME_BENCH=OFF >/dev/null
 if [ $# -eq 0 ]; then
   if [ -t 0 ] && [ -t 1 ]; then

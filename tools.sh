@@ -1,3 +1,11 @@
+# The Debian packages, in one place: the README lists the same (a test
+# compares them). The build's part is what run.sh needs; test.sh needs the
+# tests' part besides, bench/fuzz.sh the fuzzing part.
+FF_BUILD_PACKAGES=(cmake g++ make pkg-config libutf8proc-dev libcairo2-dev libpango1.0-dev
+  fonts-courier-prime fonts-dejavu-core fonts-wqy-microhei)
+FF_TEST_PACKAGES=(libgtest-dev tmux python3 groff-base poppler-utils locales)
+FF_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 # Shared by run.sh and test.sh: checks the Debian packages the build needs,
 # installs the missing ones when run as root, otherwise names them and fails.
 ff_require_packages() {
@@ -22,9 +30,18 @@ ff_jobs() {
   echo "${FF_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
-ff_build() { # ff_build DIR [cmake options...]
-  local dir=$1
+ff_build() { # ff_build DIR [cmake options...] [-- TARGET...]: every target unless named
+  local dir=$1 options=()
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(ff_jobs)"
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j "$(ff_jobs)" --target "$@"
+  else
+    cmake --build "$dir" -j "$(ff_jobs)"
+  fi
 }

@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . ./tools.sh
-ff_require_packages cmake make clang libclang-rt-14-dev libgtest-dev
+ff_require_packages "${FF_BUILD_PACKAGES[@]}" "${FF_TEST_PACKAGES[@]}" "${FF_FUZZ_PACKAGES[@]}"
 
 runs=${1:-1000000}
 shift || true

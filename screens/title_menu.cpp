@@ -23,16 +23,16 @@ std::string Centred(const std::string& text) {
 
 const std::array<std::string, 10>& MainMenuItems() {
   static const std::array<std::string, 10> items = {
-      Item(0, "Two-column output to printer, screen, or disk"),
-      Item(0, " Prompter output to printer, screen, or disk"),
-      Item(0, "  Sort scenes according to first video line"),
-      Item(0, "   print Existing files with no formatting"),
+      Item(0, "Two-column output to printer, screen, disk or PDF"),
+      Item(0, " Prompter output to printer, screen, disk or PDF"),
+      Item(0, "    Sort scenes according to first video line"),
+      Item(0, "     print Existing files with no formatting"),
       Item(1, "Full-width ASCII text file"),
       Item(1, " existing Two-column file"),
       Item(1, "  existing Prompter file"),
       Item(1, " existing Scene sort file"),
-      Item(0, "          print the FFR mini-manual"),
-      Item(0, "      eXit from program - or press <ESC>"),
+      Item(0, "            print the FFR mini-manual"),
+      Item(0, "        eXit from program - or press <ESC>"),
   };
   return items;
 }

@@ -55,6 +55,7 @@ enum class OptionKind {
   value,      // the next argument or `--option=value`
   help,
   version,
+  endOptions, // "--": every argument after it is the source
 };
 
 // One option's value on its way into the options; `text` is empty for a flag.
@@ -65,13 +66,20 @@ struct OptionValue {
 
 using ApplyValue = UsageError (*)(const OptionValue&, BatchOptions&);
 
+// One option, the one place it is declared: the parser and --help both read
+// it. `help` is the text of its line in --help (nullptr: not listed there);
+// an option that also applies to the live prompter is listed there too, with
+// `liveHelp` where its meaning differs.
 struct OptionSpec {
   const char* name;
   const char* shortName; // or nullptr
+  const char* argument;  // what its value is, in the usage and the help; or nullptr
   OptionKind kind;
-  unsigned modes;             // the kinds of output it applies to
-  BatchMode chooses;          // chooseMode: the kind of output
-  ApplyValue apply = nullptr; // flag and value
+  unsigned modes;    // the kinds of output it applies to
+  BatchMode chooses; // chooseMode: the kind of output
+  ApplyValue apply;  // flag and value
+  const char* help;
+  const char* liveHelp = nullptr;
 };
 
 std::optional<long> ParseNumber(const std::string& text) {
@@ -261,33 +269,58 @@ using enum OptionKind;
 constexpr BatchMode kNoMode = BatchMode::none;
 
 const OptionSpec kOptions[] = {
-    {"--two-column", nullptr, chooseMode, kEveryMode, BatchMode::twoColumn},
-    {"--prompter", nullptr, chooseMode, kEveryMode, BatchMode::prompter},
-    {"--scene-sort", nullptr, chooseMode, kEveryMode, BatchMode::sceneSort},
-    {"--print-file", nullptr, chooseMode, kEveryMode, BatchMode::printFile},
-    {"--prompt", nullptr, chooseMode, kEveryMode, BatchMode::live},
-    {"--check", nullptr, chooseMode, kEveryMode, BatchMode::check},
-    {"--quiet", "-q", flag, kScripts, kNoMode, SetQuiet},
-    {"--output", "-o", value, kOutputs, kNoMode, SetOutput},
-    {"--printer", nullptr, flag, kOutputs, kNoMode, SetPrinter},
-    {"--pdf", nullptr, flag, kOutputs, kNoMode, SetPdf},
-    {"--paper", nullptr, value, kOutputs | kCheck, kNoMode, SetPaper},
-    {"--copies", nullptr, value, kOutputs, kNoMode, SetCopies},
-    {"--formatted", nullptr, flag, kPrintFile, kNoMode, SetFormatted},
-    {"--start-page", nullptr, value, kPaged, kNoMode, SetStartPage},
-    {"--stop-page", nullptr, value, kPaged, kNoMode, SetStopPage},
-    {"--start-scene", nullptr, value, kPrompter | kLive, kNoMode, SetStartScene},
-    {"--stop-scene", nullptr, value, kPrompter, kNoMode, SetStopScene},
-    {"--position", nullptr, value, kPrompter, kNoMode, SetPosition},
-    {"--width", nullptr, value, kPrompter, kNoMode, SetWidth},
-    {"--spacing", nullptr, value, kPrompter | kLive, kNoMode, SetSpacing},
-    {"--speed", nullptr, value, kLive, kNoMode, SetSpeed},
-    {"--duration", nullptr, value, kLive, kNoMode, SetDuration},
-    {"--across-perfs", nullptr, value, kPrompter, kNoMode, SetAcrossPerfs},
-    {"--lines", nullptr, value, kSceneSort, kNoMode, SetLines},
-    {"--group-pages", nullptr, value, kSceneSort, kNoMode, SetGroupPages},
-    {"--help", "-h", help, kEveryMode, kNoMode},
-    {"--version", nullptr, version, kEveryMode, kNoMode},
+    {"--two-column", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::twoColumn, nullptr,
+     "a two-column AV script (default OUTPUT: NAME.TWO)"},
+    {"--prompter", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::prompter, nullptr,
+     "the AUDIO text as a teleprompter column (NAME.PRM)"},
+    {"--scene-sort", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::sceneSort, nullptr,
+     "the scenes sorted by their first VIDEO line (NAME.SRT)"},
+    {"--print-file", nullptr, "FILE", chooseMode, kEveryMode, BatchMode::printFile, nullptr,
+     "the bytes the printer receives when FILE is printed as it is: a text file with a header and 58 "
+     "lines a page, or with --formatted an output file or the manual, 60 lines a sheet (default OUTPUT: "
+     "standard output)"},
+    {"--prompt", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::live, nullptr, nullptr},
+    {"--check", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::check, nullptr, nullptr},
+    {"--quiet", "-q", nullptr, flag, kScripts, kNoMode, SetQuiet, "leaves them out"},
+    {"--output", "-o", "OUTPUT", value, kOutputs, kNoMode, SetOutput,
+     "the file to write; - is standard output. An existing file is replaced only once the new output is "
+     "complete."},
+    {"--printer", nullptr, nullptr, flag, kOutputs, kNoMode, SetPrinter,
+     "the bytes a printer port would receive instead (form feeds, underline overprints, printer codes)"},
+    {"--pdf", nullptr, nullptr, flag, kOutputs, kNoMode, SetPdf,
+     "the pages the printer would print, drawn as a PDF (default OUTPUT: NAME.PDF); so is an OUTPUT whose "
+     "name ends in .pdf"},
+    {"--paper", nullptr, "letter|a4", value, kOutputs | kCheck, kNoMode, SetPaper,
+     "the PDF's paper (default: the locale's, else letter)"},
+    {"--copies", nullptr, "N", value, kOutputs, kNoMode, SetCopies, "copies for the printer or the PDF (1-999)"},
+    {"--formatted", nullptr, nullptr, flag, kPrintFile, kNoMode, SetFormatted,
+     "FILE is an output file or the manual: 60 lines a sheet, the lines that fill its pages dropped"},
+    {"--start-page", nullptr, "N", value, kPaged, kNoMode, SetStartPage,
+     "first page to print (default: the first page)"},
+    {"--stop-page", nullptr, "N", value, kPaged, kNoMode, SetStopPage, "last page to print (999: the last page)"},
+    {"--start-scene", nullptr, "N", value, kPrompter | kLive, kNoMode, SetStartScene,
+     "first scene to print (default: the first scene)",
+     "the scene at the arrow to begin with (default: the start)"},
+    {"--stop-scene", nullptr, "N", value, kPrompter, kNoMode, SetStopScene,
+     "last scene to print (9999: the last scene)"},
+    {"--position", nullptr, "centered|left|right", value, kPrompter, kNoMode, SetPosition,
+     "the column centered (default), left or right"},
+    {"--width", nullptr, "N", value, kPrompter, kNoMode, SetWidth, "column width, 15-60 characters (default 24)"},
+    {"--spacing", nullptr, "single|double|triple", value, kPrompter | kLive, kNoMode, SetSpacing,
+     "single, double (default) or triple line spacing"},
+    {"--across-perfs", nullptr, "yes|no", value, kPrompter, kNoMode, SetAcrossPerfs,
+     "yes (default): no page breaks; no: pages with headers"},
+    {"--lines", nullptr, "N|all", value, kSceneSort, kNoMode, SetLines,
+     "lines printed of each scene, 1-9999 or all (default 5)"},
+    {"--group-pages", nullptr, "yes|no", value, kSceneSort, kNoMode, SetGroupPages,
+     "scenes of one description on pages of their own (default no)"},
+    {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed, "words a minute, 10-990 (default 150)"},
+    {"--duration", nullptr, "MM:SS", value, kLive, kNoMode, SetDuration,
+     "the pace that ends the script (from the start scene on) in this time; not with --speed"},
+    {"--help", "-h", nullptr, help, kEveryMode, kNoMode, nullptr, "show this help"},
+    {"--version", nullptr, nullptr, version, kEveryMode, kNoMode, nullptr, "show the version"},
+    {"--", nullptr, nullptr, endOptions, kEveryMode, kNoMode, nullptr,
+     "ends the options: an argument after it is the source, even one that begins with -"},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -336,10 +369,6 @@ bool ScanArgument(Scan& scan, const std::vector<std::string>& args, std::size_t&
     AddSource(scan, arg);
     return command.error.empty();
   }
-  if (arg == "--") {
-    scan.optionsEnded = true;
-    return true;
-  }
   std::string name = arg;
   std::optional<std::string> attached; // the value of `--option=value`
   if (arg.rfind("--", 0) == 0) {
@@ -369,6 +398,10 @@ bool ScanArgument(Scan& scan, const std::vector<std::string>& args, std::size_t&
       AddSource(scan, *attached);
     }
     return command.error.empty();
+  case endOptions:
+    if (attached) break;
+    scan.optionsEnded = true;
+    return true;
   case flag:
     if (attached) break;
     scan.given.push_back({spec, name, {}});
@@ -390,6 +423,93 @@ bool ScanArgument(Scan& scan, const std::vector<std::string>& args, std::size_t&
   }
   command.error = "option " + name + " takes no value";
   return false;
+}
+
+// The help text: a usage line for each kind of output and a line for each
+// option, both made from kOptions, between paragraphs of prose.
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::size_t kHelpTextColumn = 23;
+
+// `words` filled into lines of kHelpWidth, the first starting with `first`,
+// the others indented by `indent` blanks.
+std::string Filled(std::string first, const std::string& words, std::size_t indent) {
+  std::string out, line = std::move(first);
+  bool lineHasWords = false;
+  for (std::size_t i = 0; i < words.size();) {
+    const std::size_t end = std::min(words.find(' ', i), words.size());
+    const std::string word = words.substr(i, end - i);
+    i = end + 1;
+    if (lineHasWords && line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n";
+      line = std::string(indent, ' ');
+      lineHasWords = false;
+    }
+    line += (lineHasWords ? " " : "") + word;
+    lineHasWords = true;
+  }
+  return out + line + "\n";
+}
+
+std::string HelpLine(const OptionSpec& spec, const char* text) {
+  std::string label = "  ";
+  if (spec.shortName != nullptr) label += std::string(spec.shortName) + ", ";
+  label += spec.name;
+  if (spec.argument != nullptr) label += std::string(" ") + spec.argument;
+  label += label.size() + 1 < kHelpTextColumn ? std::string(kHelpTextColumn - label.size(), ' ') : "  ";
+  return Filled(label, text, kHelpTextColumn);
+}
+
+std::string UsageLines() {
+  std::string usage = "Usage: folioframe [C|M]\n";
+  const std::string lead = "       folioframe ";
+  for (const OptionSpec& mode : kOptions) {
+    if (mode.kind != chooseMode) continue;
+    std::string words = std::string(mode.name) + " " + mode.argument;
+    for (const OptionSpec& spec : kOptions)
+      if ((spec.kind == flag || spec.kind == value) && (spec.modes & Bit(mode.chooses)) != 0)
+        words += std::string(" [") + (spec.shortName != nullptr ? spec.shortName : spec.name) +
+                 (spec.argument != nullptr ? std::string(1, '\x01') + spec.argument : "") + "]";
+    // A bracket is filled as one word: its blank is held apart until then.
+    std::string lines = Filled(lead, words, lead.size());
+    std::replace(lines.begin(), lines.end(), '\x01', ' ');
+    usage += lines;
+  }
+  for (const OptionSpec& spec : kOptions)
+    if (spec.kind == help || spec.kind == version) usage += lead + spec.name + "\n";
+  return usage;
+}
+
+// The options listed under `heading` (none: no heading): those for the
+// outputs that apply to exactly `outputs` of them.
+std::string OutputOptions(const char* heading, unsigned outputs) {
+  std::string text = heading != nullptr ? std::string(heading) + "\n" : "";
+  for (const OptionSpec& spec : kOptions)
+    if (spec.help != nullptr && (spec.kind == chooseMode || spec.kind == flag || spec.kind == value) &&
+        (spec.modes & kOutputs) == outputs)
+      text += HelpLine(spec, spec.help);
+  return text;
+}
+
+std::string LiveOptions() {
+  std::string text;
+  for (const OptionSpec& spec : kOptions)
+    if ((spec.kind == flag || spec.kind == value) && (spec.modes & kLive) != 0)
+      text += HelpLine(spec, spec.liveHelp != nullptr ? spec.liveHelp : spec.help);
+  return text;
+}
+
+std::string CheckOptions() {
+  std::string text;
+  for (const OptionSpec& spec : kOptions)
+    if (spec.kind == flag && spec.modes == kScripts) text += HelpLine(spec, spec.help);
+  return text;
+}
+
+std::string OtherOptions() {
+  std::string text;
+  for (const OptionSpec& spec : kOptions)
+    if (spec.kind == help || spec.kind == version || spec.kind == endOptions) text += HelpLine(spec, spec.help);
+  return text;
 }
 
 } // namespace
@@ -443,6 +563,54 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
   }
   command.action = BatchAction::run;
   return command;
+}
+
+std::string BatchHelpText() {
+  return UsageLines() +
+         "\n"
+         "Without arguments, folioframe starts the interactive program; the single\n"
+         "argument C or M chooses the colour or monochrome display and skips the\n"
+         "display test. Any other command line is the batch mode, where options and\n"
+         "SOURCE may stand in any order and an option's value may also be given as\n"
+         "--option=VALUE (--two-column=SOURCE names the source).\n"
+         "\n"
+         "Batch mode formats SOURCE and writes the bytes a disk output would get:\n" +
+         OutputOptions(nullptr, kOutputs) + OutputOptions("Two-column output and scene sort:", kPaged) +
+         OutputOptions("Prompter output:", kPrompter) + OutputOptions("Scene sort:", kSceneSort) +
+         OutputOptions("Printing a file as it is:", kPrintFile) +
+         "\n"
+         "The live prompter, --prompt SOURCE, scrolls the prompter text over the whole\n"
+         "terminal (20 x 6 or more) at the reader's pace; the reading line is marked\n"
+         "by an arrow a third of the way down. It starts paused.\n" +
+         LiveOptions() +
+         "Its keys: Space, Enter or F5 pause and resume; Esc pauses (and never leaves);\n"
+         "Up/Down, +/- or Left/Right change the speed by 10 words a minute; PgUp/PgDn a\n"
+         "scene back or on; Home the start; a scene number and Enter jump to it; B or .\n"
+         "blank the screen and show it again; R reverses the colours; the mouse wheel\n"
+         "moves the text by hand; Q leaves (while scrolling, press it twice within two\n"
+         "seconds). Mirroring is left to the prompter monitor's own setting.\n"
+         "\n"
+         "The script check, --check SOURCE, reads SOURCE and its chain, writes nothing\n"
+         "and lists on standard output, one line each as FILE:LINE: message, what a\n"
+         "writer would want to know: unknown dot commands, headings and titles cut at\n"
+         "their limit, a .CH file missing, control bytes, a Ctrl-Z that ends the text\n"
+         "early, a .PL that makes the PDF's type smaller than 6 pt (on --paper). Exit\n"
+         "status 0 when there is nothing to tell, 1 when there is. The other runs of a\n"
+         "script tell the same on standard error after the run;\n" +
+         CheckOptions() +
+         "\n" +
+         OtherOptions() +
+         "\n"
+         "A script is UTF-8 or code page 437: valid UTF-8 with a multi-byte character is\n"
+         "UTF-8, any other byte above 127 means code page 437. A run writes in the\n"
+         "encoding of the first file that is not plain ASCII and converts chained files\n"
+         "(a character code page 437 lacks becomes \"?\"). UTF-8 widths count terminal\n"
+         "cells. A tab is the blanks up to the next multiple of 8 columns; lines may be\n"
+         "of any length.\n"
+         "\n"
+         "Exit status: 0 output written; 1 the script could not be formatted or there was\n"
+         "nothing to print (nothing is written then); 2 usage error, or an OUTPUT that is\n"
+         "the SOURCE itself.\n";
 }
 
 } // namespace shell

@@ -2,9 +2,9 @@
 // goes and the settings of that output, read from the arguments in any order.
 //
 // Every option lives in one table in batch_options.cpp: a name, whether it
-// takes a value, the kinds of output it applies to, and the function that
-// gives its value to `BatchOptions`. A new option is one row there, a field
-// here and a line of the help text.
+// takes a value, the kinds of output it applies to, the function that gives
+// its value to `BatchOptions` and its line of --help, from which the usage
+// and the help text are made. A new option is one row there and a field here.
 #pragma once
 
 #include <string>
@@ -73,5 +73,8 @@ std::string EchoArgument(std::string_view argument);
 // `--option=value`; "--" ends the options. The first problem found, in the
 // order of the arguments, is the usage error.
 BatchCommand ParseBatchArguments(const std::vector<std::string>& args);
+
+// What `folioframe --help` prints.
+std::string BatchHelpText();
 
 } // namespace shell

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,5 +50,18 @@ inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// While it lives, the outputs print the date of one fixed moment (the .HD
+// headings, a PDF's date): two runs compared with each other then agree even
+// when midnight falls between them.
+class FixedOutputDate {
+public:
+  explicit FixedOutputDate(const char* epochSeconds = "1700000000") {
+    ::setenv("SOURCE_DATE_EPOCH", epochSeconds, 1);
+  }
+  ~FixedOutputDate() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+  FixedOutputDate(const FixedOutputDate&) = delete;
+  FixedOutputDate& operator=(const FixedOutputDate&) = delete;
+};
 
 } // namespace testing_support

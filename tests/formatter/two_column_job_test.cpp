@@ -103,6 +103,7 @@ std::string Lines(int count, const std::string& text) {
 
 TEST(TwoColumnJob, SplitAndComposeAtOnceGiveTheBytesOfOneAfterTheOther) {
   ScratchDir dir;
+  FixedOutputDate date; // the examples' .HD headings
   for (const char* example : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC", "CAFE.ASC"}) {
     WriteFile(example, ReadFile(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + example));
     ExpectSameRuns(example, example);

@@ -9,6 +9,10 @@
 
 #include "test_dir.h"
 
+#if defined(FOLIOFRAME_PORTABLE) && defined(__SSE2__)
+#error "the portable build must measure without the SSE2 paths"
+#endif
+
 using platform::TextEncoding;
 using namespace testing_support;
 

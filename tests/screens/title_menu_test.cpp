@@ -43,10 +43,10 @@ TEST_F(MainMenuTest, TheMainBoxAndTheSubBox) {
   const platform::ScreenImage main = Shown();
   EXPECT_EQ(main.Line(3).substr(0, 19), std::string(16, ' ') + "\u250C");
   EXPECT_NE(main.Line(3).find(" Folioframe 4.1 Main Menu "), std::string::npos);
-  EXPECT_EQ(Part(main, 4, 17, 49), "│ Two-column output to printer, screen, or disk │");
-  EXPECT_EQ(Part(main, 7, 19, 45), "   print Existing files with no formatting   ");
-  EXPECT_EQ(Part(main, 8, 19, 45), "          print the FFR mini-manual          ");
-  EXPECT_EQ(Part(main, 9, 19, 40), "      eXit from program - or press <ESC>");
+  EXPECT_EQ(Part(main, 4, 17, 53), "│ Two-column output to printer, screen, disk or PDF │");
+  EXPECT_EQ(Part(main, 7, 19, 49), "     print Existing files with no formatting     ");
+  EXPECT_EQ(Part(main, 8, 19, 49), "            print the FFR mini-manual            ");
+  EXPECT_EQ(Part(main, 9, 19, 42), "        eXit from program - or press <ESC>");
   EXPECT_EQ(Part(main, 10, 17, 1), "└");
   EXPECT_EQ(main.Attr(4, 19), ui.scheme.ReverseColor);   // the bar on item 1
   EXPECT_EQ(main.Attr(5, 20), ui.scheme.HighlightColor); // P

@@ -1,6 +1,10 @@
 // The batch command line read into options: argument vectors and what each
 // comes to.
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "shell/batch_options.h"
 
@@ -185,4 +189,62 @@ TEST(BatchOptions, HelpAndVersionAnywhere) {
     EXPECT_EQ(shell::ParseBatchArguments(args).action, action) << Show(args);
 }
 
+// The usage lines of --help, made from the option table, name for each kind
+// of output exactly the options the parser takes for it, with values it
+// takes; and every option the parser knows has its line in the help.
+TEST(BatchOptions, TheHelpNamesWhatTheParserTakes) {
+  const std::string help = shell::BatchHelpText();
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> usage; // mode: options, values
+  std::set<std::string> listed;
+  std::istringstream in(help);
+  std::string mode;
+  const std::regex bracket(R"(\[(-[-a-z]*)( ([^\]]+))?\])");
+  for (std::string line; std::getline(in, line) && !line.empty();) {
+    EXPECT_LE(line.size(), 79u) << line;
+    std::smatch m;
+    if (std::regex_search(line, m, std::regex("^       folioframe (--[a-z-]+) "))) mode = m[1];
+    for (std::sregex_iterator it(line.begin(), line.end(), bracket), end;
+         it != end; ++it) {
+      // The first of the words a value may be, a number where it is N.
+      std::string value = (*it)[3].str().substr(0, (*it)[3].str().find('|'));
+      if (value == "N" || value == "WPM") value = "30";
+      if (value == "MM:SS") value = "01:00";
+      if (value == "OUTPUT") value = "out.txt";
+      usage[mode].emplace_back((*it)[1], value);
+    }
+  }
+  const std::regex optionLine(R"(\n  (-[-a-z]*, )?(--[-a-z]*))");
+  for (std::sregex_iterator it(help.begin(), help.end(), optionLine), end;
+       it != end; ++it)
+    listed.insert((*it)[2]);
+  ASSERT_EQ(usage.size(), 6u) << help;
+  std::map<std::string, std::string> everyOption; // and a value it takes
+  for (const auto& [kind, options] : usage)
+    for (const auto& [option, value] : options)
+      everyOption[option] = value;
+  for (const auto& [kind, options] : usage) {
+    std::set<std::string> own;
+    for (const auto& [option, value] : options) {
+      own.insert(option);
+      Args args = {kind, "s.asc", option};
+      if (!value.empty()) args.push_back(value);
+      const shell::BatchCommand command = shell::ParseBatchArguments(args);
+      EXPECT_EQ(command.action, BatchAction::run) << Show(args) << command.error;
+    }
+    for (const auto& [option, value] : everyOption) {
+      if (own.count(option) != 0) continue;
+      Args args = {kind, "s.asc", option};
+      if (!value.empty()) args.push_back(value);
+      const shell::BatchCommand command = shell::ParseBatchArguments(args);
+      EXPECT_NE(command.error.find("does not apply to"), std::string::npos) << kind << " " << option;
+    }
+  }
+  for (const char* option : {"--two-column", "--prompter", "--scene-sort", "--print-file", "--output", "--printer",
+                             "--pdf", "--paper", "--copies", "--formatted", "--start-page", "--stop-page",
+                             "--start-scene", "--stop-scene", "--position", "--width", "--spacing", "--across-perfs",
+                             "--lines", "--group-pages", "--speed", "--duration", "--help", "--version", "--"})
+    EXPECT_EQ(listed.count(option), 1u) << option << " has no line in the help";
+}
+
 } // namespace
+

@@ -3,10 +3,12 @@
 // the program's temporary files removed and the terminal put back. First the
 // exit handler on the headless terminal, then real failures provoked in tmux.
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "formatter/work_files.h"
 #include "platform/printer_port.h"
 #include "screens/screens_fixture.h"
 #include "shell/interactive.h"
@@ -97,6 +99,29 @@ void TwoColumnToDisk(const Tmux& tmux, const std::string& name) {
   tmux.Keys("Enter");
 }
 
+// The name of a work file the program may have made between `from` and `to`
+// (a second either side), from the code that names them: the name holds the
+// date and time, so it differs from day to day.
+bool IsWorkFileNameOf(const std::string& name, std::time_t from, std::time_t to) {
+  for (std::time_t t = from - 1; t <= to + 1; ++t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const platform::DateTime when{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    for (const char* extension : {".lft", ".rit"})
+      if (name == formatter::MakeWorkFileName(when) + extension) return true;
+  }
+  return false;
+}
+
+// The file named on the last line of an error screen, without its folder.
+std::string FileNamedOn(const std::string& screen, const std::filesystem::path& folder) {
+  const std::string label = "File: " + folder.string() + "/";
+  const std::size_t at = screen.find(label);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + label.size();
+  return screen.substr(start, screen.find_first_of(" \u2551\n", start) - start);
+}
+
 TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
@@ -116,12 +141,14 @@ TEST(FatalErrors, AFullDiskShowsItsScreenAndLeavesTheSourceAlone) {
   const std::string script = BigScript(120 * 1024);
   WriteFile("BIG.ASC", script);
   Tmux tmux(dir.Path().string());
+  const std::time_t started = std::time(nullptr);
   ASSERT_TRUE(tmux.Run(Session(small)));
   TwoColumnToDisk(tmux, "big");
   ASSERT_TRUE(tmux.WaitFor("Runtime Error 101")) << tmux.Screen();
-  EXPECT_NE(tmux.Screen().find("YOUR ORIGINAL ASCII FILE HAS NOT BEEN DAMAGED IN ANY WAY."),
-            std::string::npos);
-  EXPECT_NE(tmux.Screen().find("File: " + (small / "!C").string()), std::string::npos) << tmux.Screen();
+  const std::time_t failed = std::time(nullptr);
+  const std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("YOUR ORIGINAL ASCII FILE HAS NOT BEEN DAMAGED IN ANY WAY."), std::string::npos);
+  EXPECT_TRUE(IsWorkFileNameOf(FileNamedOn(screen, small), started, failed)) << screen;
   tmux.Keys("x");
   tmux.Keys("x");
   EXPECT_TRUE(EndedWith(1)) << "a failure is not reported as success";

@@ -34,6 +34,11 @@ const std::string kUtf8 = ".V Caf\xC3\xA9 cr\xC3\xA8me \xE6\x97\xA5\xE6\x9C\xAC\
                           ".A \xCE\xA9mega \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D and _under_ here\r\n"
                           ".V The end.\r\n.A The end: e\xCC\x81\r\n";
 
+// The wide characters of kUtf8 are drawn in the CJK font the install lists
+// name; without a CJK font they come out as boxes holding their hex codes.
+const char* const kCjkFontNeeded = "the CJK characters need a CJK font: Debian's fonts-wqy-microhei "
+                                   "(test.sh installs it)";
+
 // pdftotext gives a wide character one column: a line of the disk output
 // as it reads in the PDF, where each run of them is followed by the columns
 // it took beyond that.
@@ -64,6 +69,7 @@ std::vector<std::string> Repeated(const std::vector<std::string>& pages, int tim
 
 TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
   ScratchDir dir;
+  FixedOutputDate date; // the examples' .HD headings, in both runs
   for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC"})
     CopyExample(name);
   WriteFile("UNDER.ASC", kUnderlines);
@@ -95,7 +101,8 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
     std::vector<std::string> expected = Repeated(DiskPages(ReadFile("disk.txt"), c.pageLength), c.copies);
     for (std::string& page : expected)
       page = AsPdftotextReadsWide(page);
-    EXPECT_EQ(PdfPages("out.pdf", false, c.pageLength), expected);
+    EXPECT_EQ(PdfPages("out.pdf", false, c.pageLength), expected)
+        << (c.args.find("UTF8") != std::string::npos ? kCjkFontNeeded : "");
     EXPECT_EQ(PdfInfo("out.pdf", "Pages"), std::to_string(expected.size()));
   }
 }
