@@ -23,6 +23,7 @@
 #include "screens/live_prompter.h"
 #include "shell/batch_options.h"
 #include "shell/batch_output.h"
+#include "shell/leftover_files.h"
 #include "shell/start_messages.h"
 
 namespace shell {
@@ -153,6 +154,7 @@ struct BatchPaths {
   int status = 0;     // 0, or the exit status when the source cannot be read or the output would replace it
   std::string source; // the SOURCE as the file system names it
   std::string output; // "-" for standard output
+  std::string folder; // the output's folder, where work files go when the current directory can't take them
 };
 
 BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, platform::TextReader& source) {
@@ -171,7 +173,12 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
   if (paths.output != "-" && SameFile(paths.output, paths.source)) {
     Say("You can't overwrite your source file!");
     paths.status = 2;
+    return paths;
   }
+  // Where this run puts its files, an earlier one that was killed may have
+  // left its own.
+  paths.folder = OutputFolder(paths.output);
+  if (const int removed = RemoveLeftoverFiles(paths.folder); removed > 0) Say(LeftoverFilesNotice(removed));
   return paths;
 }
 
@@ -213,6 +220,7 @@ int RunTwoColumn(const BatchOptions& options) {
   split.blockStart = true;
   split.headingMarkerWritten = false;
   output.printTo = BatchDestination(options);
+  output.outputFolder = paths.folder;
   output.copies = options.copies;
   output.startPage = options.startPage;
   output.stopPage = options.stopPage;
@@ -283,6 +291,7 @@ int RunSceneSort(const BatchOptions& options) {
   formatter::OutputSettings output;
   BatchEvents events;
   output.printTo = BatchDestination(options);
+  output.outputFolder = paths.folder;
   output.sortCopies = options.copies;
   output.linesPerScene = options.linesPerScene;
   output.separateGroupPages = options.groupPages;

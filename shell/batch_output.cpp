@@ -25,6 +25,18 @@ bool NamesPdf(const std::string& path) {
   return path.size() > 4 && platform::SameDosName(path.substr(path.size() - 4), ".pdf");
 }
 
+namespace {
+constexpr std::string_view kPartialPrefix = ".folioframe-";
+} // namespace
+
+bool IsPartialOutputName(std::string_view name) {
+  if (name.size() != kPartialPrefix.size() + 6 || name.substr(0, kPartialPrefix.size()) != kPartialPrefix)
+    return false;
+  for (char c : name.substr(kPartialPrefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
 bool BatchOutput::Open(const std::string& path) {
   path_ = path;
   name_ = std::string(platform::DosBaseName(path));
@@ -52,7 +64,7 @@ bool BatchOutput::Open(const std::string& path) {
   std::string dir = ".";
   if (std::size_t cut = path_.find_last_of('/'); cut != std::string::npos)
     dir = path_.substr(0, cut == 0 ? 1 : cut);
-  std::string pattern = dir + "/.folioframe-XXXXXX";
+  std::string pattern = dir + "/" + std::string(kPartialPrefix) + "XXXXXX";
   int fd = temp_.CreateUnique(pattern);
   if (fd < 0) return false;
   // mkstemp makes the file private: a replaced file keeps its mode, a new one
