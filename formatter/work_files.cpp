@@ -90,7 +90,7 @@ namespace {
 // Whether a failure to create a file says that its folder cannot be written,
 // so that another folder may serve.
 bool FolderRefuses(int err) {
-  return err == EACCES || err == EPERM || err == EROFS;
+  return err == EACCES || err == EPERM || err == EROFS || err == ENOENT || err == ENOTDIR;
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {
