@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   split.sourcePath = argv[1];
   formatter::ColumnWorkFiles work;
   auto t0 = Clock::now();
-  work.Create();
+  work.Create("");
   formatter::SplitContext sc{settings, split, output, scenes, formatter::SilentEvents()};
   formatter::SplitColumns(sc, source, work.Left(), work.Right());
   work.FinishWriting();

@@ -2,11 +2,11 @@
 
 namespace formatter {
 
-void ColumnWorkFiles::Create() {
+void ColumnWorkFiles::Create(const std::string& outputFolder) {
   Remove();
-  leftFile_ = CreateWorkFile(".lft", leftOut_);
+  leftFile_ = CreateWorkFile(".lft", leftOut_, outputFolder);
   leftOut_.SetPlace({2, 30});
-  rightFile_ = CreateWorkFile(".rit", rightOut_);
+  rightFile_ = CreateWorkFile(".rit", rightOut_, outputFolder);
   rightOut_.SetPlace({2, 31});
 }
 

@@ -1,6 +1,6 @@
 // The pair of column work files of one two-column or scene-sort run.
 //
-// Both files are created empty in the current directory before the split,
+// Both files are created empty in the work folder before the split,
 // written by it, closed, and then read by the composer as often as outputs
 // are made. They are deleted when the owner is destroyed, also when a run
 // ends early or a fatal error unwinds it.
@@ -20,8 +20,9 @@ public:
   ColumnWorkFiles(const ColumnWorkFiles&) = delete;
   ColumnWorkFiles& operator=(const ColumnWorkFiles&) = delete;
 
-  // Creates both files (".lft" and ".rit") and attaches the writers.
-  void Create();
+  // Creates both files (".lft" and ".rit") and attaches the writers; see
+  // CreateWorkFile for `outputFolder`.
+  void Create(const std::string& outputFolder);
   WorkFileWriter& Left() { return leftWriter_; }
   WorkFileWriter& Right() { return rightWriter_; }
   // Closes the writers once the split is complete.

@@ -98,6 +98,9 @@ struct OutputSettings {
   bool prompterMode = false;
   std::uint64_t progressCount = 0; // lines processed; never wraps
   std::string outputName;          // name and extension of the disk output
+  // The folder of the output file, "" when there is none: the work files go
+  // there when the current directory cannot take them.
+  std::string outputFolder;
 
   // The script's page geometry, kept aside while the scene sort composes
   // without page breaks.

@@ -11,7 +11,7 @@
 namespace formatter {
 
 SplitResult TwoColumnJob::Split(platform::TextReader& source) {
-  work_.Create();
+  work_.Create(output_.outputFolder);
   SplitContext context{settings_, split_, output_, scenes_, events_};
   const SplitResult result = SplitColumns(context, source, work_.Left(), work_.Right());
   if (result == SplitResult::abandoned) {
@@ -130,7 +130,7 @@ private:
 
 TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& source,
                                                        platform::TextWriter& out, const Prepare& prepare) {
-  work_.Create();
+  work_.Create(output_.outputFolder);
   platform::GrowingFile left;
   platform::GrowingFile right;
   work_.PublishTo(&left, &right);

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/temp_files.h"
@@ -32,12 +33,25 @@ constexpr char kTextEscape = '\x10';
 std::string MakeWorkFileName(const platform::DateTime& when);
 std::string MakeWorkFileName();
 
-// Creates a temporary file `name + extension` in the current directory, with
-// `name` from MakeWorkFileName. A name already taken (another copy of the
-// program in the same directory and second) gives way to the next second's
-// name. The writer is attached to the new file; the returned owner deletes
-// it. A failure to create is a fatal error.
-platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWriter& writer);
+// Whether `name` is one that MakeWorkFileName and an extension of a work
+// file give ("!C1A2345.lft").
+bool IsWorkFileName(std::string_view name);
+
+// The folders a run's work files may go to, best first: the current
+// directory; where that cannot be written, `outputFolder` (the folder of the
+// output file, "" for none); else $TMPDIR, or /tmp without it. A folder is
+// named once, however it is reached.
+std::vector<std::string> WorkFolders(const std::string& outputFolder);
+
+// Creates a temporary file `name + extension` with `name` from
+// MakeWorkFileName, in the first of WorkFolders(outputFolder) that lets it be
+// created. A name already taken (another copy of the program in the same
+// folder and second) gives way to the next second's name. The writer is
+// attached to the new file; the returned owner deletes it. A failure to
+// create is a fatal error; where no folder could be written, it names every
+// one and why.
+platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWriter& writer,
+                                  const std::string& outputFolder);
 
 enum class WorkLine { column, headingMarker, newPage, scene, fullWidth };
 

@@ -33,19 +33,29 @@ void RaiseIoError(int err, bool writing, ErrorPlace place, const std::string& pa
   throw FatalError{DosCodeForErrno(err, writing), place, path, err};
 }
 
+FatalError CreateError(int err, ErrorPlace place, const std::string& path) {
+  FatalError error;
+  error.code = (err == EACCES || err == EPERM) ? dosWriteProtected : DosCodeForErrno(err, true);
+  error.place = place;
+  error.path = path;
+  error.systemError = err;
+  return error;
+}
+
 void RaiseCreateError(int err, ErrorPlace place, const std::string& path) {
-  const int code = (err == EACCES || err == EPERM) ? dosWriteProtected : DosCodeForErrno(err, true);
-  throw FatalError{code, place, path, err};
+  throw CreateError(err, place, path);
 }
 
 std::string DescribeFatalError(const FatalError& error) {
+  if (!error.description.empty()) return error.description;
   std::string text;
   switch (error.code) {
   case dosDiskFull:
     text = "disk full or write failed";
     break;
   case dosWriteProtected:
-    text = "read-only file system";
+    text = error.systemError == EACCES || error.systemError == EPERM ? "no permission to write"
+                                                                     : "read-only file system";
     break;
   case dosPrinterFailure:
     text = "printer failure";

@@ -34,6 +34,9 @@ struct FatalError {
   ErrorPlace place;
   std::string path;    // the file concerned, for messages outside the screen
   int systemError = 0; // the errno value behind the code, 0 if none
+  // The whole cause in words, where the code and one file cannot tell it
+  // (every folder a work file was tried in); empty otherwise.
+  std::string description{};
 };
 
 // The DOS code for a failed system call, from its errno value. `writing` tells
@@ -47,6 +50,8 @@ int DosCodeForErrno(int err, bool writing);
 // may not be written counts as a write-protected disk, as a read-only file
 // system does.
 [[noreturn]] void RaiseCreateError(int err, ErrorPlace place, const std::string& path);
+// The error RaiseCreateError raises.
+FatalError CreateError(int err, ErrorPlace place, const std::string& path);
 
 // A one-line description for standard error ("disk full writing OUT.TWO").
 std::string DescribeFatalError(const FatalError& error);

@@ -6,7 +6,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -118,9 +121,38 @@ void UnlinkTempFilesSignalSafe() {
   }
 }
 
-TempFile::TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)), entry_(other.entry_) {
+int RemoveAbandonedTempFiles(const std::string& folder, TempFileNameTest isTemporary) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return 0;
+  const int saved = errno;
+  const int at = ::dirfd(dir);
+  const uid_t self = ::geteuid();
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporary(entry->d_name)) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, named{};
+    // The lock is taken without waiting: a run that holds it is alive. The
+    // name must still lead to the file locked, and is removed while the lock
+    // is held, so a run making a file of that name at this moment sees that
+    // its new file went (see Hold).
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == self &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlinkat(at, entry->d_name, 0) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  errno = saved;
+  return removed;
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::move(other.path_)), entry_(other.entry_), lockFd_(other.lockFd_) {
   other.path_.clear();
   other.entry_ = nullptr;
+  other.lockFd_ = -1;
 }
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
@@ -128,28 +160,70 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
     Remove();
     path_ = std::move(other.path_);
     entry_ = other.entry_;
+    lockFd_ = other.lockFd_;
     other.path_.clear();
     other.entry_ = nullptr;
+    other.lockFd_ = -1;
   }
   return *this;
+}
+
+bool TempFile::Hold(int fd) {
+  // A descriptor of its own keeps the lock after the writer closes the file.
+  lockFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lockFd_ < 0) return true; // unlocked: no cleaner can take it either
+  int locked;
+  do
+    locked = ::flock(lockFd_, LOCK_EX);
+  while (locked != 0 && errno == EINTR);
+  // A file system without locks: no cleaner can lock the file to remove it.
+  if (locked != 0) return true;
+  struct stat st {};
+  if (::fstat(lockFd_, &st) == 0 && st.st_nlink == 0) {
+    Unlock();
+    return false;
+  }
+  return true;
+}
+
+void TempFile::Unlock() {
+  if (lockFd_ < 0) return;
+  const int saved = errno;
+  ::close(lockFd_);
+  errno = saved;
+  lockFd_ = -1;
 }
 
 int TempFile::Create(const std::string& path) {
   Remove();
   SignalsHeld held;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  Adopt(path);
-  return fd;
+  for (;;) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (Hold(fd)) {
+      path_ = path;
+      entry_ = Register(path);
+      return fd;
+    }
+    ::close(fd);
+  }
 }
 
 int TempFile::CreateUnique(std::string& pattern, int suffixLength) {
   Remove();
   SignalsHeld held;
-  int fd = ::mkstemps(pattern.data(), suffixLength);
-  if (fd < 0) return -1;
-  Adopt(pattern);
-  return fd;
+  const std::string blank = pattern;
+  for (;;) {
+    int fd = ::mkstemps(pattern.data(), suffixLength);
+    if (fd < 0) return -1;
+    if (Hold(fd)) {
+      path_ = pattern;
+      entry_ = Register(pattern);
+      return fd;
+    }
+    ::close(fd);
+    pattern = blank;
+  }
 }
 
 void TempFile::Adopt(const std::string& path) {
@@ -163,12 +237,14 @@ void TempFile::Remove() {
   int saved = errno;
   ::unlink(path_.c_str());
   errno = saved;
+  Unlock();
   Forget(entry_);
   entry_ = nullptr;
   path_.clear();
 }
 
 void TempFile::Release() {
+  Unlock();
   Forget(entry_);
   entry_ = nullptr;
   path_.clear();

@@ -22,11 +22,11 @@ RecordFile::~RecordFile() {
   if (readFd_ >= 0) ::close(readFd_);
 }
 
-void RecordFile::Create(std::size_t textSize) {
+void RecordFile::Create(const std::string& outputFolder, std::size_t textSize) {
   Remove();
   textSize_ = textSize;
   recordSize_ = textSize + 1;
-  file_ = formatter::CreateWorkFile(".ran", writer_);
+  file_ = formatter::CreateWorkFile(".ran", writer_, outputFolder);
   writer_.SetPlace({9, 1});
 }
 
@@ -103,7 +103,7 @@ PrepareResult PrepareSceneSort(PrepareContext& c, platform::TextReader& source, 
   c.events.ClearProgress();
 
   formatter::ColumnWorkFiles work;
-  work.Create();
+  work.Create(c.output.outputFolder);
   formatter::SplitContext split{c.settings, c.split, c.output, data.scenes, c.events};
   if (formatter::SplitColumns(split, source, work.Left(), work.Right()) ==
       formatter::SplitResult::abandoned) {
@@ -121,7 +121,7 @@ PrepareResult PrepareSceneSort(PrepareContext& c, platform::TextReader& source, 
   composing.skipping = false;
   composing.abandonRequested = false;
   platform::TextWriter out;
-  data.composed = formatter::CreateWorkFile(".asc", out);
+  data.composed = formatter::CreateWorkFile(".asc", out, c.output.outputFolder);
   out.SetPlace({9, 5});
   formatter::ComposeContext compose{c.settings, composing, data.page, c.events};
   const formatter::ComposeResult result =
@@ -147,7 +147,7 @@ void IndexScenes(SceneSortData& data, formatter::OutputSettings& output, formatt
   platform::TextReader composed;
   if (!composed.Open(data.composed.Path()))
     platform::RaiseIoError(errno, false, {9, 6}, data.composed.Path());
-  data.records.Create(data.utf8 ? RecordFile::kUtf8TextSize : RecordFile::kTextSize);
+  data.records.Create(output.outputFolder, data.utf8 ? RecordFile::kUtf8TextSize : RecordFile::kTextSize);
   auto& entries = data.scenes.entries;
   std::int64_t count = 0;
   std::string line;

@@ -42,7 +42,7 @@ public:
 
   // Creates a new, empty record file under a work-file name, for lines of at
   // most `textSize` bytes.
-  void Create(std::size_t textSize = kTextSize);
+  void Create(const std::string& outputFolder, std::size_t textSize = kTextSize);
   std::size_t TextSize() const { return textSize_; }
   void Append(std::string_view line);
   // Completes the file and opens it for reading.

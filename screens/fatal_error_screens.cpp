@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/printer_port.h"
@@ -69,6 +70,11 @@ std::string ConcernedLine(const platform::FatalError& error) {
     std::error_code failed;
     const std::filesystem::path full = std::filesystem::absolute(error.path, failed);
     line = "File: " + (failed ? error.path : full.lexically_normal().string());
+    // The system's own word for the cause, where the whole path leaves room
+    // for it: a folder without permission is not a write-protected disk.
+    const std::string cause =
+        error.systemError != 0 ? std::string(" (") + std::strerror(error.systemError) + ")" : "";
+    if (line.size() + cause.size() <= kWidestLine) line += cause;
   }
   if (line.size() > kWidestLine) {
     // The end of a long path tells the most.

@@ -23,6 +23,7 @@
 #include "screens/live_prompter.h"
 #include "shell/batch_options.h"
 #include "shell/batch_output.h"
+#include "shell/leftover_files.h"
 #include "shell/start_messages.h"
 
 namespace shell {
@@ -207,6 +208,7 @@ struct BatchPaths {
   std::string source;  // the SOURCE as the file system names it
   std::string output;  // "-" for standard output
   std::string guarded; // the file the output replaces, if any: no file of the script may be it
+  std::string folder;  // the output's folder, where work files go when the current directory can't take them
 };
 
 // The OUTPUT of a run: exactly the name given (another case is another file),
@@ -247,7 +249,12 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
   if (!paths.guarded.empty() && SameFile(paths.guarded, paths.source)) {
     Say("You can't overwrite your source file!");
     paths.status = 2;
+    return paths;
   }
+  // Where this run puts its files, an earlier one that was killed may have
+  // left its own.
+  paths.folder = OutputFolder(paths.output);
+  if (const int removed = RemoveLeftoverFiles(paths.folder); removed > 0) Say(LeftoverFilesNotice(removed));
   return paths;
 }
 
@@ -306,6 +313,7 @@ int RunTwoColumn(const BatchOptions& options) {
   split.blockStart = true;
   split.headingMarkerWritten = false;
   output.printTo = BatchDestination(options);
+  output.outputFolder = paths.folder;
   output.copies = options.copies;
   output.startPage = options.startPage;
   output.stopPage = options.stopPage;
@@ -382,6 +390,7 @@ int RunSceneSort(const BatchOptions& options) {
   formatter::OutputSettings output;
   BatchEvents events;
   output.printTo = BatchDestination(options);
+  output.outputFolder = paths.folder;
   output.sortCopies = options.copies;
   output.linesPerScene = options.linesPerScene;
   output.separateGroupPages = options.groupPages;

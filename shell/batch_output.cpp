@@ -26,6 +26,18 @@ bool NamesPdf(const std::string& path) {
   return path.size() > 4 && platform::SameDosName(path.substr(path.size() - 4), ".pdf");
 }
 
+namespace {
+constexpr std::string_view kPartialPrefix = ".folioframe-";
+} // namespace
+
+bool IsPartialOutputName(std::string_view name) {
+  if (name.size() != kPartialPrefix.size() + 6 || name.substr(0, kPartialPrefix.size()) != kPartialPrefix)
+    return false;
+  for (char c : name.substr(kPartialPrefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
 bool BatchOutput::Open(const std::string& path) {
   path_ = path;
   name_ = std::string(platform::DosBaseName(path));
@@ -54,7 +66,7 @@ bool BatchOutput::Open(const std::string& path) {
   }
   std::string pattern = platform::DirectoryPart(path_);
   if (pattern.back() != '/') pattern += '/';
-  pattern += ".folioframe-XXXXXX";
+  pattern += std::string(kPartialPrefix) + "XXXXXX";
   int fd = temp_.CreateUnique(pattern);
   if (fd < 0) return false;
   // mkstemp makes the file private: a replaced file keeps its mode, a new one

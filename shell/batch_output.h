@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pdf/pdf_document.h"
 #include "platform/temp_files.h"
@@ -20,6 +21,10 @@ extern const char* const kMissingGlyphsNotice;
 
 // The extension of a PDF output's default name.
 extern const char* const kPdfExtension;
+
+// Whether `name` is one that a partial output beside its file gets
+// (".folioframe-" and six letters or digits).
+bool IsPartialOutputName(std::string_view name);
 
 // Whether an output file's name asks for a PDF: it ends in ".pdf", in any case.
 bool NamesPdf(const std::string& path);

@@ -13,6 +13,7 @@
 #include "screens/fatal_error_screens.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"
+#include "shell/leftover_files.h"
 #include "shell/manual_location.h"
 #include "shell/two_column_run.h"
 #include "toolkit/console.h"
@@ -73,6 +74,7 @@ void InteractiveProgram::StartUp(const std::vector<std::string>& args, bool& lea
   }
   ClearScreen(tk);
   state_.files.lastSourcePath.clear();
+  if (const int removed = RemoveLeftoverFiles(""); removed > 0) state_.leftoverNotice = LeftoverFilesNotice(removed);
 }
 
 void InteractiveProgram::DisplayTest(char& displayChoice) {
@@ -118,6 +120,10 @@ bool InteractiveProgram::MainLoopPass() {
   ResetRun();
   ShowStatusLine(tk, 16, MainMenuHelpLine1(state_.ui));
   ShowStatusLine(tk, 18, MainMenuHelpLine2(state_.ui));
+  if (!state_.leftoverNotice.empty()) {
+    ShowStatusLine(tk, 20, "  " + state_.leftoverNotice);
+    state_.leftoverNotice.clear();
+  }
   RunMainMenu(state_.ui, 3, 17, state_.mainChoice);
   ClearScreen(tk);
   if (tk.Command == cmdExit) return false;

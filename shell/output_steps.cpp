@@ -6,6 +6,7 @@
 #include "platform/printer_port.h"
 #include "screens/option_screens.h"
 #include "screens/progress_boxes.h"
+#include "shell/leftover_files.h"
 #include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
@@ -100,7 +101,8 @@ void FinishPrinterJob(ProgramState& state, bool abandoned) {
 void CreateScreenFile(ProgramState& state) {
   ShowProgressBox(state.ui, state.ui.boxRow, 23, kPreparingScreenFile);
   state.DiscardScreenFile();
-  state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut);
+  // A screen output has no folder of its own.
+  state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut, "");
   state.screenOut.SetPlace({7, 3});
 }
 
@@ -108,6 +110,12 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
   SelectOutputFile(state.ui, state.files, extension, prompt);
   RestoreScreen(state.ui.tk, state.destinationScreen, false);
   if (state.ui.tk.Command != cmdEnter) return false;
+  state.output.outputFolder = OutputFolder(state.files.outputDiskPath);
+  // A killed run may have left its partial output beside this one.
+  if (const int removed = RemoveLeftoverFiles(state.output.outputFolder); removed > 0) {
+    state.ui.tk.MessageText = LeftoverFilesNotice(removed);
+    ShowMessage(state.ui.tk, msgTimedNote);
+  }
   state.disk.Open(state.files.outputDiskPath);
   state.output.outputName = state.files.outputName;
   return true;

@@ -48,6 +48,10 @@ struct ProgramState {
   platform::TextWriter screenOut;
   toolkit::SavedScreen destinationScreen; // the screen under the destination questions and the viewer
 
+  // Said on the main menu the first time it is shown: the files of earlier
+  // runs that start-up removed.
+  std::string leftoverNotice;
+
   // Set when the program ends on a fatal error, before the exit chain runs.
   std::optional<platform::FatalError> fatalError;
 

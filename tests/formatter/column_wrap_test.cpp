@@ -288,8 +288,8 @@ TEST(WorkFiles, NamesFromTheClock) {
 TEST(WorkFiles, TakenNamesGiveWayToTheNextFree) {
   testing_support::ScratchDir dir;
   platform::TextWriter a, b;
-  platform::TempFile first = CreateWorkFile(".lft", a);
-  platform::TempFile second = CreateWorkFile(".lft", b);
+  platform::TempFile first = CreateWorkFile(".lft", a, "");
+  platform::TempFile second = CreateWorkFile(".lft", b, "");
   EXPECT_NE(first.Path(), second.Path());
   EXPECT_EQ(dir.Files().size(), 2u);
   first.Remove();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +68,64 @@ TEST(TempFiles, AFileDeeperThanPathMaxIsDeletedToo) {
     ASSERT_EQ(::chdir(".."), 0);
     ASSERT_EQ(::rmdir(component.c_str()), 0);
   }
+}
+
+bool Temporary(std::string_view name) {
+  return !name.empty() && name[0] == '!';
+}
+
+// A child process that makes `name` a temporary file and, if `stay` is the
+// reading end of a pipe, lives until the pipe's writing end `other` is
+// closed; otherwise it ends at once, as a killed run does, without deleting
+// anything.
+pid_t RunOwning(const std::string& name, int stay, int other) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(other);
+    platform::TempFile file;
+    ::close(file.Create(name));
+    char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    if (stay >= 0) (void)!::read(stay, &byte, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte;
+  (void)!::read(ready[0], &byte, 1);
+  ::close(ready[0]);
+  return child;
+}
+
+TEST(TempFiles, OnlyFilesNobodyHoldsAreRemovedAsAbandoned) {
+  ScratchDir dir;
+  int held[2];
+  ASSERT_EQ(::pipe(held), 0);
+  const pid_t living = RunOwning("!living", held[0], held[1]);
+  const pid_t gone = RunOwning("!gone", -1, -1);
+  ASSERT_GT(living, 0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  platform::TempFile ours;
+  ASSERT_GE(MakeFile(ours, "!ours"), 0);
+  testing_support::WriteFile("!unlocked", "an earlier version's file, or nobody's");
+  testing_support::WriteFile("target", "");
+  ASSERT_EQ(::symlink("target", "!link"), 0);
+  ASSERT_EQ(::mkdir("!folder", 0700), 0);
+  testing_support::WriteFile("other", "");
+
+  EXPECT_EQ(platform::RemoveAbandonedTempFiles(dir.Path(), Temporary), 2);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"!folder", "!link", "!living", "!ours", "other", "target"}));
+
+  // Once the living run ends without cleaning up, its file goes too.
+  ::close(held[1]);
+  ::waitpid(living, nullptr, 0);
+  ::close(held[0]);
+  EXPECT_EQ(platform::RemoveAbandonedTempFiles(dir.Path(), Temporary), 1);
+  EXPECT_FALSE(Exists("!living"));
+  EXPECT_TRUE(Exists("!ours")) << "a file of this very process is held too";
+  ::rmdir("!folder");
 }
 
 } // namespace

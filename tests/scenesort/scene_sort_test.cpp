@@ -143,7 +143,7 @@ TEST(SortScenes, OrdersByDescriptionThenNumber) {
 TEST(RecordFile, HoldsLinesInRecordsOf81Bytes) {
   ScratchDir dir;
   scenesort::RecordFile records;
-  records.Create();
+  records.Create("");
   records.Append("short");
   records.Append(std::string(100, 'x'));
   records.Append("");
@@ -170,7 +170,7 @@ TEST(RecordFile, ReadsBackABlockOfUtf8Records) {
   // 81-byte kind.
   ScratchDir dir;
   scenesort::RecordFile records;
-  records.Create(scenesort::RecordFile::kUtf8TextSize);
+  records.Create("", scenesort::RecordFile::kUtf8TextSize);
   for (int i = 0; i < 300; ++i)
     records.Append("caf\xC3\xA9 " + std::to_string(i));
   records.FinishWriting();

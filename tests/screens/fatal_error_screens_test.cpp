@@ -1,5 +1,7 @@
 #include "screens/fatal_error_screens.h"
 
+#include <cerrno>
+
 #include "toolkit/toolkit_fixture.h"
 
 namespace {
@@ -80,9 +82,14 @@ TEST_F(FatalScreens, TheFileOrPrinterConcernedHasALineOfItsOwn) {
     int code;
     std::string path;
     std::string line;
+    int systemError = 0;
   } cases[] = {
       {101, "/home/ann/NATURE.TWO", "File: /home/ann/NATURE.TWO"},
       {150, "/mnt/ro/!C1A2345.lft", "File: /mnt/ro/!C1A2345.lft"},
+      // The system's word for the cause, where it fits beside the whole path.
+      {150, "/home/ann/!C1A2345.lft", "File: /home/ann/!C1A2345.lft (Permission denied)", EACCES},
+      {150, "/mnt/ro/!C1A2345.lft", "File: /mnt/ro/!C1A2345.lft (Read-only file system)", EROFS},
+      {101, longPath, "File: ..." + longPath.substr(longPath.size() - 67), ENOSPC},
       {160, "/dev/usb/lp1", "Printer: LPT2, FOLIOFRAME_LPT2=/dev/usb/lp1"},
       {160, "/dev/lp0", "Printer: LPT1, /dev/lp0 (FOLIOFRAME_LPT1 not set)"},
       {5, longPath, "File: ..." + longPath.substr(longPath.size() - 67)},
@@ -90,6 +97,7 @@ TEST_F(FatalScreens, TheFileOrPrinterConcernedHasALineOfItsOwn) {
   for (const auto& c : cases) {
     platform::FatalError error = Error(c.code, {1, 1});
     error.path = c.path;
+    error.systemError = c.systemError;
     EXPECT_EQ(screens::ConcernedLine(error), c.line);
     EXPECT_LE(screens::ConcernedLine(error).size(), 76u);
     screens::ShowFatalErrorScreen(tk, scheme, error);

@@ -13,6 +13,7 @@
 #include "screens/screens_fixture.h"
 #include "shell/interactive.h"
 #include "shell/tmux_session.h"
+#include "support/read_only_folder.h"
 #include "test_dir.h"
 
 using namespace tmux_testing;
@@ -188,6 +189,45 @@ TEST(FatalErrors, TerminationInTheMiddleOfALongOutput) {
   EXPECT_TRUE(EndedWith(128 + SIGTERM));
   EXPECT_TRUE(NothingOfItsOwnLeft(dir));
   EXPECT_TRUE(ReadFile("LONG.TWO") == "earlier") << "the earlier output was replaced";
+}
+
+// A current folder that cannot be written is no write-protected disk: the
+// screen file goes to TMPDIR, where start-up also removed what a killed run
+// had left, and said so on the main menu.
+TEST(FatalErrors, AReadOnlyCurrentFolderStillShowsTheScreenOutput) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  testing_support::ReadOnlyFolder ro(
+      dir.Path() / "ro",
+      {{"NATURE.ASC", ReadFile(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/NATURE.ASC")}});
+  if (!ro.Ready()) GTEST_SKIP() << ro.Why();
+  std::filesystem::create_directory("tmp");
+  WriteFile("tmp/!1100000.lft", "left by a run that was killed");
+  WriteFile("session.sh", "cd '" + dir.Path().string() +
+                              "'\n"
+                              "stty -g > modes.before\n"
+                              "TMPDIR='" + (dir.Path() / "tmp").string() +
+                              "' sh -c 'echo $$ > prog.pid; cd ro; exec " + kProgram +
+                              " C'\n"
+                              "echo $? > rc.tmp\n"
+                              "stty -g > modes.after\n"
+                              "mv rc.tmp rc\n"
+                              "sleep 60\n");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(tmux.Run("new-session -d -x 80 -y 25 'sh " + (dir.Path() / "session.sh").string() + "'"));
+  ASSERT_TRUE(tmux.WaitFor("Removed 1 work file left by an earlier run that ended early.")) << tmux.Screen();
+  EXPECT_FALSE(std::filesystem::exists("tmp/!1100000.lft"));
+  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
+  ASSERT_TRUE(tmux.Step("a", "A. Print to                    Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>.")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("NARRATOR:"), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("x", "Do another two-column output from NATURE.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
+  EXPECT_EQ(tmux.Screen().find("Removed 1 work file"), std::string::npos) << "said once";
+  tmux.Keys("Escape");
+  EXPECT_TRUE(EndedWith(0));
+  for (const auto& entry : std::filesystem::directory_iterator("tmp"))
+    ADD_FAILURE() << entry.path() << " is left";
 }
 
 } // namespace

@@ -367,7 +367,7 @@ TEST_F(MenuFunctionsTest, TheManual) {
 TEST_F(MenuFunctionsTest, ADroppedOutputLeavesNothing) {
   ProgramState state(tk);
   state.output.printTo = formatter::Destination::screen;
-  state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut);
+  state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut, "");
   const std::string screenFile = state.screenFile.Path();
   state.output.screenFileReady = true;
   DropOutput(state);

@@ -57,7 +57,7 @@ inline FormatRun Format(const std::string& script, const FormatOptions& options 
   source.Open(name);
   {
     formatter::ColumnWorkFiles work;
-    work.Create();
+    work.Create("");
     formatter::SplitContext sc{run.settings, split, run.output_settings, run.scenes, events};
     run.split = formatter::SplitColumns(sc, source, work.Left(), work.Right());
     work.FinishWriting();
