@@ -320,6 +320,11 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
   case DotCommand::rightHeading:
     s_.rightHeading = std::string(TrimBlanks(ColumnHeading(dot)));
     break;
+  case DotCommand::runningTime:
+  case DotCommand::targetTime:
+  case DotCommand::wordRate:
+  case DotCommand::characterRate:
+    break; // for the timing alone: the column and the paragraph go on
   case DotCommand::none:
   case DotCommand::columnSwitch:
     break; // dealt with by ProcessLine

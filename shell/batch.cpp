@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formatter/timing.h"
+#include "formatter/timing_report.h"
 #include "formatter/two_column_job.h"
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
@@ -364,6 +366,28 @@ int RunLive(const BatchOptions& options) {
   return 0;
 }
 
+// The timing report of SOURCE on standard output; the lines the timing
+// could not read are told on standard error and the report is made anyway.
+int RunTimes(const BatchOptions& options) {
+  platform::TextReader source;
+  const BatchPaths paths = ResolvePaths(options, nullptr, source);
+  if (paths.status != 0) return paths.status;
+  formatter::TimingOptions timingOptions;
+  timingOptions.wordsPerMinute = options.wordsPerMinute;
+  timingOptions.charactersPerMinute = options.charactersPerMinute;
+  formatter::ScriptTiming timing;
+  BatchEvents events;
+  if (formatter::TimeScript(source, options.source, timingOptions, timing, events) ==
+      formatter::TimingResult::abandoned)
+    return 1;
+  for (const std::string& warning : timing.warnings)
+    Say(warning);
+  BatchOutput target;
+  if (!OpenTarget(target, "-", options)) return 1;
+  target.Writer().Write(formatter::TimingReport(timing, options.timesFormat, options.source));
+  return FinishOutput(target, BatchEnd::complete, "");
+}
+
 void PrintHelp() {
   std::cout << "Usage: folioframe [C|M]\n"
                "       folioframe --two-column SOURCE [-o OUTPUT] [--printer] [--copies N]\n"
@@ -377,6 +401,7 @@ void PrintHelp() {
                "  each also with [--pdf] [--paper letter|a4]\n"
                "       folioframe --prompt SOURCE [--spacing single|double|triple] [--start-scene N]\n"
                "                  [--speed WPM | --duration MM:SS]\n"
+               "       folioframe --times SOURCE [--format text|csv|json] [--wpm N] [--cpm N]\n"
                "\n"
                "Without arguments, folioframe starts the interactive program; the single\n"
                "argument C or M chooses the colour or monochrome display and skips the\n"
@@ -431,6 +456,19 @@ void PrintHelp() {
                "moves the text by hand; Q leaves (while scrolling, press it twice within two\n"
                "seconds). Mirroring is left to the prompter monitor's own setting.\n"
                "\n"
+               "The timing report, --times SOURCE, gives on standard output one line a scene:\n"
+               "its number, start, length, spoken words and characters, the time .TM lines\n"
+               "fix, and its first VIDEO line; then the total against the .TT target. Spoken\n"
+               "are the AUDIO column's words, less labels (NARRATOR:), what follows a sound\n"
+               "cue or a caption (MUSIC:, SFX:, SOUND:, NAT SOUND:, SUPER:) and text in\n"
+               "parentheses; text without blanks between words (Chinese, Japanese, Thai)\n"
+               "counts by characters. Times are rounded half up to the second.\n"
+               "  --format FORMAT      text (default), csv (RFC 4180) or json\n"
+               "  --wpm N              words a minute, 10-990 (default 150, the pace of\n"
+               "                       broadcast narration; over the script's .WM)\n"
+               "  --cpm N              characters a minute, 10-3000 (default 300, the pace of\n"
+               "                       Japanese broadcast reading; over the script's .CM)\n"
+               "\n"
                "  --help               show this help\n"
                "  --version            show the version\n"
                "\n"
@@ -484,6 +522,8 @@ int RunBatch(int argc, char** argv) {
       return RunPrintFile(options);
     case BatchMode::live:
       return RunLive(options);
+    case BatchMode::times:
+      return RunTimes(options);
     default:
       return RunTwoColumn(options);
     }

@@ -22,9 +22,10 @@ enum ModeSet : unsigned {
   kSceneSort = 1u << 2,
   kPrintFile = 1u << 3,
   kLive = 1u << 4, // the live prompter: on the terminal, no output file
+  kTimes = 1u << 5, // the timing report, on standard output
   kPaged = kTwoColumn | kSceneSort,
   kOutputs = kTwoColumn | kPrompter | kSceneSort | kPrintFile,
-  kEveryMode = kOutputs | kLive,
+  kEveryMode = kOutputs | kLive | kTimes,
 };
 
 unsigned Bit(BatchMode mode) {
@@ -39,6 +40,8 @@ unsigned Bit(BatchMode mode) {
     return kPrintFile;
   case BatchMode::live:
     return kLive;
+  case BatchMode::times:
+    return kTimes;
   case BatchMode::none:
     break;
   }
@@ -250,6 +253,29 @@ UsageError SetDuration(const OptionValue& value, BatchOptions& options) {
   return {};
 }
 
+UsageError SetWordsPerMinute(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  if (auto n = Number(value, formatter::kLowestRate, formatter::kHighestWordRate, error))
+    options.wordsPerMinute = static_cast<int>(*n);
+  return error;
+}
+
+UsageError SetCharactersPerMinute(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  if (auto n = Number(value, formatter::kLowestRate, formatter::kHighestCharacterRate, error))
+    options.charactersPerMinute = static_cast<int>(*n);
+  return error;
+}
+
+UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  const std::string word = Choice(value, {"text", "csv", "json"}, "text, csv or json", error);
+  if (word == "csv") options.timesFormat = formatter::TimingFormat::csv;
+  if (word == "json") options.timesFormat = formatter::TimingFormat::json;
+  if (word == "text") options.timesFormat = formatter::TimingFormat::text;
+  return error;
+}
+
 using enum OptionKind;
 constexpr BatchMode kNoMode = BatchMode::none;
 
@@ -259,6 +285,7 @@ const OptionSpec kOptions[] = {
     {"--scene-sort", nullptr, chooseMode, kEveryMode, BatchMode::sceneSort},
     {"--print-file", nullptr, chooseMode, kEveryMode, BatchMode::printFile},
     {"--prompt", nullptr, chooseMode, kEveryMode, BatchMode::live},
+    {"--times", nullptr, chooseMode, kEveryMode, BatchMode::times},
     {"--output", "-o", value, kOutputs, kNoMode, SetOutput},
     {"--printer", nullptr, flag, kOutputs, kNoMode, SetPrinter},
     {"--pdf", nullptr, flag, kOutputs, kNoMode, SetPdf},
@@ -277,6 +304,9 @@ const OptionSpec kOptions[] = {
     {"--across-perfs", nullptr, value, kPrompter, kNoMode, SetAcrossPerfs},
     {"--lines", nullptr, value, kSceneSort, kNoMode, SetLines},
     {"--group-pages", nullptr, value, kSceneSort, kNoMode, SetGroupPages},
+    {"--wpm", nullptr, value, kTimes, kNoMode, SetWordsPerMinute},
+    {"--cpm", nullptr, value, kTimes, kNoMode, SetCharactersPerMinute},
+    {"--format", nullptr, value, kTimes, kNoMode, SetTimesFormat},
     {"--help", "-h", help, kEveryMode, kNoMode},
     {"--version", nullptr, version, kEveryMode, kNoMode},
 };
@@ -402,7 +432,7 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
   BatchOptions& options = command.options;
   if (options.mode == BatchMode::none) {
     command.error =
-        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file or --prompt";
+        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file, --prompt or --times";
     return command;
   }
   for (const GivenOption& given : scan.given) {
