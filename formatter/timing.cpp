@@ -573,7 +573,7 @@ ScriptTimer::Next ScriptTimer::RunCommand(const DotLine& dot, std::string& raw) 
     if (exact) text = TrimBlanks(text.substr(1));
     const std::optional<Milliseconds> time = ParseRunningTime(text);
     if (!time) {
-      Warn(".TM needs a time such as 0:05 or =0:05, not \"" + std::string(dot.Argument(4)) + "\"");
+      Warn(".TM needs a time such as 0:05 or =0:05, not \"" + std::string(TrimBlanks(dot.Argument(4))) + "\"");
       break;
     }
     ParagraphTiming& paragraph = Paragraph();
@@ -585,7 +585,7 @@ ScriptTimer::Next ScriptTimer::RunCommand(const DotLine& dot, std::string& raw) 
     if (const std::optional<Milliseconds> time = ParseRunningTime(TrimBlanks(dot.Argument(4))))
       timing_.target = *time;
     else
-      Warn(".TT needs a time such as 0:30 or 1:00:00, not \"" + std::string(dot.Argument(4)) + "\"");
+      Warn(".TT needs a time such as 0:30 or 1:00:00, not \"" + std::string(TrimBlanks(dot.Argument(4))) + "\"");
     break;
   case DotCommand::wordRate:
     SetRate(dot, true);
