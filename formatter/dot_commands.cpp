@@ -22,11 +22,21 @@ constexpr NamedCommand kNamedCommands[] = {
     {{'P', 'N'}, DotCommand::pageNumbering}, {{'S', 'N'}, DotCommand::sceneNumber},
     {{'C', 'O'}, DotCommand::comment},       {{'N', 'P'}, DotCommand::newPage},
     {{'S', 'L'}, DotCommand::slideHeading},  {{'L', 'H'}, DotCommand::leftHeading},
-    {{'R', 'H'}, DotCommand::rightHeading},
+    {{'R', 'H'}, DotCommand::rightHeading},  {{'T', 'M'}, DotCommand::runningTime},
+    {{'T', 'T'}, DotCommand::targetTime},    {{'C', 'M'}, DotCommand::characterRate},
 };
 
 char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Every line beginning with .W has been a full-width block; only ".WM"
+// followed by blanks and a number is the word rate, so that full-width text
+// such as ".WMUSIC UP" or ".WM the end" stays what it was.
+bool IsWordRateLine(std::string_view trimmed) {
+  if (trimmed.size() < 5 || Upper(trimmed[2]) != 'M' || trimmed[3] != ' ') return false;
+  const std::string_view number = TrimLeading(trimmed.substr(3));
+  return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -39,7 +49,7 @@ DotLine ReadDotLine(std::string_view trimmed) {
   if (first == 'V' || first == 'A') {
     dot.command = DotCommand::columnSwitch;
   } else if (first == 'W') {
-    dot.command = DotCommand::fullWidth;
+    dot.command = IsWordRateLine(trimmed) ? DotCommand::wordRate : DotCommand::fullWidth;
   } else if (trimmed.size() >= 3) {
     const char second = Upper(trimmed[2]);
     for (const NamedCommand& named : kNamedCommands) {

@@ -40,6 +40,12 @@ enum class DotCommand {
   slideHeading,       // .SL
   leftHeading,        // .LH
   rightHeading,       // .RH
+  // The timing commands: they print nothing and leave the column and the
+  // paragraph as they are.
+  runningTime,   // .TM m:ss, .TM =m:ss: the paragraph's fixed time
+  targetTime,    // .TT m:ss: the script's target running time
+  wordRate,      // .WM n: words a minute (a .W line with another text is full-width)
+  characterRate, // .CM n: characters a minute of unspaced text
 };
 
 // A source line read as a dot command. Columns count from 1 at the dot; an

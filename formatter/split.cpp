@@ -414,6 +414,11 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     s_.rightHeading = std::string(TrimBlanks(ColumnHeading(dot)));
     CheckCut(".RH column heading", 80, dot.Argument(5), ColumnHeading(dot));
     break;
+  case DotCommand::runningTime:
+  case DotCommand::targetTime:
+  case DotCommand::wordRate:
+  case DotCommand::characterRate:
+    break; // for the timing alone: the column and the paragraph go on
   case DotCommand::none:
   case DotCommand::columnSwitch:
     break; // dealt with by ProcessLine

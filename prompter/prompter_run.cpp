@@ -145,6 +145,11 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   case DotCommand::newPage:
     blockStart_ = true;
     return Flow::next;
+  case DotCommand::runningTime:
+  case DotCommand::targetTime:
+  case DotCommand::wordRate:
+  case DotCommand::characterRate:
+    return Flow::next; // for the timing alone: the AUDIO text goes on after them
   case DotCommand::columnSwitch: {
     switchLine = true;
     line = dot.SwitchText();

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formatter/timing.h"
+#include "formatter/timing_report.h"
 #include "formatter/two_column_job.h"
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
@@ -509,6 +511,28 @@ int RunLive(const BatchOptions& options) {
   return 0;
 }
 
+// The timing report of SOURCE on standard output; the lines the timing
+// could not read are told on standard error and the report is made anyway.
+int RunTimes(const BatchOptions& options) {
+  platform::TextReader source;
+  const BatchPaths paths = ResolvePaths(options, nullptr, source);
+  if (paths.status != 0) return paths.status;
+  formatter::TimingOptions timingOptions;
+  timingOptions.wordsPerMinute = options.wordsPerMinute;
+  timingOptions.charactersPerMinute = options.charactersPerMinute;
+  formatter::ScriptTiming timing;
+  BatchEvents events;
+  if (formatter::TimeScript(source, options.source, timingOptions, timing, events) ==
+      formatter::TimingResult::abandoned)
+    return 1;
+  for (const std::string& warning : timing.warnings)
+    Say(warning);
+  BatchOutput target;
+  if (!OpenTarget(target, "-", options)) return 1;
+  target.Writer().Write(formatter::TimingReport(timing, options.timesFormat, options.source));
+  return FinishOutput(target, BatchEnd::complete, "");
+}
+
 void PrintHelp() {
   std::cout << BatchHelpText();
 }
@@ -573,6 +597,8 @@ int RunBatch(int argc, char** argv) {
       return RunLive(options);
     case BatchMode::check:
       return RunCheck(options);
+    case BatchMode::times:
+      return RunTimes(options);
     default:
       return RunTwoColumn(options);
     }

@@ -26,7 +26,8 @@ enum ModeSet : unsigned {
   kPaged = kTwoColumn | kSceneSort,
   kOutputs = kTwoColumn | kPrompter | kSceneSort | kPrintFile,
   kScripts = kTwoColumn | kPrompter | kSceneSort | kLive, // read a script and warn
-  kEveryMode = kOutputs | kLive | kCheck,
+  kTimes = 1u << 6, // the timing report, on standard output
+  kEveryMode = kOutputs | kLive | kCheck | kTimes,
 };
 
 unsigned Bit(BatchMode mode) {
@@ -43,6 +44,8 @@ unsigned Bit(BatchMode mode) {
     return kLive;
   case BatchMode::check:
     return kCheck;
+  case BatchMode::times:
+    return kTimes;
   case BatchMode::none:
     break;
   }
@@ -265,6 +268,29 @@ UsageError SetDuration(const OptionValue& value, BatchOptions& options) {
   return {};
 }
 
+UsageError SetWordsPerMinute(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  if (auto n = Number(value, formatter::kLowestRate, formatter::kHighestWordRate, error))
+    options.wordsPerMinute = static_cast<int>(*n);
+  return error;
+}
+
+UsageError SetCharactersPerMinute(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  if (auto n = Number(value, formatter::kLowestRate, formatter::kHighestCharacterRate, error))
+    options.charactersPerMinute = static_cast<int>(*n);
+  return error;
+}
+
+UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  const std::string word = Choice(value, {"text", "csv", "json"}, "text, csv or json", error);
+  if (word == "csv") options.timesFormat = formatter::TimingFormat::csv;
+  if (word == "json") options.timesFormat = formatter::TimingFormat::json;
+  if (word == "text") options.timesFormat = formatter::TimingFormat::text;
+  return error;
+}
+
 using enum OptionKind;
 constexpr BatchMode kNoMode = BatchMode::none;
 
@@ -281,6 +307,7 @@ const OptionSpec kOptions[] = {
      "standard output)"},
     {"--prompt", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::live, nullptr, nullptr},
     {"--check", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::check, nullptr, nullptr},
+    {"--times", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::times, nullptr, nullptr},
     {"--quiet", "-q", nullptr, flag, kScripts, kNoMode, SetQuiet, "leaves them out"},
     {"--output", "-o", "OUTPUT", value, kOutputs, kNoMode, SetOutput,
      "the file to write; - is standard output. An existing file is replaced only once the new output is "
@@ -317,6 +344,13 @@ const OptionSpec kOptions[] = {
     {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed, "words a minute, 10-990 (default 150)"},
     {"--duration", nullptr, "MM:SS", value, kLive, kNoMode, SetDuration,
      "the pace that ends the script (from the start scene on) in this time; not with --speed"},
+    {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
+     "text (default), csv (RFC 4180) or json"},
+    {"--wpm", nullptr, "N", value, kTimes, kNoMode, SetWordsPerMinute,
+     "words a minute, 10-990 (default 150, the pace of broadcast narration; over the script's .WM)"},
+    {"--cpm", nullptr, "N", value, kTimes, kNoMode, SetCharactersPerMinute,
+     "characters a minute, 10-3000 (default 300, the pace of Japanese broadcast reading; over the script's "
+     ".CM)"},
     {"--help", "-h", nullptr, help, kEveryMode, kNoMode, nullptr, "show this help"},
     {"--version", nullptr, nullptr, version, kEveryMode, kNoMode, nullptr, "show the version"},
     {"--", nullptr, nullptr, endOptions, kEveryMode, kNoMode, nullptr,
@@ -505,6 +539,13 @@ std::string CheckOptions() {
   return text;
 }
 
+std::string TimesOptions() {
+  std::string text;
+  for (const OptionSpec& spec : kOptions)
+    if ((spec.kind == flag || spec.kind == value) && spec.modes == kTimes) text += HelpLine(spec, spec.help);
+  return text;
+}
+
 std::string OtherOptions() {
   std::string text;
   for (const OptionSpec& spec : kOptions)
@@ -547,7 +588,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
   BatchOptions& options = command.options;
   if (options.mode == BatchMode::none) {
     command.error =
-        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file, --prompt or --check";
+        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file, --prompt, --check or "
+        "--times";
     return command;
   }
   for (const GivenOption& given : scan.given) {
@@ -598,6 +640,15 @@ std::string BatchHelpText() {
          "status 0 when there is nothing to tell, 1 when there is. The other runs of a\n"
          "script tell the same on standard error after the run;\n" +
          CheckOptions() +
+         "\n"
+         "The timing report, --times SOURCE, gives on standard output one line a scene:\n"
+         "its number, start, length, spoken words and characters, the time .TM lines\n"
+         "fix, and its first VIDEO line; then the total against the .TT target. Spoken\n"
+         "are the AUDIO column's words, less labels (NARRATOR:), what follows a sound\n"
+         "cue or a caption (MUSIC:, SFX:, SOUND:, NAT SOUND:, SUPER:) and text in\n"
+         "parentheses; text without blanks between words (Chinese, Japanese, Thai)\n"
+         "counts by characters. Times are rounded half up to the second.\n" +
+         TimesOptions() +
          "\n" +
          OtherOptions() +
          "\n"

@@ -11,13 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
+#include "formatter/timing_report.h"
 #include "pdf/pdf_document.h"
 #include "prompter/live_script.h"
 #include "prompter/prompter_settings.h"
 
 namespace shell {
 
-enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile, live, check };
+enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile, live, check, times };
 
 struct BatchOptions {
   BatchMode mode = BatchMode::none;
@@ -48,6 +51,10 @@ struct BatchOptions {
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;
+  // The timing report: reading rates given here win over the script's.
+  std::optional<int> wordsPerMinute;
+  std::optional<int> charactersPerMinute;
+  formatter::TimingFormat timesFormat = formatter::TimingFormat::text;
 };
 
 enum class BatchAction { run, help, version, usageError };

@@ -36,6 +36,16 @@ TEST(ReadDotLine, RecognisesCommandsByFirstLetterOrWhole) {
       {".SL", DotCommand::slideHeading, 'S'},
       {".LH x", DotCommand::leftHeading, 'L'},
       {".RH x", DotCommand::rightHeading, 'R'},
+      {".TM 0:05", DotCommand::runningTime, 'T'},
+      {".tt 0:30", DotCommand::targetTime, 'T'},
+      {".CM 300", DotCommand::characterRate, 'C'},
+      {".WM 150", DotCommand::wordRate, 'W'},
+      {".wm   90", DotCommand::wordRate, 'W'},
+      // Only a number after .WM makes the rate: other .W lines stay full-width.
+      {".WM", DotCommand::fullWidth, 'W'},
+      {".WM150", DotCommand::fullWidth, 'W'},
+      {".WM 15 words", DotCommand::fullWidth, 'W'},
+      {".WMUSIC UP", DotCommand::fullWidth, 'W'},
       // Text: no dot, a lone dot, a command nobody knows, one letter that
       // begins no command alone, a blank in the command's columns.
       {"text", DotCommand::none, '\0'},

@@ -1,0 +1,725 @@
+#include "formatter/timing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utf8proc.h>
+
+#include "formatter/dot_commands.h"
+#include "formatter/script_text.h"
+#include "formatter/source_chain.h"
+#include "platform/cp437.h"
+#include "platform/text_width.h"
+
+namespace formatter {
+
+namespace {
+
+constexpr Milliseconds kMinute = 60000;
+
+// The labels after which nothing is read. A label is silent when its name
+// begins with these words ("MUSIC UP:" is a sound cue too).
+constexpr SilentLabel kSilentLabels[] = {
+    {"MUSIC", LabelKind::soundCue},
+    {"SFX", LabelKind::soundCue},
+    {"SOUND", LabelKind::soundCue},
+    {"NAT SOUND", LabelKind::soundCue},
+    {"SUPER", LabelKind::onScreen},
+};
+
+// What a character is to the reading rules.
+enum class CharClass : std::uint8_t {
+  blank,      // between words
+  underscore, // an underline switch: nothing at all
+  open,       // a direction begins
+  close,      // a direction ends
+  letter,     // a letter or digit of a spaced script
+  hangul,     // a Hangul syllable
+  unspaced,   // a letter or digit of a script without blanks between words
+  mark,       // a combining mark: part of the character before it
+  other,      // punctuation and symbols: part of a word, never a word alone
+};
+
+// Scripts written without blanks between words: Han (with its radicals,
+// iteration marks and the compatibility and supplementary ideographs), kana,
+// and the scripts of South-East Asia. Only their letters and digits are
+// read; their punctuation ("、", "。") is not.
+bool IsUnspacedScript(char32_t c) {
+  return (c >= 0x0E00 && c <= 0x0EFF)     // Thai, Lao
+         || (c >= 0x1000 && c <= 0x109F)  // Myanmar
+         || (c >= 0x1780 && c <= 0x17FF)  // Khmer
+         || (c >= 0x2E80 && c <= 0x2FDF)  // CJK and Kangxi radicals
+         || (c >= 0x3005 && c <= 0x3007)  // 々 〆 〇
+         || (c >= 0x3021 && c <= 0x3029)  // Hangzhou numerals
+         || (c >= 0x3031 && c <= 0x303C)  // kana repeat marks
+         || (c >= 0x3040 && c <= 0x30FF)  // Hiragana, Katakana
+         || (c >= 0x31F0 && c <= 0x31FF)  // Katakana extensions
+         || (c >= 0x3400 && c <= 0x4DBF)  // CJK extension A
+         || (c >= 0x4E00 && c <= 0x9FFF)  // CJK unified ideographs
+         || (c >= 0xF900 && c <= 0xFAFF)  // CJK compatibility ideographs
+         || (c >= 0xFF66 && c <= 0xFF9F)  // halfwidth Katakana
+         || (c >= 0x20000 && c <= 0x3FFFF); // CJK extensions B and on
+}
+
+int Category(char32_t c) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(c));
+}
+
+bool IsLetterOrDigit(int category) {
+  return (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) ||
+         (category >= UTF8PROC_CATEGORY_ND && category <= UTF8PROC_CATEGORY_NO);
+}
+
+CharClass Classify(char32_t c) {
+  if (c < 0x80) {
+    if (c == ' ' || c == '\t' || c == 8 || c == 10 || c == 12 || c == 13) return CharClass::blank;
+    if (c == '_') return CharClass::underscore;
+    if (c == '(') return CharClass::open;
+    if (c == ')') return CharClass::close;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return CharClass::letter;
+    return CharClass::other;
+  }
+  if (c == 0xFF08) return CharClass::open;  // fullwidth parentheses
+  if (c == 0xFF09) return CharClass::close;
+  // Dashes set between words without blanks ("river—and") part them.
+  if (c == 0x2013 || c == 0x2014 || c == 0x2015) return CharClass::blank;
+  const int category = Category(c);
+  if (category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
+      category == UTF8PROC_CATEGORY_ZP)
+    return CharClass::blank;
+  if (category >= UTF8PROC_CATEGORY_MN && category <= UTF8PROC_CATEGORY_ME) return CharClass::mark;
+  if (!IsLetterOrDigit(category)) return CharClass::other;
+  if (c >= 0xAC00 && c <= 0xD7A3) return CharClass::hangul;
+  if (IsUnspacedScript(c)) return CharClass::unspaced;
+  return CharClass::letter;
+}
+
+bool IsColon(char32_t c) {
+  return c == ':' || c == 0xFF1A;
+}
+
+// Characters a label's name may hold besides capital and caseless letters
+// and digits: "V.O.", "O'BRIEN", "MARY-ANN", "Q&A", "CAM #2".
+bool IsNamePunctuation(char32_t c) {
+  return c == '.' || c == '\'' || c == 0x2019 || c == '&' || c == '-' || c == '/' || c == '#';
+}
+
+} // namespace
+
+const TimingRules& DefaultTimingRules() {
+  static const TimingRules rules{.silentLabels = kSilentLabels};
+  return rules;
+}
+
+// Rounding and the m:ss form.
+
+std::int64_t RoundToSeconds(Milliseconds time) {
+  if (time < 0) return -RoundToSeconds(-time);
+  return (time + 500) / 1000;
+}
+
+namespace {
+
+// h:mm:ss, or m:ss without the hours unless `alwaysHours`.
+std::string ClockText(Milliseconds time, bool alwaysHours) {
+  const bool negative = time < 0;
+  const std::int64_t seconds = RoundToSeconds(negative ? -time : time);
+  const long long hours = seconds / 3600;
+  const int minutes = static_cast<int>(seconds / 60 % 60);
+  const int rest = static_cast<int>(seconds % 60);
+  char text[40];
+  if (hours == 0 && !alwaysHours)
+    std::snprintf(text, sizeof text, "%s%d:%02d", negative ? "-" : "", minutes, rest);
+  else
+    std::snprintf(text, sizeof text, "%s%lld:%02d:%02d", negative ? "-" : "", hours, minutes, rest);
+  return text;
+}
+
+} // namespace
+
+std::string FormatRunningTime(Milliseconds time) {
+  return ClockText(time, false);
+}
+
+std::string FormatHoursMinutesSeconds(Milliseconds time) {
+  return ClockText(time, true);
+}
+
+std::optional<Milliseconds> ParseRunningTime(std::string_view text) {
+  // Up to three fields; the first any number of digits (at most 5), the
+  // others two digits below 60.
+  std::int64_t fields[3] = {0, 0, 0};
+  std::size_t count = 0;
+  std::size_t i = 0;
+  bool leadingColon = !text.empty() && text[0] == ':';
+  if (leadingColon) {
+    fields[count++] = 0;
+    ++i;
+  }
+  for (;;) {
+    const std::size_t start = i;
+    std::int64_t value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 6) value = value * 10 + (text[i++] - '0');
+    const std::size_t digits = i - start;
+    if (digits == 0 || count == 3) return std::nullopt;
+    if (count > 0 && (digits != 2 || value > 59)) return std::nullopt;
+    if (count == 0 && digits > 5) return std::nullopt;
+    fields[count++] = value;
+    if (i == text.size()) break;
+    if (text[i] != ':') return std::nullopt;
+    ++i;
+  }
+  if (leadingColon && count != 2) return std::nullopt;
+  std::int64_t seconds = 0;
+  for (std::size_t k = 0; k < count; ++k) seconds = seconds * 60 + fields[k];
+  return seconds * 1000;
+}
+
+// The reading rules.
+
+char32_t SpokenText::Decode(std::string_view text, std::size_t i, std::size_t& length) const {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  length = 1;
+  if (byte < 0x80) return byte;
+  if (!utf8_) return platform::Cp437ToUnicode(byte);
+  return platform::DecodeAt(text, i, length);
+}
+
+std::optional<SpokenText::Label> SpokenText::LabelAt(std::string_view text) const {
+  std::size_t pos = 0;
+  std::size_t words = 0;
+  bool nameHasLetter = false;
+  std::string name; // its words, one blank between them
+  std::size_t length = 0;
+  auto next = [&](std::size_t at) { return at < text.size() ? Decode(text, at, length) : U'\0'; };
+  for (;;) {
+    const std::size_t start = pos;
+    std::size_t caseless = 0;
+    while (pos < text.size()) {
+      const char32_t c = next(pos);
+      const int category = c < 0x80 ? -1 : Category(c);
+      if ((c >= 'A' && c <= 'Z') || category == UTF8PROC_CATEGORY_LU) {
+        nameHasLetter = true;
+      } else if (category == UTF8PROC_CATEGORY_LO || category == UTF8PROC_CATEGORY_LM) {
+        nameHasLetter = true;
+        ++caseless;
+      } else if (!((c >= '0' && c <= '9') || category == UTF8PROC_CATEGORY_ND || IsNamePunctuation(c) ||
+                   category == UTF8PROC_CATEGORY_MN)) {
+        break;
+      }
+      pos += length;
+    }
+    if (pos == start || caseless > rules_.longestCaselessLabelWord || ++words > rules_.longestLabel)
+      return std::nullopt;
+    if (!name.empty()) name += ' ';
+    name.append(text.substr(start, pos - start));
+    std::size_t after = pos;
+    while (after < text.size() && text[after] == ' ') ++after;
+    const char32_t c = next(after);
+    if (IsColon(c) || c == '(' || c == 0xFF08) {
+      pos = after;
+      break;
+    }
+    if (after == pos) return std::nullopt; // a lower-case letter, or a sign, right after the name
+    pos = after;
+  }
+  if (!nameHasLetter) return std::nullopt;
+  char32_t c = next(pos);
+  if (c == '(' || c == 0xFF08) {
+    const char32_t closing = c == '(' ? U')' : U'\uFF09';
+    for (pos += length; pos < text.size() && next(pos) != closing; pos += length) {
+    }
+    if (pos == text.size()) return std::nullopt;
+    pos += length;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    c = next(pos);
+  }
+  if (!IsColon(c)) return std::nullopt;
+  Label label{pos + length, LabelKind::speaker};
+  for (const SilentLabel& silent : rules_.silentLabels) {
+    if (name.starts_with(silent.words) && (name.size() == silent.words.size() || name[silent.words.size()] == ' ')) {
+      label.kind = silent.kind;
+      break;
+    }
+  }
+  return label;
+}
+
+void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count, std::vector<SpokenUnit>* units) {
+  std::size_t i = 0;
+  if (lineStart && directionDepth_ == 0) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (auto label = LabelAt(text.substr(i))) {
+      silenced_ = label->kind != LabelKind::speaker;
+      i += label->end;
+    }
+  }
+  // The word being read: where it starts and ends, whether it has a letter
+  // or digit, and how many Hangul syllables and other letters it holds.
+  bool inWord = false;
+  std::size_t wordStart = 0;
+  std::size_t wordEnd = 0;
+  std::size_t hangul = 0;
+  bool otherLetters = false;
+  auto endWord = [&] {
+    if (!inWord) return;
+    inWord = false;
+    if (hangul == 0 && !otherLetters) return; // punctuation alone
+    if (hangul <= rules_.longestHangulWord) {
+      ++count.words;
+      if (units) units->push_back({wordStart, wordEnd - wordStart, SpokenKind::word});
+      return;
+    }
+    // Unspaced Korean: each syllable is read as a character; the rest of the
+    // word, if any, as one word.
+    if (otherLetters) {
+      ++count.words;
+      if (units) units->push_back({wordStart, wordEnd - wordStart, SpokenKind::word});
+    }
+    std::size_t length = 0;
+    for (std::size_t at = wordStart; at < wordEnd; at += length) {
+      const char32_t c = Decode(text, at, length);
+      if (c >= 0xAC00 && c <= 0xD7A3) {
+        ++count.characters;
+        if (units) units->push_back({at, length, SpokenKind::character});
+      }
+    }
+  };
+  std::size_t length = 0;
+  for (; i < text.size(); i += length) {
+    const char32_t c = Decode(text, i, length);
+    const CharClass kind = Classify(c);
+    switch (kind) {
+    case CharClass::underscore:
+      continue;
+    case CharClass::open:
+      endWord();
+      ++directionDepth_;
+      continue;
+    case CharClass::close:
+      endWord();
+      if (directionDepth_ > 0) --directionDepth_;
+      continue;
+    default:
+      break;
+    }
+    if (directionDepth_ > 0 || silenced_) continue;
+    switch (kind) {
+    case CharClass::blank:
+      endWord();
+      break;
+    case CharClass::unspaced:
+      endWord();
+      ++count.characters;
+      if (units) units->push_back({i, length, SpokenKind::character});
+      break;
+    case CharClass::mark:
+      if (inWord) wordEnd = i + length;
+      break;
+    case CharClass::letter:
+    case CharClass::hangul:
+    case CharClass::other:
+      if (!inWord) {
+        inWord = true;
+        wordStart = i;
+        hangul = 0;
+        otherLetters = false;
+      }
+      wordEnd = i + length;
+      if (kind == CharClass::hangul) ++hangul;
+      if (kind == CharClass::letter) otherLetters = true;
+      break;
+    default:
+      break;
+    }
+  }
+  endWord();
+}
+
+// Paragraph and script times.
+
+namespace {
+
+Milliseconds RunTime(const RateRun& run) {
+  const auto rate = static_cast<std::int64_t>(run.rate);
+  return (static_cast<std::int64_t>(run.count) * kMinute + rate / 2) / rate;
+}
+
+} // namespace
+
+Milliseconds ParagraphTiming::UnitOffset(std::uint64_t n) const {
+  Milliseconds offset = 0;
+  for (const RateRun& run : runs) {
+    if (n < run.count) {
+      offset += static_cast<Milliseconds>(n) * kMinute / run.rate;
+      break;
+    }
+    offset += RunTime(run);
+    n -= run.count;
+  }
+  if (exact && fixed && spoken > *fixed) offset = offset * *fixed / spoken;
+  return offset;
+}
+
+std::optional<Milliseconds> ScriptTiming::UnitStart(std::uint64_t index) const {
+  auto units = [](const SpokenCount& c) { return c.words + c.characters; };
+  auto scene = std::upper_bound(scenes.begin(), scenes.end(), index,
+                                [](std::uint64_t i, const SceneTiming& s) { return i < s.firstUnit; });
+  if (scene == scenes.begin()) return std::nullopt;
+  --scene;
+  if (index >= scene->firstUnit + units(scene->count)) return std::nullopt;
+  auto paragraph = std::upper_bound(scene->paragraphs.begin(), scene->paragraphs.end(), index,
+                                    [](std::uint64_t i, const ParagraphTiming& p) { return i < p.firstUnit; });
+  while (paragraph != scene->paragraphs.begin()) {
+    --paragraph;
+    if (index < paragraph->firstUnit + units(paragraph->count))
+      return paragraph->start + paragraph->UnitOffset(index - paragraph->firstUnit);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Reads a script as the column split does (the same reader, chains and
+// dot commands, the same rule for where a scene opens) and times what its
+// AUDIO column says.
+class ScriptTimer {
+public:
+  ScriptTimer(platform::TextReader& source, const std::string& sourceName, const TimingOptions& options,
+              ScriptTiming& timing, RunEvents& events)
+      : source_(source), options_(options), timing_(timing), events_(events), chain_(source.Path()),
+        fileName_(sourceName), spoken_(false, options.rules ? *options.rules : DefaultTimingRules()) {}
+
+  TimingResult Run();
+
+private:
+  enum class Next { read, again, endOfSource, abandon };
+
+  void ReadSourceLine(std::string& line);
+  Next ProcessLine(std::string& raw);
+  void Text(std::string_view text, bool switchLine);
+  void ReadRestOfLine(bool audio);
+  void Audio(std::string_view text, bool lineStart);
+  void VideoText(std::string_view text);
+  void CloseParagraph();
+  void OpenScene();
+  ParagraphTiming& Paragraph();
+  Next RunCommand(const DotLine& dot, std::string& raw);
+  Next FullWidthBlock(std::string& raw);
+  Next CommentBlock(std::string& raw);
+  void SetRate(const DotLine& dot, bool words);
+  void Warn(const std::string& what) {
+    timing_.warnings.push_back(fileName_ + " line " + std::to_string(lineNumber_) + ": " + what);
+  }
+  bool Utf8() const { return encoding_.Utf8(); }
+  SceneTiming& Scene() { return timing_.scenes.back(); }
+  void Finish();
+
+  platform::TextReader& source_;
+  const TimingOptions& options_;
+  ScriptTiming& timing_;
+  RunEvents& events_;
+  SourceChain chain_;
+  std::string fileName_;
+  std::uint64_t lineNumber_ = 0;
+  platform::RunEncoding encoding_;
+  SpokenText spoken_;
+  char column_ = ' ';
+  bool blockStart_ = true;
+  int sceneNumber_ = 0;
+  bool videoSeen_ = false; // the current scene has its first VIDEO line
+  std::optional<ParagraphTiming> paragraph_;
+  bool paragraphHasText_ = false;
+  int wordsPerMinute_ = kDefaultWordsPerMinute;
+  int charactersPerMinute_ = kDefaultCharactersPerMinute;
+  std::vector<SpokenUnit> units_;
+  std::string piece_;
+};
+
+TimingResult ScriptTimer::Run() {
+  wordsPerMinute_ = options_.wordsPerMinute.value_or(kDefaultWordsPerMinute);
+  charactersPerMinute_ = options_.charactersPerMinute.value_or(kDefaultCharactersPerMinute);
+  timing_ = ScriptTiming{};
+  timing_.wordsPerMinute = wordsPerMinute_;
+  timing_.charactersPerMinute = charactersPerMinute_;
+  timing_.scenes.emplace_back(); // the text before the first scene
+  source_.DecodeInto(&encoding_);
+  source_.ExpandTabs(true);
+  std::string line;
+  Next next = Next::read;
+  for (;;) {
+    if (next != Next::again) {
+      if (source_.AtEnd()) break;
+      ReadSourceLine(line);
+    }
+    next = ProcessLine(line);
+    if (next == Next::endOfSource) break;
+    if (next == Next::abandon) {
+      source_.Close();
+      source_.DecodeInto(nullptr);
+      return TimingResult::abandoned;
+    }
+  }
+  source_.Close();
+  source_.DecodeInto(nullptr);
+  Finish();
+  return TimingResult::completed;
+}
+
+void ScriptTimer::ReadSourceLine(std::string& line) {
+  source_.ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+  ++lineNumber_;
+  events_.ShowProgress(lineNumber_);
+}
+
+ScriptTimer::Next ScriptTimer::ProcessLine(std::string& raw) {
+  spoken_.SetUtf8(Utf8());
+  const std::string_view trimmed = TrimBlanks(raw);
+  const DotLine dot = ReadDotLine(trimmed);
+  if (dot.command == DotCommand::none) {
+    Text(trimmed, false);
+    return Next::read;
+  }
+  if (dot.command == DotCommand::columnSwitch) {
+    column_ = dot.letter;
+    if (dot.SceneMarker() && blockStart_) OpenScene();
+    Text(dot.SwitchText(), true);
+    return Next::read;
+  }
+  return RunCommand(dot, raw);
+}
+
+// A scene opens where the column split opens one: at a scene marker while
+// no text has come since the last paragraph break.
+void ScriptTimer::OpenScene() {
+  // A paragraph that has only its fixed time so far (a .TM above the scene
+  // marker) is the new scene's first.
+  if (paragraph_ && paragraphHasText_) CloseParagraph();
+  SceneTiming scene;
+  scene.number = ++sceneNumber_;
+  timing_.scenes.push_back(std::move(scene));
+  videoSeen_ = false;
+}
+
+void ScriptTimer::Text(std::string_view input, bool switchLine) {
+  const std::string_view text = switchLine ? input : TrimLeading(input);
+  if (text.empty()) {
+    if (switchLine) return;
+    // An empty line: a paragraph break.
+    blockStart_ = true;
+    CloseParagraph();
+    return;
+  }
+  blockStart_ = false;
+  Paragraph();
+  paragraphHasText_ = true;
+  const bool audio = column_ == 'A';
+  if (audio)
+    Audio(text, true);
+  else
+    VideoText(text);
+  ReadRestOfLine(audio);
+}
+
+void ScriptTimer::ReadRestOfLine(bool audio) {
+  while (source_.LineContinues()) {
+    source_.ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+    if (audio) Audio(piece_, false);
+  }
+}
+
+void ScriptTimer::Audio(std::string_view text, bool lineStart) {
+  units_.clear();
+  SpokenCount count;
+  spoken_.Read(text, lineStart, count, &units_);
+  ParagraphTiming& paragraph = *paragraph_;
+  paragraph.count += count;
+  for (const SpokenUnit& unit : units_) {
+    const int rate = unit.kind == SpokenKind::word ? wordsPerMinute_ : charactersPerMinute_;
+    if (paragraph.runs.empty() || paragraph.runs.back().kind != unit.kind || paragraph.runs.back().rate != rate)
+      paragraph.runs.push_back({unit.kind, rate, 0});
+    ++paragraph.runs.back().count;
+  }
+}
+
+void ScriptTimer::VideoText(std::string_view text) {
+  if (videoSeen_) return;
+  videoSeen_ = true;
+  std::string line;
+  for (char c : TrimBlanks(text))
+    if (c != '_') line += c;
+  Scene().firstVideoLine = Utf8() || platform::IsAscii(line) ? line : platform::Cp437ToUtf8(line);
+}
+
+ParagraphTiming& ScriptTimer::Paragraph() {
+  if (!paragraph_) {
+    paragraph_.emplace();
+    paragraphHasText_ = false;
+  }
+  return *paragraph_;
+}
+
+void ScriptTimer::CloseParagraph() {
+  spoken_.EndParagraph();
+  if (!paragraph_) return;
+  Scene().paragraphs.push_back(std::move(*paragraph_));
+  paragraph_.reset();
+}
+
+ScriptTimer::Next ScriptTimer::RunCommand(const DotLine& dot, std::string& raw) {
+  switch (dot.command) {
+  case DotCommand::runningTime: {
+    std::string_view text = TrimBlanks(dot.Argument(4));
+    const bool exact = !text.empty() && text[0] == '=';
+    if (exact) text = TrimBlanks(text.substr(1));
+    const std::optional<Milliseconds> time = ParseRunningTime(text);
+    if (!time) {
+      Warn(".TM needs a time such as 0:05 or =0:05, not \"" + std::string(TrimBlanks(dot.Argument(4))) + "\"");
+      break;
+    }
+    ParagraphTiming& paragraph = Paragraph();
+    paragraph.fixed = *time;
+    paragraph.exact = exact;
+    break;
+  }
+  case DotCommand::targetTime:
+    if (const std::optional<Milliseconds> time = ParseRunningTime(TrimBlanks(dot.Argument(4))))
+      timing_.target = *time;
+    else
+      Warn(".TT needs a time such as 0:30 or 1:00:00, not \"" + std::string(TrimBlanks(dot.Argument(4))) + "\"");
+    break;
+  case DotCommand::wordRate:
+    SetRate(dot, true);
+    break;
+  case DotCommand::characterRate:
+    SetRate(dot, false);
+    break;
+  case DotCommand::sceneNumber:
+    sceneNumber_ = SceneNumberBefore(dot);
+    break;
+  case DotCommand::chain: {
+    ChainStep step = chain_.Follow(dot.line, source_);
+    if (step.result != ChainResult::followed) {
+      events_.Notice(step.result == ChainResult::refused ? NoticeKind::chainRefused : NoticeKind::chainMissing,
+                     step.message);
+      return Next::abandon;
+    }
+    events_.Chaining(step.name);
+    fileName_ = step.name;
+    lineNumber_ = 0;
+    break;
+  }
+  case DotCommand::comment:
+    return CommentBlock(raw);
+  case DotCommand::fullWidth:
+    return FullWidthBlock(raw);
+  case DotCommand::newPage:
+    blockStart_ = true;
+    CloseParagraph();
+    break;
+  default:
+    break; // page layout: no time
+  }
+  return Next::read;
+}
+
+void ScriptTimer::SetRate(const DotLine& dot, bool words) {
+  const std::optional<int> rate = ParseValue(TrimBlanks(dot.Argument(4)));
+  const int highest = words ? kHighestWordRate : kHighestCharacterRate;
+  if (!rate || *rate < kLowestRate || *rate > highest) {
+    Warn(std::string(words ? ".WM" : ".CM") + " needs a rate from " + std::to_string(kLowestRate) + " to " +
+         std::to_string(highest) + (words ? " words" : " characters") + " a minute, not \"" +
+         std::string(TrimBlanks(dot.Argument(4))) + "\"");
+    return;
+  }
+  // A rate given on the command line stands for the whole script.
+  if (words && !options_.wordsPerMinute && *rate != wordsPerMinute_) {
+    wordsPerMinute_ = *rate;
+    timing_.ratesChanged = true;
+  }
+  if (!words && !options_.charactersPerMinute && *rate != charactersPerMinute_) {
+    charactersPerMinute_ = *rate;
+    timing_.ratesChanged = true;
+  }
+  // Before any text, the rate is the script's own from the start.
+  if (timing_.ratesChanged && !paragraph_ && timing_.scenes.size() == 1 && timing_.scenes[0].paragraphs.empty()) {
+    timing_.wordsPerMinute = wordsPerMinute_;
+    timing_.charactersPerMinute = charactersPerMinute_;
+    timing_.ratesChanged = false;
+  }
+}
+
+// A full-width line runs across both columns: it is not spoken, and it ends
+// the paragraph. The line that ends the block stays in `raw`.
+ScriptTimer::Next ScriptTimer::FullWidthBlock(std::string& raw) {
+  CloseParagraph();
+  Next next = Next::endOfSource;
+  std::string line;
+  for (;;) {
+    if (source_.AtEnd()) break;
+    ReadSourceLine(line);
+    line = std::string(TrimBlanks(line));
+    if (line.empty() || line[0] == '.') {
+      next = Next::again;
+      break;
+    }
+  }
+  blockStart_ = true;
+  if (next == Next::again) raw = line;
+  return next;
+}
+
+// As the column split reads a comment block.
+ScriptTimer::Next ScriptTimer::CommentBlock(std::string& raw) {
+  for (;;) {
+    if (source_.AtEnd()) return Next::endOfSource;
+    ReadSourceLine(raw);
+    raw = std::string(TrimBlanks(raw));
+    if (!raw.empty() && raw[0] != '.') continue;
+    if (raw.empty() && blockStart_) continue;
+    blockStart_ = true;
+    return Next::again;
+  }
+}
+
+void ScriptTimer::Finish() {
+  CloseParagraph();
+  // The text before the first scene counts only when it has time or words.
+  SceneTiming& before = timing_.scenes.front();
+  const bool beforeCounts = std::any_of(before.paragraphs.begin(), before.paragraphs.end(), [](const auto& p) {
+    return p.fixed || p.count.words + p.count.characters > 0;
+  });
+  if (!beforeCounts) timing_.scenes.erase(timing_.scenes.begin());
+  Milliseconds running = 0;
+  std::uint64_t unit = 0;
+  for (SceneTiming& scene : timing_.scenes) {
+    scene.start = running;
+    scene.firstUnit = unit;
+    for (ParagraphTiming& paragraph : scene.paragraphs) {
+      paragraph.start = running;
+      paragraph.firstUnit = unit;
+      paragraph.spoken = 0;
+      for (const RateRun& run : paragraph.runs) paragraph.spoken += RunTime(run);
+      paragraph.length = paragraph.spoken;
+      if (paragraph.fixed) {
+        paragraph.length = paragraph.exact ? *paragraph.fixed : std::max(paragraph.spoken, *paragraph.fixed);
+        scene.fixed += *paragraph.fixed;
+        scene.hasFixed = true;
+      }
+      running += paragraph.length;
+      unit += paragraph.count.words + paragraph.count.characters;
+      scene.count += paragraph.count;
+    }
+    scene.length = running - scene.start;
+    timing_.count += scene.count;
+  }
+  timing_.total = running;
+}
+
+} // namespace
+
+TimingResult TimeScript(platform::TextReader& source, const std::string& sourceName, const TimingOptions& options,
+                        ScriptTiming& timing, RunEvents& events) {
+  return ScriptTimer(source, sourceName, options, timing, events).Run();
+}
+
+} // namespace formatter
