@@ -684,6 +684,8 @@ WRAPPER = r'''#!/usr/bin/env python3
 import os, subprocess, sys
 real, log = {real!r}, {log!r}
 args = sys.argv[1:]
+if args in ([], ["C"], ["M"]):
+    os.execv(real, [real] + args)  # the interactive program, on the terminal
 case = os.path.basename(os.getcwd())
 p = subprocess.run([real] + args, stdout=subprocess.PIPE)
 out = p.stdout
@@ -725,7 +727,9 @@ def self_test(build, jobs):
         with open(wrapper, "w") as f:
             f.write(WRAPPER.format(real=program, log=log))
         os.chmod(wrapper, 0o755)
-        differences = compare(program, wrapper, 6, 1, jobs, 0, os.path.join(tmp, "kept"), 10)
+        # Two interactive journeys (the program unchanged) as well, if tmux is there.
+        journeys = 2 if shutil.which("tmux") else 0
+        differences = compare(program, wrapper, 6, 1, jobs, journeys, os.path.join(tmp, "kept"), 10)
         flips = []
         if os.path.exists(log):
             with open(log) as f:
