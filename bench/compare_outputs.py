@@ -214,6 +214,10 @@ def make_scripts(seed, index):
         text = b"\xef\xbb\xbf" + text  # byte-order mark
     if rng.random() < 0.03:
         text += b"\x1a"  # an end-of-file mark
+    if index % 100 == 0:
+        # The mini-manual, printed as the program prints it.
+        with open(os.path.join(HERE, "..", "docs", "FOLIOFRM.DOC"), "rb") as f:
+            files["FOLIOFRM.DOC"] = f.read()
     return {"S.ASC": text, **files}
 
 
@@ -290,6 +294,8 @@ def batch_runs(seed, index):
     # An output of this very program, printed as an existing output file.
     runs.append(("formatted-stdout", ["--print-file", "--formatted", "tw.TWO"] + copies()))
     runs.append(("formatted-pdf", ["--print-file", "tw.TWO", "--formatted", "-o", "F.pdf"] + copies()))
+    if index % 100 == 0:
+        runs.append(("manual", ["--print-file", "--formatted", "FOLIOFRM.DOC"]))
     return runs
 
 
@@ -603,8 +609,9 @@ def compare_case(job):
     if differences:
         kept = keep_case(keep, index, inputs, runs, env, {d[1] for d in differences}, sides)
     statuses = [sides["old"][name]["status"] for name, _ in runs]
+    stalled = interactive and any(e[0] == "stalled" for e in sides["old"]["interactive"]["log"])
     return {"index": index, "runs": len(runs) + (1 if interactive else 0), "statuses": statuses,
-            "differences": differences, "kept": kept}
+            "differences": differences, "kept": kept, "stalled": stalled}
 
 
 def program_of(path):
@@ -624,11 +631,12 @@ def compare(old, new, scripts, seed, jobs, interactive, keep, show, quiet=False)
     work = tempfile.mkdtemp(prefix="ff-compare-")
     keep = os.path.abspath(keep)
     jobs_list = [(old, new, seed, i, work, keep, i < interactive) for i in range(scripts)]
-    differences, statuses, runs, kept = [], {}, 0, []
+    differences, statuses, runs, kept, stalled = [], {}, 0, [], 0
     try:
         with multiprocessing.Pool(jobs) as pool:
             for case in pool.imap_unordered(compare_case, jobs_list, chunksize=1):
                 runs += case["runs"]
+                stalled += case["stalled"]
                 for s in case["statuses"]:
                     statuses[s] = statuses.get(s, 0) + 1
                 differences += case["differences"]
@@ -642,7 +650,8 @@ def compare(old, new, scripts, seed, jobs, interactive, keep, show, quiet=False)
     by_status = ", ".join(f"{k}: {v}" for k, v in sorted(statuses.items(), key=str))
     if not quiet or differences:
         print(f"compare_outputs: {scripts} scripts (seed {seed}), {runs} runs "
-              f"({min(interactive, scripts)} interactive journeys), {len(differences)} differences "
+              f"({min(interactive, scripts)} interactive journeys, {stalled} ended early by a notice), "
+              f"{len(differences)} differences "
               f"in {cases} scripts, {seconds:.0f} s; batch exit status {by_status}")
         for index, name, args, what, text in differences[:show]:
             print(f"  case-{index:05d} {name} [{args}]: {what} differs {text}")
@@ -745,12 +754,12 @@ def self_test(build, jobs):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+    parser = argparse.ArgumentParser(usage=argparse.SUPPRESS, description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("builds", nargs="*", metavar="BUILD", help="OLD and NEW (or NEW with --build-old)")
-    parser.add_argument("--scripts", type=int, default=2000)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
+    parser.add_argument("--scripts", type=int, default=2000, metavar="N")
+    parser.add_argument("--seed", type=int, default=1, metavar="S")
+    parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1), metavar="J")
     parser.add_argument("--interactive", type=int, default=50, metavar="N")
     parser.add_argument("--keep", default="compare-differences", metavar="DIR")
     parser.add_argument("--show", type=int, default=10, metavar="K")
