@@ -630,6 +630,10 @@ def compare(old, new, scripts, seed, jobs, interactive, keep, show, quiet=False)
     started = time.monotonic()
     work = tempfile.mkdtemp(prefix="ff-compare-")
     keep = os.path.abspath(keep)
+    if os.path.isdir(keep):
+        for name in os.listdir(keep):  # the cases an earlier comparison kept
+            if name.startswith("case-"):
+                shutil.rmtree(os.path.join(keep, name), ignore_errors=True)
     jobs_list = [(old, new, seed, i, work, keep, i < interactive) for i in range(scripts)]
     differences, statuses, runs, kept, stalled = [], {}, 0, [], 0
     try:
