@@ -114,6 +114,18 @@ std::string ReplacedCharactersNotice(std::uint64_t count) {
          " had no code page 437 form and became \"?\".";
 }
 
+std::vector<std::string> NotUtf8Lines(const platform::RunEncoding& encoding) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::vector<std::string> lines;
+  for (const platform::TextFault& fault : encoding.faults)
+    lines.push_back(fault.file + " line " + std::to_string(fault.line) + ": byte 0x" + kHex[fault.byte >> 4] +
+                    kHex[fault.byte & 15] + " is not UTF-8, printed as ?");
+  if (encoding.moreFaults > 0)
+    lines.push_back("and " + std::to_string(encoding.moreFaults) +
+                    (encoding.moreFaults == 1 ? " more byte" : " more bytes") + " not UTF-8, printed as ?");
+  return lines;
+}
+
 std::string_view CutCells(std::string_view text, std::size_t cells, bool utf8) {
   if (!utf8) return text.substr(0, cells);
   std::size_t used = 0;

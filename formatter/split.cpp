@@ -95,6 +95,7 @@ SplitResult ColumnSplit::Run() {
   source_.Close();
   if (s_.encoding.replaced > 0)
     events_.Notice(NoticeKind::charactersReplaced, ReplacedCharactersNotice(s_.encoding.replaced));
+  if (!s_.encoding.faults.empty()) events_.NotUtf8(NotUtf8Lines(s_.encoding));
   return SplitResult::completed;
 }
 

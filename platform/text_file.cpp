@@ -101,6 +101,7 @@ bool TextReader::Open(const std::string& path) {
   textStart_ = 0;
   fileEncoding_ = TextEncoding::ascii;
   convert_ = Conversion::none;
+  repair_ = false;
   if (run_ != nullptr) Classify();
   return true;
 }
@@ -111,7 +112,17 @@ void TextReader::DecodeInto(RunEncoding* run) {
 }
 
 void TextReader::Classify() {
-  fileEncoding_ = ClassifyFile(path_);
+  std::uint64_t faults = 0;
+  fileEncoding_ = ClassifyFile(path_, 4 << 20, faults);
+  repair_ = faults > 0;
+  if (repair_ && std::find(run_->faultyFiles.begin(), run_->faultyFiles.end(), path_) == run_->faultyFiles.end()) {
+    run_->faultyFiles.push_back(path_);
+    const std::size_t room = RunEncoding::kListedFaults - std::min(RunEncoding::kListedFaults, run_->faults.size());
+    std::uint64_t total = 0;
+    for (TextFault& fault : FindFaults(path_, room, total))
+      run_->faults.push_back(std::move(fault));
+    run_->moreFaults += total - std::min<std::uint64_t>(total, room);
+  }
   if (run_->encoding == TextEncoding::ascii) run_->encoding = fileEncoding_;
   if (fileEncoding_ == TextEncoding::cp437 && run_->encoding == TextEncoding::utf8)
     convert_ = Conversion::cp437ToUtf8;
@@ -165,6 +176,11 @@ bool TextReader::Fill() {
       RaiseIoError(errno, false, {2, 1}, path_);
     }
     end_ = static_cast<std::size_t>(got);
+    if (repair_ && end_ > 0) {
+      // A sequence the buffer cuts is read again with the next one.
+      const std::size_t settled = RepairUtf8(buffer_.get(), end_, end_ < want);
+      if (settled > 0) end_ = settled;
+    }
     return end_ > 0;
   }
 }

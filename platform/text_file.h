@@ -59,7 +59,9 @@ public:
   // Every file opened from here on is classified (a UTF-8 byte-order mark is
   // skipped) and its text converted to the run's encoding, which the first
   // file that is not plain ASCII sets. Tabs then count cells in a UTF-8 file.
-  // A file open already (and not read yet) is classified at once.
+  // A file open already (and not read yet) is classified at once. A UTF-8
+  // file with a few bytes that are not UTF-8 reads each of them as "?", and
+  // their places are added to the run's.
   void DecodeInto(RunEncoding* run);
   TextEncoding FileEncoding() const { return fileEncoding_; }
 
@@ -152,6 +154,7 @@ private:
   RunEncoding* run_ = nullptr;
   TextEncoding fileEncoding_ = TextEncoding::ascii;
   Conversion convert_ = Conversion::none;
+  bool repair_ = false; // a UTF-8 file with bytes that are not: each is read as "?"
   std::uint64_t textStart_ = 0; // after a byte-order mark
   bool expandTabs_ = false;
   bool cellColumns_ = false;

@@ -303,6 +303,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
   }
   if (s.encoding.replaced > 0)
     events.Notice(NoticeKind::charactersReplaced, formatter::ReplacedCharactersNotice(s.encoding.replaced));
+  if (!s.encoding.faults.empty()) events.NotUtf8(formatter::NotUtf8Lines(s.encoding));
   header.encoding = s.encoding;
   header.savedHeading = s.heading;
   header.savedTitles = s.titleLines;

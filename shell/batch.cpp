@@ -39,6 +39,11 @@ void Say(const std::string& message) {
 class BatchEvents : public formatter::RunEvents {
 public:
   void Notice(formatter::NoticeKind, const std::string& message) override { Say(message); }
+  // In the form of a compiler's places, so that an editor can go to them.
+  void NotUtf8(const std::vector<std::string>& lines) override {
+    for (const std::string& line : lines)
+      std::cerr << line << '\n';
+  }
   void PageLengthWarning(int linesPerPage, int pageLength) override {
     Say("You're currently set for " + std::to_string(linesPerPage) + " lines per page and a page length of " +
         std::to_string(pageLength) +

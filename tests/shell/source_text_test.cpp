@@ -1,3 +1,4 @@
+#include <algorithm>
 // What the text of a script may hold, through the batch mode in every output:
 // tabs, lines of any length, UTF-8 and code page 437.
 #include <gtest/gtest.h>
@@ -230,6 +231,38 @@ TEST(SourceText, ARunHasOneEncodingAndConvertsChainedFiles) {
   EXPECT_EQ(platform::ClassifyText(run(".V plain\r\n", utf8, nullptr)), platform::TextEncoding::utf8);
   // A byte-order mark is not text.
   EXPECT_EQ(Format("--two-column", "\xEF\xBB\xBF" + utf8), Format("--two-column", utf8));
+}
+
+// One stray byte in a UTF-8 script is a "?" in every output, and the run
+// says where; the rest of the script stays UTF-8. A chained file's places
+// carry its own name.
+TEST(SourceText, AStrayByteInUtf8IsAQuestionMarkAndItsPlaceIsTold) {
+  ScratchDir dir;
+  const std::string cafe = "caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC";
+  WriteFile("NEXT.ASC", ".A next \xC3\xA9\xC3\xA9 \xB0\r\n");
+  const std::string stray = ".V# " + cafe + "\r\n.A one na\xEFve word\r\n\r\n.CH NEXT.ASC\r\n";
+  const std::string clean = ".V# " + cafe + "\r\n.A one na?ve word\r\n\r\n.CH CLEAN.ASC\r\n";
+  WriteFile("CLEAN.ASC", ".A next \xC3\xA9\xC3\xA9 ?\r\n");
+  for (const char* mode : kModes) {
+    std::string err;
+    const std::string out = Format(mode, stray, &err);
+    EXPECT_EQ(out, Format(mode, clean)) << mode;
+    EXPECT_EQ(err, "in.asc line 2: byte 0xEF is not UTF-8, printed as ?\n"
+                   "NEXT.ASC line 1: byte 0xB0 is not UTF-8, printed as ?\n")
+        << mode;
+  }
+  // A file of many such bytes names the first ones and counts the others.
+  std::string many = ".V";
+  for (int k = 0; k < 11; ++k)
+    many += " " + cafe; // more characters than faults
+  many += "\r\n";
+  for (int k = 0; k < 30; ++k)
+    many += ".A \x82\r\n";
+  std::string err;
+  Format("--two-column", many, &err);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 21) << err;
+  EXPECT_NE(err.find("in.asc line 21: byte 0x82"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nand 10 more bytes not UTF-8, printed as ?\n"), std::string::npos) << err;
 }
 
 } // namespace
