@@ -31,9 +31,10 @@ char Upper(char c) {
 
 } // namespace
 
-DotLine ReadDotLine(std::string_view trimmed) {
+DotLine ReadDotLine(std::string_view trimmed, bool utf8) {
   DotLine dot;
   dot.line = trimmed;
+  dot.utf8 = utf8;
   if (trimmed.size() < 2 || trimmed[0] != '.') return dot;
   const char first = Upper(trimmed[1]);
   if (first == 'V' || first == 'A') {

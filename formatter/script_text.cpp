@@ -42,6 +42,22 @@ std::string_view Columns(std::string_view text, std::size_t column, std::size_t 
   return text.substr(column - 1, count);
 }
 
+std::string_view CharacterColumns(std::string_view text, std::size_t column, std::size_t count) {
+  auto skip = [&](std::size_t i, std::size_t characters) {
+    for (; characters > 0 && i < text.size(); --characters) {
+      ++i;
+      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        ++i;
+    }
+    return i;
+  };
+  if (column < 1) return {};
+  const std::size_t begin = skip(0, column - 1);
+  if (begin >= text.size()) return {};
+  if (count == std::string_view::npos) return text.substr(begin);
+  return text.substr(begin, skip(begin, count) - begin);
+}
+
 std::optional<int> ParseValue(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ')

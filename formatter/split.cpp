@@ -109,7 +109,7 @@ ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   st_.switchLine = false;
   st_.previousColumn = st_.currentColumn;
   const std::string_view trimmed = TrimBlanks(raw);
-  const DotLine dot = ReadDotLine(trimmed);
+  const DotLine dot = ReadDotLine(trimmed, Utf8());
   if (dot.command == DotCommand::none) {
     HandleText(trimmed); // an unknown command is text, dot included
     return Next::read;
@@ -331,7 +331,7 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
 // The block's lines are read into `raw`; the line that ends it stays there
 // to be processed next.
 ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& raw) {
-  std::string line(dot.line.substr(std::min<std::size_t>(3, dot.line.size())));
+  std::string line(dot.Argument(4));
   if (!st_.pendingText.empty()) FlushPending();
   BalanceColumns();
   std::string carry;

@@ -131,7 +131,7 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   // Switches and full-width commands are known by their first letter and
   // scene markers by the "#" in column 3, exactly as the column split knows
   // them, so that both count the same scenes.
-  const formatter::DotLine dot = formatter::ReadDotLine(line);
+  const formatter::DotLine dot = formatter::ReadDotLine(line, encoding_.Utf8());
   switch (dot.command) {
   case DotCommand::none:
     break; // ordinary text of the current column, dot included
@@ -262,7 +262,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
     // underscores counted, the .HD text without its trailing blanks (65, 44
     // and 75 visible characters there). Each is what its output has always
     // printed.
-    const formatter::DotLine dot = formatter::ReadDotLine(line);
+    const formatter::DotLine dot = formatter::ReadDotLine(line, s.encoding.Utf8());
     switch (dot.command) {
     case DotCommand::printerCodes:
       formatter::SetPrinterCodes(dot, s);

@@ -265,4 +265,20 @@ TEST(SourceText, AStrayByteInUtf8IsAQuestionMarkAndItsPlaceIsTold) {
   EXPECT_NE(err.find("\nand 10 more bytes not UTF-8, printed as ?\n"), std::string::npos) << err;
 }
 
+// A command followed at once by a multi-byte character takes the whole
+// character as its blank: every output stays valid UTF-8.
+TEST(SourceText, ACommandRightBeforeAMultiByteCharacterTakesItWhole) {
+  ScratchDir dir;
+  const std::string script = ".HE\xC3\x9C" "berschrift\r\n.TL1\xC3\x9C" "bertitel\r\n"
+                             ".LH\xC3\x9C" "links\r\n.V#\xC3\x9C" "szene\r\n.A\xC3\x9C" "laut \xE6\x9D\xB1\r\n\r\n"
+                             ".A#\xC3\x9C" "zwei\r\n\r\n.W\xC3\x9C" "breit\r\n";
+  for (const char* mode : kModes) {
+    const std::string out = Format(mode, script);
+    EXPECT_EQ(platform::ClassifyText(out), platform::TextEncoding::utf8) << mode;
+  }
+  const std::string out = Format("--two-column", script);
+  for (const char* text : {"berschrift", "bertitel", "links", "szene", "laut", "zwei", "breit"})
+    EXPECT_NE(out.find(std::string(" ") + text), std::string::npos) << text << "\n" << out;
+}
+
 } // namespace
