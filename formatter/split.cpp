@@ -404,10 +404,12 @@ ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
 
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right) {
+  source.ShowControls(true);
   source.DecodeInto(&context.settings.encoding);
   source.ExpandTabs(true);
   const SplitResult result = ColumnSplit(context, source, left, right).Run();
   source.DecodeInto(nullptr); // the settings may end before the reader
+  source.ShowControls(false);
   return result;
 }
 

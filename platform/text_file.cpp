@@ -50,6 +50,35 @@ __attribute__((always_inline)) inline std::size_t FindLineStop(const char* data,
     if (isStop(data[i])) return i;
   return size;
 }
+// Control bytes of text as ShowControls describes.
+void ShowControlBytes(char* data, std::size_t size) {
+  auto show = [](char& c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\t' || b == '\r' || b == '\n' || b == kCtrlZ) return;
+    c = b == 8 || b == 12 ? ' ' : '?';
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Line ends are the only control bytes of most lines: sixteen bytes at a
+  // time are checked, and only the few found looked at.
+  const __m128i top = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, top), chunk);
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, del))));
+    while (found != 0) {
+      show(data[i + static_cast<std::size_t>(__builtin_ctz(found))]);
+      found &= found - 1;
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    const auto b = static_cast<unsigned char>(data[i]);
+    if (b < 32 || b == 127) show(data[i]);
+  }
+}
+
 } // namespace
 
 TextReader::TextReader() : buffer_(new char[kReadSize]), back_(new char[kBackSize]) {}
@@ -181,6 +210,7 @@ bool TextReader::Fill() {
       const std::size_t settled = RepairUtf8(buffer_.get(), end_, end_ < want);
       if (settled > 0) end_ = settled;
     }
+    if (showControls_) ShowControlBytes(buffer_.get(), end_);
     return end_ > 0;
   }
 }

@@ -65,6 +65,12 @@ public:
   void DecodeInto(RunEncoding* run);
   TextEncoding FileEncoding() const { return fileEncoding_; }
 
+  // A script's text from here on: every control byte in it other than tab,
+  // the line ends and the byte 26 is shown in the cell it stands in, the
+  // blanks backspace and form feed as a blank, any other as "?". So no
+  // output ever moves a column, ends a page or rings for a byte of text.
+  void ShowControls(bool on) { showControls_ = on; }
+
   // Reads `file` as its writer publishes it: the end of the text is where
   // the complete file ends. Until Close.
   void Follow(GrowingFile* file) { growing_ = file; }
@@ -155,6 +161,7 @@ private:
   TextEncoding fileEncoding_ = TextEncoding::ascii;
   Conversion convert_ = Conversion::none;
   bool repair_ = false; // a UTF-8 file with bytes that are not: each is read as "?"
+  bool showControls_ = false;
   std::uint64_t textStart_ = 0; // after a byte-order mark
   bool expandTabs_ = false;
   bool cellColumns_ = false;

@@ -83,6 +83,7 @@ std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePa
   // The output pass converts as the header pass did; the header pass has
   // reported what it replaced.
   encoding_ = {};
+  source_.ShowControls(true);
   source_.DecodeInto(&encoding_);
   OpenSource(source_, sourcePath);
   chain_.emplace(sourcePath);
@@ -242,6 +243,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
                                 const std::string& sourcePath, formatter::RunEvents& events) {
   platform::TextReader source;
   s.encoding = {};
+  source.ShowControls(true);
   source.DecodeInto(&s.encoding);
   OpenSource(source, sourcePath);
   formatter::SourceChain chain(sourcePath);

@@ -281,4 +281,20 @@ TEST(SourceText, ACommandRightBeforeAMultiByteCharacterTakesItWhole) {
     EXPECT_NE(out.find(std::string(" ") + text), std::string::npos) << text << "\n" << out;
 }
 
+// A control byte in a script's text keeps its cell in every output: a
+// backspace or form feed as the blank it is at a line's ends, any other as
+// "?". Nothing rings, no page ends inside a row, no column moves.
+TEST(SourceText, ControlBytesInTextKeepTheirCells) {
+  ScratchDir dir;
+  const std::string controls = std::string(".HE Bell\x07 heading\r\n.V# Shot\x00 one\x1B(s3B\r\n", 39) +
+                               ".A Words\x0C after a form feed\x08 and\x7F more\r\n\r\n.V\x0CTwo\x01\r\n";
+  const std::string shown = ".HE Bell? heading\r\n.V# Shot? one?(s3B\r\n"
+                            ".A Words  after a form feed  and? more\r\n\r\n.V Two?\r\n";
+  ASSERT_EQ(controls.size(), shown.size());
+  for (const char* mode : kModes) {
+    const std::string out = Format(mode, controls);
+    EXPECT_EQ(out, Format(mode, shown)) << mode;
+  }
+}
+
 } // namespace
