@@ -41,9 +41,10 @@ bool IsWordRateLine(std::string_view trimmed) {
 
 } // namespace
 
-DotLine ReadDotLine(std::string_view trimmed) {
+DotLine ReadDotLine(std::string_view trimmed, bool utf8) {
   DotLine dot;
   dot.line = trimmed;
+  dot.utf8 = utf8;
   if (trimmed.size() < 2 || trimmed[0] != '.') return dot;
   const char first = Upper(trimmed[1]);
   if (first == 'V' || first == 'A') {

@@ -54,9 +54,10 @@ struct DotLine {
   DotCommand command = DotCommand::none;
   char letter = '\0';    // the command's first letter, upper-cased; '\0' when none
   std::string_view line; // the line, blanks trimmed on both sides
+  bool utf8 = false;     // columns are UTF-8 characters, not bytes
 
   std::string_view Argument(std::size_t column, std::size_t count = std::string_view::npos) const {
-    return Columns(line, column, count);
+    return utf8 ? CharacterColumns(line, column, count) : Columns(line, column, count);
   }
   // The decimal value of columns 5 to 8, trailing blanks removed.
   std::optional<int> Value() const { return ParseValue(TrimTrailing(Argument(5, 4))); }
@@ -65,17 +66,16 @@ struct DotLine {
   // The text of a column switch: what follows the command and the character
   // after it (four characters for a scene marker, three otherwise). Further
   // leading blanks remain part of the text.
-  std::string_view SwitchText() const {
-    const std::size_t cut = SceneMarker() ? 4 : 3;
-    return line.substr(std::min(cut, line.size()));
-  }
+  std::string_view SwitchText() const { return Argument(SceneMarker() ? 5 : 4); }
 };
 
 // Reads `trimmed` (a source line trimmed on both sides) as a dot command. The
 // command is columns 2 and 3 upper-cased; it is recognised by its first
 // letter (switches, full-width) or as a whole. Reads in place: every dot line
-// of a script passes here, in every pass.
-DotLine ReadDotLine(std::string_view trimmed);
+// of a script passes here, in every pass. In a UTF-8 text the columns of the
+// arguments are characters, so that a command followed at once by a
+// multi-byte character never leaves a part of it.
+DotLine ReadDotLine(std::string_view trimmed, bool utf8 = false);
 
 // What the passes apply alike.
 

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/text_width.h"
 
 namespace formatter {
 
@@ -28,6 +31,10 @@ inline constexpr const char* kStopBeforeStart = "You're set to STOP printing bef
 
 // The notice of a run whose UTF-8 text went into code page 437.
 std::string ReplacedCharactersNotice(std::uint64_t count);
+// The places of the bytes of a run's UTF-8 files that were not UTF-8, one
+// line each ("NATURE.ASC line 12: byte 0xEF is not UTF-8, printed as ?"),
+// and a last line with the count of those left out; none for a clean run.
+std::vector<std::string> NotUtf8Lines(const platform::RunEncoding& encoding);
 
 class RunEvents {
 public:
@@ -41,6 +48,8 @@ public:
   virtual void Chaining(const std::string& /*chainName*/) {}
   // A problem the user can correct; `message` is the text to show.
   virtual void Notice(NoticeKind /*kind*/, const std::string& /*message*/) {}
+  // Bytes of the text were not UTF-8 and were read as "?": NotUtf8Lines.
+  virtual void NotUtf8(const std::vector<std::string>& /*lines*/) {}
   // The page is less than 8 lines longer than the lines per page.
   virtual void PageLengthWarning(int /*linesPerPage*/, int /*pageLength*/) {}
 

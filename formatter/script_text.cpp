@@ -42,6 +42,22 @@ std::string_view Columns(std::string_view text, std::size_t column, std::size_t 
   return text.substr(column - 1, count);
 }
 
+std::string_view CharacterColumns(std::string_view text, std::size_t column, std::size_t count) {
+  auto skip = [&](std::size_t i, std::size_t characters) {
+    for (; characters > 0 && i < text.size(); --characters) {
+      ++i;
+      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        ++i;
+    }
+    return i;
+  };
+  if (column < 1) return {};
+  const std::size_t begin = skip(0, column - 1);
+  if (begin >= text.size()) return {};
+  if (count == std::string_view::npos) return text.substr(begin);
+  return text.substr(begin, skip(begin, count) - begin);
+}
+
 std::optional<int> ParseValue(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ')
@@ -112,6 +128,18 @@ std::string SceneDescription(std::string_view text, bool utf8) {
 std::string ReplacedCharactersNotice(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " character" : " characters") +
          " had no code page 437 form and became \"?\".";
+}
+
+std::vector<std::string> NotUtf8Lines(const platform::RunEncoding& encoding) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::vector<std::string> lines;
+  for (const platform::TextFault& fault : encoding.faults)
+    lines.push_back(fault.file + " line " + std::to_string(fault.line) + ": byte 0x" + kHex[fault.byte >> 4] +
+                    kHex[fault.byte & 15] + " is not UTF-8, printed as ?");
+  if (encoding.moreFaults > 0)
+    lines.push_back("and " + std::to_string(encoding.moreFaults) +
+                    (encoding.moreFaults == 1 ? " more byte" : " more bytes") + " not UTF-8, printed as ?");
+  return lines;
 }
 
 std::string_view CutCells(std::string_view text, std::size_t cells, bool utf8) {

@@ -101,6 +101,10 @@ std::string_view CutVisible(std::string_view text, std::size_t visible, bool utf
 // of the text.
 std::string_view Columns(std::string_view text, std::size_t column,
                          std::size_t count = std::string_view::npos);
+// The same counted in UTF-8 characters (a lead byte with its continuation
+// bytes is one), for a UTF-8 text.
+std::string_view CharacterColumns(std::string_view text, std::size_t column,
+                                  std::size_t count = std::string_view::npos);
 
 // A dot command's decimal value: optional leading blanks, an optional sign,
 // digits, within the 16-bit range. Anything else is no value.

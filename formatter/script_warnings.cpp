@@ -1,9 +1,6 @@
 #include "formatter/script_warnings.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/cp437.h"
 #include "platform/text_width.h"
@@ -17,7 +14,7 @@ constexpr WarningForm kForms[] = {
     {WarningKind::textCut, "{} cut at its limit of {} characters, leaving out \"{}\"", false},
     {WarningKind::chainMissing, "I can't find {} to chain.", true},
     {WarningKind::chainRefused, "Can't chain from AND to {}!", true},
-    {WarningKind::invalidByte, "invalid UTF-8 byte {} read as \"?\"", false},
+    {WarningKind::invalidByte, "byte {} is not UTF-8, printed as ?", true},
     {WarningKind::controlByte, "control byte {} ({}) in the text", false},
     {WarningKind::earlyEnd, "a Ctrl-Z ends the text here; the {} bytes after it are not read", false},
     {WarningKind::smallPdfType, ".PL {} makes the PDF's type {} pt on {} paper, smaller than 6 pt", false},
@@ -114,45 +111,6 @@ std::string QuoteScriptText(std::string_view text, bool utf8, std::size_t cells)
     ++taken;
   }
   return quoted;
-}
-
-std::size_t FindControlByte(std::string_view text) {
-  const char* data = text.data();
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  auto meant = [](char c) { return c == '\t' || c == '\f' || c == '\r' || c == '\n' || c == 26; };
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a byte of at most 31, or 127, is a suspect.
-  const __m128i top = _mm_set1_epi8(31);
-  const __m128i delete127 = _mm_set1_epi8(127);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, top), chunk);
-    auto suspects = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, delete127))));
-    while (suspects != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(suspects));
-      if (!meant(data[at])) return at;
-      suspects &= suspects - 1;
-    }
-  }
-#endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    // A byte below 32 or equal to 127 sets its high bit in `suspect`; the
-    // tabs and form feeds found with them are looked at one by one.
-    const std::uint64_t below32 = (word - kOnes * 0x20) & ~word;
-    const std::uint64_t del = word ^ (kOnes * 0x7F);
-    const std::uint64_t is127 = (del - kOnes) & ~del;
-    if (((below32 | is127) & kHighs) == 0) continue;
-    for (std::size_t j = i; j < i + 8; ++j)
-      if (IsControl(static_cast<unsigned char>(data[j])) && !meant(data[j])) return j;
-  }
-  for (; i < size; ++i)
-    if (IsControl(static_cast<unsigned char>(data[i])) && !meant(data[i])) return i;
-  return std::string_view::npos;
 }
 
 std::string ControlByteName(unsigned char byte) {

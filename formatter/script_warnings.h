@@ -90,11 +90,6 @@ std::string WarningCountText(std::uint64_t count);
 // 437 given as UTF-8 so that a terminal shows it.
 std::string QuoteScriptText(std::string_view text, bool utf8, std::size_t cells = 40);
 
-// The first byte of `text` that does not belong in script text: 0-31 and
-// 127, other than tab, line feed, carriage return, form feed and Ctrl-Z.
-// npos when there is none. Checks eight bytes at a time: every line of a
-// script passes here.
-std::size_t FindControlByte(std::string_view text);
 // "Ctrl-G" for 7, "DEL" for 127.
 std::string ControlByteName(unsigned char byte);
 

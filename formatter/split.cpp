@@ -80,12 +80,13 @@ private:
   void Warn(WarningKind kind, std::string part0 = {}, std::string part1 = {}, std::string part2 = {}) {
     warnings_.Add(kind, fileName_, lineInFile_, std::move(part0), std::move(part1), std::move(part2));
   }
+  // After every read: the control bytes the reader showed in what it has
+  // just read stand in the line being processed (`text`, a piece of it).
+  // Most scripts have none, and pay one test a read.
   void CheckControlBytes(std::string_view text) {
-    if (controlBytesTold_) return;
-    const std::size_t at = FindControlByte(text);
-    if (at != std::string_view::npos) WarnControlByte(text, static_cast<unsigned char>(text[at]));
+    if (!controlPlaces_.empty()) TakeControlPlaces(text);
   }
-  void WarnControlByte(std::string_view text, unsigned char byte);
+  void TakeControlPlaces(std::string_view text);
   // `argument` as the script gives it, `kept` what the settings keep of it.
   void CheckCut(const char* what, std::size_t limit, std::string_view argument, std::string_view kept);
   void CheckPdfType();
@@ -111,9 +112,18 @@ private:
   std::uint64_t lineInFile_ = 0;  // its line being processed, from 1
   bool inComment_ = false;        // the lines of a .CO block are never printed
   bool controlBytesTold_ = false; // a warning a line at most
+  std::vector<platform::TextReader::ControlPlace> controlPlaces_; // shown by the reader, not yet told
+  unsigned char lineControl_ = 0; // the first control byte of the line being processed
+  std::size_t faultsTold_ = 0;    // of the run's places of bytes that are not UTF-8
 };
 
 SplitResult ColumnSplit::Run() {
+  // The list is the split's: the reader may outlive it.
+  struct Listing {
+    platform::TextReader& reader;
+    ~Listing() { reader.ListControls(nullptr); }
+  } listing{source_};
+  source_.ListControls(&controlPlaces_);
   st_.spacingBalanced = true;
   std::string line;
   Next next = Next::read;
@@ -133,6 +143,7 @@ SplitResult ColumnSplit::Run() {
   source_.Close();
   if (s_.encoding.replaced > 0)
     events_.Notice(NoticeKind::charactersReplaced, ReplacedCharactersNotice(s_.encoding.replaced));
+  if (!s_.encoding.faults.empty()) events_.NotUtf8(NotUtf8Lines(s_.encoding));
   return SplitResult::completed;
 }
 
@@ -141,11 +152,22 @@ void ColumnSplit::ReadSourceLine(std::string& line) {
   ++out_.progressCount;
   ++lineInFile_;
   controlBytesTold_ = inComment_;
+  lineControl_ = 0;
   CheckControlBytes(line);
   events_.ShowProgress(out_.progressCount);
 }
 
-void ColumnSplit::WarnControlByte(std::string_view text, unsigned char byte) {
+void ColumnSplit::TakeControlPlaces(std::string_view text) {
+  const std::uint64_t readTo = source_.Position();
+  std::size_t taken = 0;
+  unsigned char byte = 0;
+  for (; taken < controlPlaces_.size() && controlPlaces_[taken].offset < readTo; ++taken)
+    // A form feed is a blank of the design's, and so meant.
+    if (byte == 0 && controlPlaces_[taken].byte != '\f') byte = controlPlaces_[taken].byte;
+  controlPlaces_.erase(controlPlaces_.begin(), controlPlaces_.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (byte == 0) return;
+  if (lineControl_ == 0) lineControl_ = byte;
+  if (controlBytesTold_) return;
   controlBytesTold_ = true;
   // A long line's later pieces are not its start: only the first piece can
   // be a printer-code line.
@@ -178,16 +200,23 @@ void ColumnSplit::CheckEarlyEnd() {
 }
 
 // A file has been read to its end, or to the chain that leaves it. The
-// reader will list the places of the bytes that were not UTF-8 in a UTF-8
-// file; they are to be told here as WarningKind::invalidByte, each at its
-// own line.
-void ColumnSplit::FileRead() {}
+// reader listed the places of its bytes that are not UTF-8 when it opened
+// it: they are the run's places since the last file.
+void ColumnSplit::FileRead() {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::vector<platform::TextFault>& faults = s_.encoding.faults;
+  for (; faultsTold_ < faults.size(); ++faultsTold_) {
+    const platform::TextFault& fault = faults[faultsTold_];
+    warnings_.Add(WarningKind::invalidByte, fileName_, fault.line,
+                  std::string("0x") + kHex[fault.byte >> 4] + kHex[fault.byte & 15]);
+  }
+}
 
 ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   st_.switchLine = false;
   st_.previousColumn = st_.currentColumn;
   const std::string_view trimmed = TrimBlanks(raw);
-  const DotLine dot = ReadDotLine(trimmed);
+  const DotLine dot = ReadDotLine(trimmed, Utf8());
   if (dot.command == DotCommand::none) {
     if (trimmed.size() >= 2 && trimmed[0] == '.' && IsLetter(trimmed[1]))
       Warn(WarningKind::unknownCommand,
@@ -429,7 +458,7 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
 // The block's lines are read into `raw`; the line that ends it stays there
 // to be processed next.
 ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& raw) {
-  std::string line(dot.line.substr(std::min<std::size_t>(3, dot.line.size())));
+  std::string line(dot.Argument(4));
   if (!st_.pendingText.empty()) FlushPending();
   BalanceColumns();
   std::string carry;
@@ -470,8 +499,8 @@ ColumnSplit::Next ColumnSplit::CommentBlock(std::string& line) {
     if (!line.empty() && line[0] != '.') continue;
     if (!line.empty()) {
       // The line that ends the comment is read again as a command.
-      controlBytesTold_ = false;
-      CheckControlBytes(line);
+      if (lineControl_ != 0 && !IsPrinterCodeLine(line))
+        Warn(WarningKind::controlByte, std::to_string(lineControl_), ControlByteName(lineControl_));
     }
     if (line.empty() && st_.blockStart) continue;
     st_.blockStart = true;
@@ -541,10 +570,12 @@ SplitResult CheckScript(ScriptSettings& settings, SplitState& split, platform::T
 
 SplitResult SplitColumns(SplitContext& context, platform::TextReader& source, WorkFileWriter& left,
                          WorkFileWriter& right) {
+  source.ShowControls(true);
   source.DecodeInto(&context.settings.encoding);
   source.ExpandTabs(true);
   const SplitResult result = ColumnSplit(context, source, left, right).Run();
   source.DecodeInto(nullptr); // the settings may end before the reader
+  source.ShowControls(false);
   return result;
 }
 

@@ -243,6 +243,8 @@ std::string PdfWriter::Title() const {
     for (char c : title)
       utf8 += platform::Cp437Utf8(static_cast<std::uint8_t>(c));
   }
+  for (char& c : utf8)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   return utf8;
 }
 
@@ -290,7 +292,12 @@ void PdfWriter::Take(std::string_view bytes) {
     default:
       break;
     }
-    if (b < 32 || b == 127) continue; // control codes move nothing on paper
+    // Any other control byte is text no printer shows: a "?" keeps its cell,
+    // as in the formatted outputs, so the columns after it stay in place.
+    if (b < 32 || b == 127) {
+      TakeCharacter("?");
+      continue;
+    }
     if (b < 128) {
       TakeCharacter(std::string_view(&byte, 1));
     } else if (settings_.encoding == TextEncoding::cp437) {

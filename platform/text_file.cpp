@@ -50,6 +50,37 @@ __attribute__((always_inline)) inline std::size_t FindLineStop(const char* data,
     if (isStop(data[i])) return i;
   return size;
 }
+// Control bytes of text as ShowControls describes. `listed` is called with
+// each byte's index before it is changed.
+template <typename Listed> void ShowControlBytes(char* data, std::size_t size, Listed listed) {
+  auto show = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(data[at]);
+    if (b == '\t' || b == '\r' || b == '\n' || b == kCtrlZ) return;
+    listed(at, b);
+    data[at] = b == 8 || b == 12 ? ' ' : '?';
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Line ends are the only control bytes of most lines: sixteen bytes at a
+  // time are checked, and only the few found looked at.
+  const __m128i top = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, top), chunk);
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, del))));
+    while (found != 0) {
+      show(i + static_cast<std::size_t>(__builtin_ctz(found)));
+      found &= found - 1;
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    const auto b = static_cast<unsigned char>(data[i]);
+    if (b < 32 || b == 127) show(i);
+  }
+}
+
 } // namespace
 
 TextReader::TextReader() : buffer_(new char[kReadSize]), back_(new char[kBackSize]) {}
@@ -82,6 +113,7 @@ std::uint64_t GrowingFile::WaitBeyond(std::uint64_t offset) {
 
 bool TextReader::Open(const std::string& path) {
   Close();
+  controlsListedTo_ = 0;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -101,6 +133,7 @@ bool TextReader::Open(const std::string& path) {
   textStart_ = 0;
   fileEncoding_ = TextEncoding::ascii;
   convert_ = Conversion::none;
+  repair_ = false;
   if (run_ != nullptr) Classify();
   return true;
 }
@@ -111,7 +144,17 @@ void TextReader::DecodeInto(RunEncoding* run) {
 }
 
 void TextReader::Classify() {
-  fileEncoding_ = ClassifyFile(path_);
+  std::uint64_t faults = 0;
+  fileEncoding_ = ClassifyFile(path_, 4 << 20, faults);
+  repair_ = faults > 0;
+  if (repair_ && std::find(run_->faultyFiles.begin(), run_->faultyFiles.end(), path_) == run_->faultyFiles.end()) {
+    run_->faultyFiles.push_back(path_);
+    const std::size_t room = RunEncoding::kListedFaults - std::min(RunEncoding::kListedFaults, run_->faults.size());
+    std::uint64_t total = 0;
+    for (TextFault& fault : FindFaults(path_, room, total))
+      run_->faults.push_back(std::move(fault));
+    run_->moreFaults += total - std::min<std::uint64_t>(total, room);
+  }
   if (run_->encoding == TextEncoding::ascii) run_->encoding = fileEncoding_;
   if (fileEncoding_ == TextEncoding::cp437 && run_->encoding == TextEncoding::utf8)
     convert_ = Conversion::cp437ToUtf8;
@@ -165,6 +208,17 @@ bool TextReader::Fill() {
       RaiseIoError(errno, false, {2, 1}, path_);
     }
     end_ = static_cast<std::size_t>(got);
+    if (repair_ && end_ > 0) {
+      // A sequence the buffer cuts is read again with the next one.
+      const std::size_t settled = RepairUtf8(buffer_.get(), end_, end_ < want);
+      if (settled > 0) end_ = settled;
+    }
+    if (showControls_) ShowControlBytes(buffer_.get(), end_, [this](std::size_t at, unsigned char byte) {
+        const std::uint64_t offset = bufferStart_ + at;
+        if (controlPlaces_ == nullptr || offset < controlsListedTo_) return;
+        controlPlaces_->push_back({offset, byte});
+        controlsListedTo_ = offset + 1;
+      });
     return end_ > 0;
   }
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fatal_error.h"
 #include "platform/text_width.h"
@@ -59,9 +60,29 @@ public:
   // Every file opened from here on is classified (a UTF-8 byte-order mark is
   // skipped) and its text converted to the run's encoding, which the first
   // file that is not plain ASCII sets. Tabs then count cells in a UTF-8 file.
-  // A file open already (and not read yet) is classified at once.
+  // A file open already (and not read yet) is classified at once. A UTF-8
+  // file with a few bytes that are not UTF-8 reads each of them as "?", and
+  // their places are added to the run's.
   void DecodeInto(RunEncoding* run);
   TextEncoding FileEncoding() const { return fileEncoding_; }
+
+  // A script's text from here on: every control byte in it other than tab,
+  // the line ends and the byte 26 is shown in the cell it stands in, the
+  // blanks backspace and form feed as a blank, any other as "?". So no
+  // output ever moves a column, ends a page or rings for a byte of text.
+  void ShowControls(bool on) { showControls_ = on; }
+  // Where ShowControls changed a byte: its offset in the file and the byte
+  // it was. With a list given, each such byte is added to it once, in the
+  // order of the file, however often its part of the file is read again;
+  // its owner takes the places it has dealt with out of it.
+  struct ControlPlace {
+    std::uint64_t offset = 0;
+    unsigned char byte = 0;
+  };
+  void ListControls(std::vector<ControlPlace>* places) {
+    controlPlaces_ = places;
+    controlsListedTo_ = 0;
+  }
 
   // Reads `file` as its writer publishes it: the end of the text is where
   // the complete file ends. Until Close.
@@ -162,6 +183,10 @@ private:
   RunEncoding* run_ = nullptr;
   TextEncoding fileEncoding_ = TextEncoding::ascii;
   Conversion convert_ = Conversion::none;
+  bool repair_ = false; // a UTF-8 file with bytes that are not: each is read as "?"
+  bool showControls_ = false;
+  std::vector<ControlPlace>* controlPlaces_ = nullptr;
+  std::uint64_t controlsListedTo_ = 0; // the file's bytes up to here are listed
   std::uint64_t textStart_ = 0; // after a byte-order mark
   bool expandTabs_ = false;
   bool cellColumns_ = false;

@@ -215,19 +215,79 @@ std::uint64_t PartStart(int fd, std::uint64_t at, std::uint64_t size) {
 
 } // namespace
 
+namespace {
+
+// Counts the multi-byte sequences of `text` and the bytes that belong to
+// none. With `complete` false the text may go on: a sequence it cuts at its
+// end is not counted, and its length returned (0 otherwise).
+std::size_t CountSequences(std::string_view text, bool complete, std::uint64_t& sequences,
+                           std::uint64_t& faults) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0;;) {
+    i = SkipAscii(p, i, size);
+    if (i == size) return 0;
+    bool truncated = false;
+    const std::size_t n = CheckSequence(text, i, truncated);
+    if (n == 0) {
+      if (truncated && !complete) return size - i;
+      ++faults;
+      ++i;
+    } else {
+      ++sequences;
+      i += n;
+    }
+  }
+}
+
+// Reads [begin, end) of an open file in blocks, handing each to `take` with
+// the bytes a block cut kept at its front; `take` returns how many bytes at
+// its end it leaves for the next block (they are handed again, complete
+// false), and is called a last time with complete true.
+template <typename Take>
+void ReadBlocks(int fd, std::uint64_t begin, std::uint64_t end, Take take) {
+  constexpr std::size_t kBlock = 1 << 16;
+  std::unique_ptr<char[]> block(new char[kBlock + 4]);
+  std::size_t kept = 0;
+  for (std::uint64_t at = begin; at < end;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - at));
+    const ssize_t got = ::pread(fd, block.get() + kept, want, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    at += static_cast<std::uint64_t>(got);
+    const std::string_view text(block.get(), kept + static_cast<std::size_t>(got));
+    kept = std::min<std::size_t>(take(text, false), 3);
+    if (kept > 0) std::memmove(block.get(), text.data() + text.size() - kept, kept);
+  }
+  if (kept > 0) take(std::string_view(block.get(), kept), true);
+}
+
+std::uint64_t FileTextStart(int fd) {
+  char head[3] = {};
+  const ssize_t headBytes = ::pread(fd, head, 3, 0);
+  return headBytes == 3 && ByteOrderMarkLength(std::string_view(head, 3)) == 3 ? 3 : 0;
+}
+
+} // namespace
+
 TextEncoding ClassifyFile(const std::string& path) {
   return ClassifyFile(path, 4 << 20);
 }
 
 TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize) {
+  std::uint64_t faults = 0;
+  return ClassifyFile(path, partSize, faults);
+}
+
+TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize, std::uint64_t& faults) {
+  faults = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return TextEncoding::ascii;
   struct stat st {};
   const std::uint64_t size =
       ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  char head[3] = {};
-  const ssize_t headBytes = ::pread(fd, head, 3, 0);
-  const std::uint64_t start = headBytes == 3 && ByteOrderMarkLength(std::string_view(head, 3)) == 3 ? 3 : 0;
+  const std::uint64_t start = FileTextStart(fd);
+  const std::uint64_t stop = S_ISREG(st.st_mode) ? size : UINT64_MAX;
   // A large file is read in parts at once, each from a sequence boundary:
   // it is valid UTF-8 when every part is.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -235,7 +295,7 @@ TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize) {
       static_cast<unsigned>(std::min<std::uint64_t>({size / std::max<std::uint64_t>(partSize, 1), cores, 8}));
   TextEncoding result = TextEncoding::ascii;
   if (parts <= 1) {
-    result = ClassifyRange(fd, start, S_ISREG(st.st_mode) ? size : UINT64_MAX);
+    result = ClassifyRange(fd, start, stop);
   } else {
     std::vector<std::uint64_t> bounds{start};
     for (unsigned k = 1; k < parts; ++k)
@@ -252,8 +312,84 @@ TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize) {
       if (part == TextEncoding::utf8 && result == TextEncoding::ascii) result = part;
     }
   }
+  if (result == TextEncoding::cp437) {
+    // Off the fast path: UTF-8 with a few stray bytes (a Latin-1 letter
+    // pasted in) is still UTF-8. Single-byte text rarely forms a valid
+    // sequence at all, and far fewer of them than bytes that form none.
+    std::uint64_t sequences = 0;
+    std::uint64_t bad = 0;
+    ReadBlocks(fd, start, stop, [&](std::string_view text, bool complete) {
+      return CountSequences(text, complete, sequences, bad);
+    });
+    if (sequences > bad) {
+      result = TextEncoding::utf8;
+      faults = bad;
+    }
+  }
   ::close(fd);
   return result;
+}
+
+std::vector<TextFault> FindFaults(const std::string& path, std::size_t limit, std::uint64_t& total) {
+  total = 0;
+  std::vector<TextFault> found;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return found;
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::uint64_t line = 1;
+  bool afterCr = false;
+  bool ended = false; // at a byte 26
+  ReadBlocks(fd, FileTextStart(fd), UINT64_MAX, [&](std::string_view text, bool complete) -> std::size_t {
+    if (ended) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+      const unsigned char b = p[i];
+      if (b < 0x80) {
+        if (b == 26) {
+          ended = true;
+          return 0;
+        }
+        if (b == '\n' && !afterCr) ++line;
+        if (b == '\r') ++line;
+        afterCr = b == '\r';
+        ++i;
+        continue;
+      }
+      afterCr = false;
+      bool truncated = false;
+      const std::size_t n = CheckSequence(text, i, truncated);
+      if (n > 0) {
+        i += n;
+        continue;
+      }
+      if (truncated && !complete) return text.size() - i;
+      if (found.size() < limit) found.push_back({name, line, b});
+      ++total;
+      ++i;
+    }
+    return 0;
+  });
+  ::close(fd);
+  return found;
+}
+
+std::size_t RepairUtf8(char* data, std::size_t size, bool complete) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const std::string_view text(data, size);
+  for (std::size_t i = 0;;) {
+    i = SkipAscii(p, i, size);
+    if (i == size) return size;
+    bool truncated = false;
+    const std::size_t n = CheckSequence(text, i, truncated);
+    if (n > 0) {
+      i += n;
+    } else if (truncated && !complete) {
+      return i;
+    } else {
+      data[i++] = '?';
+    }
+  }
 }
 
 __attribute__((always_inline)) inline char32_t Decode(std::string_view text, std::size_t i,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,13 @@ enum class TextEncoding : std::uint8_t {
   cp437, // single-byte text in code page 437
 };
 
+// A byte of a UTF-8 file that is no part of a valid sequence.
+struct TextFault {
+  std::string file;       // the file's name, without its folder
+  std::uint64_t line = 0; // counted from 1
+  unsigned char byte = 0;
+};
+
 // The encoding of a run: that of the first file it reads that is not plain
 // ASCII. A file of the other kind read into it is converted; `replaced`
 // counts the characters of UTF-8 files that had no code-page-437 form.
@@ -28,6 +36,12 @@ struct RunEncoding {
   TextEncoding encoding = TextEncoding::ascii;
   std::uint64_t replaced = 0;
   bool Utf8() const { return encoding == TextEncoding::utf8; }
+  // The bytes of UTF-8 files that were not UTF-8 and were read as "?": the
+  // first kListedFaults places, and how many more there were.
+  static constexpr std::size_t kListedFaults = 20;
+  std::vector<TextFault> faults;
+  std::uint64_t moreFaults = 0;
+  std::vector<std::string> faultyFiles; // each file's places are taken once
 };
 
 // ASCII, UTF-8 or code page 437, as described above. The text may end inside
@@ -38,6 +52,19 @@ TextEncoding ClassifyText(std::string_view text, bool complete = true);
 // file is read in parts of about `partSize` bytes at once.
 TextEncoding ClassifyFile(const std::string& path);
 TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize);
+// The same, a file of UTF-8 with some bytes that are not (fewer than its
+// multi-byte characters) judged UTF-8 too: `faults` counts those bytes (0
+// for every other file).
+TextEncoding ClassifyFile(const std::string& path, std::uint64_t partSize, std::uint64_t& faults);
+// The first `limit` bytes of a file that belong to no valid UTF-8 sequence,
+// with their lines, up to the end of its text (a byte 26); `total` counts
+// them all.
+std::vector<TextFault> FindFaults(const std::string& path, std::size_t limit, std::uint64_t& total);
+// Makes every byte of data[0, size) that belongs to no valid UTF-8 sequence
+// a "?". With `complete` false the text may go on after `size`: the length
+// of a sequence it may have cut at the end is left out of the result, which
+// is the count of bytes settled.
+std::size_t RepairUtf8(char* data, std::size_t size, bool complete);
 
 // The length of the UTF-8 byte-order mark at the start of `text` (0 or 3).
 std::size_t ByteOrderMarkLength(std::string_view text);

@@ -81,6 +81,7 @@ std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePa
   // The output pass converts as the header pass did; the header pass has
   // reported what it replaced.
   encoding_ = {};
+  source_.ShowControls(true);
   source_.DecodeInto(&encoding_);
   OpenSource(source_, sourcePath);
   chain_.emplace(sourcePath);
@@ -129,7 +130,7 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   // Switches and full-width commands are known by their first letter and
   // scene markers by the "#" in column 3, exactly as the column split knows
   // them, so that both count the same scenes.
-  const formatter::DotLine dot = formatter::ReadDotLine(line);
+  const formatter::DotLine dot = formatter::ReadDotLine(line, encoding_.Utf8());
   switch (dot.command) {
   case DotCommand::none:
     break; // ordinary text of the current column, dot included
@@ -246,6 +247,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
                                 const std::string& outputPath) {
   platform::TextReader source;
   s.encoding = {};
+  source.ShowControls(true);
   source.DecodeInto(&s.encoding);
   OpenSource(source, sourcePath);
   formatter::SourceChain chain(sourcePath, outputPath);
@@ -266,7 +268,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
     // underscores counted, the .HD text without its trailing blanks (65, 44
     // and 75 visible characters there). Each is what its output has always
     // printed.
-    const formatter::DotLine dot = formatter::ReadDotLine(line);
+    const formatter::DotLine dot = formatter::ReadDotLine(line, s.encoding.Utf8());
     switch (dot.command) {
     case DotCommand::printerCodes:
       formatter::SetPrinterCodes(dot, s);
@@ -307,6 +309,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
   }
   if (s.encoding.replaced > 0)
     events.Notice(NoticeKind::charactersReplaced, formatter::ReplacedCharactersNotice(s.encoding.replaced));
+  if (!s.encoding.faults.empty()) events.NotUtf8(formatter::NotUtf8Lines(s.encoding));
   header.encoding = s.encoding;
   header.savedHeading = s.heading;
   header.savedTitles = s.titleLines;

@@ -16,27 +16,34 @@
 namespace scenesort {
 
 // The block holds records of either size.
-RecordFile::RecordFile() : block_(new char[kBlockRecords * (kUtf8TextSize + 1)]) {}
+RecordFile::RecordFile() : block_(new char[kBlockRecords * (kUtf8TextSize + 2)]) {}
 
 RecordFile::~RecordFile() {
   if (readFd_ >= 0) ::close(readFd_);
 }
 
-void RecordFile::Create(const std::string& outputFolder, std::size_t textSize) {
+void RecordFile::Create(const std::string& outputFolder, bool utf8) {
   Remove();
-  textSize_ = textSize;
-  recordSize_ = textSize + 1;
+  utf8_ = utf8;
+  textSize_ = utf8 ? kUtf8TextSize : kTextSize;
+  lengthSize_ = utf8 ? 2 : 1;
+  recordSize_ = lengthSize_ + textSize_;
+  count_ = 0;
   file_ = formatter::CreateWorkFile(".ran", writer_, outputFolder);
   writer_.SetPlace({9, 1});
 }
 
 void RecordFile::Append(std::string_view line) {
   static constexpr char kFill[kUtf8TextSize] = {};
+  if (utf8_) line = formatter::CutCells(line, kTextSize, true);
   std::size_t length = std::min(line.size(), textSize_);
-  if (textSize_ != kTextSize)
+  // Only a stack of combining marks fills the bytes before the cells: the
+  // cut still ends after a whole character.
+  if (utf8_)
     while (length > 0 && length < line.size() && (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80)
       --length;
-  writer_.Put(static_cast<char>(length));
+  writer_.Put(static_cast<char>(length & 0xFF));
+  if (lengthSize_ == 2) writer_.Put(static_cast<char>(length >> 8));
   writer_.Write(line.substr(0, length));
   writer_.Write(std::string_view(kFill, textSize_ - length));
   ++count_;
@@ -71,8 +78,9 @@ void RecordFile::Read(std::int64_t index, std::string& line) {
     blockCount_ = static_cast<std::int64_t>(want / recordSize_);
   }
   const char* record = block_.get() + (index - blockFirst_) * static_cast<std::int64_t>(recordSize_);
-  const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(record[0]), textSize_);
-  line.assign(record + 1, length);
+  std::size_t length = static_cast<unsigned char>(record[0]);
+  if (lengthSize_ == 2) length |= static_cast<std::size_t>(static_cast<unsigned char>(record[1])) << 8;
+  line.assign(record + lengthSize_, std::min(length, textSize_));
 }
 
 void RecordFile::Remove() {
@@ -139,6 +147,11 @@ PrepareResult PrepareSceneSort(PrepareContext& c, platform::TextReader& source, 
   return PrepareResult::completed;
 }
 
+namespace {
+// More than the bytes of 80 cells of any text but a pathological one.
+constexpr std::size_t kUtf8LineBytes = 4096;
+} // namespace
+
 bool IsSceneLine(std::string_view line) {
   return line.size() >= 6 && line[5] >= '1' && line[5] <= '9';
 }
@@ -147,12 +160,13 @@ void IndexScenes(SceneSortData& data, formatter::OutputSettings& output, formatt
   platform::TextReader composed;
   if (!composed.Open(data.composed.Path()))
     platform::RaiseIoError(errno, false, {9, 6}, data.composed.Path());
-  data.records.Create(output.outputFolder, data.utf8 ? RecordFile::kUtf8TextSize : RecordFile::kTextSize);
+  data.records.Create(output.outputFolder, data.utf8);
   auto& entries = data.scenes.entries;
   std::int64_t count = 0;
   std::string line;
   auto readLine = [&] {
-    composed.ReadLine(line, data.records.TextSize());
+    // A UTF-8 line is cut by its cells when it is stored.
+    composed.ReadLine(line, data.utf8 ? kUtf8LineBytes : RecordFile::kTextSize);
     ++output.progressCount;
     events.ShowProgress(output.progressCount);
   };

@@ -25,25 +25,28 @@
 
 namespace scenesort {
 
-// The ".ran" file: one record of 81 bytes per line of the composed text, a
-// length byte (0 to 80) followed by 80 character bytes of which the first
-// `length` are the line. Longer lines are cut to 80 characters. Records are
-// numbered from 0. The lines of UTF-8 text are up to 254 bytes long instead
-// (80 cells of multi-byte characters); they are cut after a whole sequence.
+// The ".ran" file: one record per line of the composed text. A record of
+// single-byte text is 81 bytes, a length byte (0 to 80) followed by 80
+// character bytes of which the first `length` are the line; longer lines are
+// cut to 80 characters. A record of UTF-8 text holds 80 cells the same way,
+// the line cut after a whole character: a two-byte length (low byte first)
+// and kUtf8TextSize bytes, room for 80 cells of four-byte characters with
+// their combining marks. Records are numbered from 0.
 class RecordFile {
 public:
   static constexpr std::size_t kTextSize = 80;
-  static constexpr std::size_t kUtf8TextSize = 254;
+  static constexpr std::size_t kUtf8TextSize = 510;
 
   RecordFile();
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Creates a new, empty record file under a work-file name, for lines of at
-  // most `textSize` bytes.
-  void Create(const std::string& outputFolder, std::size_t textSize = kTextSize);
-  std::size_t TextSize() const { return textSize_; }
+  // Creates a new, empty record file under a work-file name, for lines of
+  // single-byte or of UTF-8 text.
+  void Create(const std::string& outputFolder, bool utf8 = false);
+  bool Utf8() const { return utf8_; }
+  // Keeps the first 80 characters of `line` (80 cells of UTF-8 text).
   void Append(std::string_view line);
   // Completes the file and opens it for reading.
   void FinishWriting();
@@ -60,7 +63,9 @@ private:
   platform::TextWriter writer_;
   platform::TempFile file_;
   int readFd_ = -1;
+  bool utf8_ = false;
   std::size_t textSize_ = kTextSize;
+  std::size_t lengthSize_ = 1; // the bytes of a record's length
   std::size_t recordSize_ = kTextSize + 1;
   std::int64_t count_ = 0;
   std::unique_ptr<char[]> block_; // records blockFirst_ .. blockFirst_ + blockCount_ - 1

@@ -54,6 +54,14 @@ void ScreenRunEvents::Notice(formatter::NoticeKind kind, const std::string& mess
   ShowMessage(tk, msgNotice);
 }
 
+void ScreenRunEvents::NotUtf8(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string message = lines.front();
+  if (lines.size() > 1) message += " (and others)";
+  ui_.tk.MessageText = message;
+  ShowMessage(ui_.tk, msgNotice);
+}
+
 void ScreenRunEvents::PageLengthWarning(int linesPerPage, int pageLength) {
   ShowPageLengthWarning(ui_, linesPerPage, pageLength);
   ReadAnyKey(ui_.tk);

@@ -24,6 +24,8 @@ public:
   void ClearProgress() override;
   void Chaining(const std::string& chainName) override;
   void Notice(formatter::NoticeKind kind, const std::string& message) override;
+  // The first place in a notice, with the count of the others.
+  void NotUtf8(const std::vector<std::string>& lines) override;
   // Shows the warning and waits for a key.
   void PageLengthWarning(int linesPerPage, int pageLength) override;
   // Asks "Abandon printing?" when a key is waiting; true for the answer Y.

@@ -48,6 +48,11 @@ public:
   // The exit status of a run that could not be made: a chain to the output
   // is refused as the source itself is.
   int FailureStatus() const { return chainedToOutput_ ? 2 : 1; }
+  // In the form of a compiler's places, so that an editor can go to them.
+  void NotUtf8(const std::vector<std::string>& lines) override {
+    for (const std::string& line : lines)
+      std::cerr << line << '\n';
+  }
   void PageLengthWarning(int linesPerPage, int pageLength) override {
     Say("You're currently set for " + std::to_string(linesPerPage) + " lines per page and a page length of " +
         std::to_string(pageLength) +

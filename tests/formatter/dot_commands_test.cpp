@@ -82,6 +82,38 @@ TEST(ReadDotLine, SwitchTextFollowsTheCommand) {
   }
 }
 
+// In a UTF-8 text the columns are characters: a multi-byte character right
+// after a command stands in one column and goes whole.
+TEST(ReadDotLine, Utf8ColumnsAreCharacters) {
+  const struct {
+    const char* line;
+    std::size_t column;
+    std::size_t count;
+    const char* argument;
+  } cases[] = {
+      {".HE\xC3\x9C" "ber", 5, std::string_view::npos, "ber"},
+      {".TL1\xC3\x9C" "ber", 6, std::string_view::npos, "ber"},
+      {".TL1\xC3\x9C", 6, std::string_view::npos, ""},
+      {".HE \xE6\x9D\xB1\xE4\xBA\xAC x", 5, 1, "\xE6\x9D\xB1"},
+      {".HE \xE6\x9D\xB1\xE4\xBA\xAC x", 6, 2, "\xE4\xBA\xAC "},
+      {".PR1 27", 6, 80, "27"},
+      {".LH", 5, 80, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(formatter::ReadDotLine(c.line, true).Argument(c.column, c.count), c.argument);
+  }
+  const struct {
+    const char* line;
+    const char* text;
+  } switches[] = {{".V\xC3\x9C" "ber", "ber"}, {".A#\xC3\x9C" "laut", "laut"}, {".W\xC3\x9C", ""},
+                  {".V \xC3\x9C", "\xC3\x9C"}};
+  for (const auto& c : switches)
+    EXPECT_EQ(formatter::ReadDotLine(c.line, true).SwitchText(), c.text) << c.line;
+  // Single-byte text keeps its byte columns.
+  EXPECT_EQ(formatter::ReadDotLine(".V\xC4\xBF" "x").SwitchText(), "\xBF" "x");
+}
+
 TEST(ReadDotLine, ArgumentsStandInFixedColumns) {
   EXPECT_EQ(formatter::ReadDotLine(".PL 60  ").Value(), 60);
   EXPECT_EQ(formatter::ReadDotLine(".PL 6x").Value(), std::nullopt);

@@ -59,6 +59,9 @@ TEST(ScriptWarnings, EachKindAtItsLine) {
         "S.ASC:9: control byte 2 (Ctrl-B) in the text"}},
       {"a long line's control byte far into it is told once",
        ".V " + std::string(100000, 'w') + "\x05 x\x06\r\nnext\r\n", {"S.ASC:1: control byte 5 (Ctrl-E) in the text"}},
+      {"a byte that is not UTF-8 in a UTF-8 script, at its line",
+       Script({".V caf\xC3\xA9 \xC3\xA9t\xC3\xA9", ".A a stray \xEF", "and \xFF"}),
+       {"S.ASC:2: byte 0xEF is not UTF-8, printed as ?", "S.ASC:3: byte 0xFF is not UTF-8, printed as ?"}},
       {"a Ctrl-Z that ends a DOS file is no warning", Script({".V x", "y"}) + "\x1a", {}},
       {"nor one with only line ends after it", Script({".V x"}) + "\x1a\r\n \x1a", {}},
       {"a Ctrl-Z on a line of its own with text after it", Script({".V x", "y"}) + "\x1a" "lost\r\n",
@@ -124,19 +127,6 @@ TEST(ScriptWarnings, QuotedTextIsOneShortLineATerminalShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(formatter::QuoteScriptText(c.text, c.utf8, c.cells), c.quoted);
-  }
-}
-
-TEST(ScriptWarnings, ControlBytesAreFoundAtEveryPlace) {
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    const bool control = (byte < 32 || byte == 127) && byte != '\t' && byte != '\f' && byte != '\r' &&
-                         byte != '\n' && byte != 26;
-    for (std::size_t at = 0; at < 20; ++at) {
-      std::string text(20, 'x');
-      text[at] = static_cast<char>(byte);
-      EXPECT_EQ(formatter::FindControlByte(text), control ? at : std::string_view::npos)
-          << "byte " << byte << " at " << at;
-    }
   }
 }
 

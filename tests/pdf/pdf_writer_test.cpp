@@ -68,12 +68,15 @@ TEST(PdfWriter, DrawsEachSheetAsThePrinterWouldPrintIt) {
        "The big dog\r    ___\r\n\r\f",
        pdf::TextEncoding::cp437,
        {"The big dog"}},
-      {"control bytes take no room",
-       "A\x07"
-       "B\x1b"
-       "C\x7f\r\n\r\f",
+      {"control bytes keep their cells as \"?\"",
+       std::string("A\x07"
+                   "B\x1b"
+                   "C\x7f"
+                   "D\x00"
+                   "E\r\n\r\f",
+                   13),
        pdf::TextEncoding::cp437,
-       {"ABC"}},
+       {"A?B?C?D?E"}},
       {"tab stops every 8 columns", "a\tb\r\n\r\f", pdf::TextEncoding::cp437, {"a       b"}},
       {"code page 437",
        "\x82t\x82 \xC9\xCD\xBB \x9C"

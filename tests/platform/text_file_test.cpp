@@ -376,3 +376,94 @@ TEST(TextReader, TabsExpandToTheNextMultipleOfEightColumns) {
     third += p;
   EXPECT_EQ(third, "abcdefgh        i");
 }
+
+namespace {
+
+// A UTF-8 file with a few bytes that are not UTF-8 is read as UTF-8, each of
+// those bytes a "?", and the run keeps their places: lines counted over every
+// kind of line end, a sequence cut by the reading buffer kept whole, nothing
+// after the end of the text.
+TEST(TextReader, BytesThatAreNotUtf8AreReadAsQuestionMarks) {
+  ScratchDir dir;
+  const std::string wide = "\xE6\x9D\xB1\xE4\xBA\xAC"; // two CJK characters
+  // The first buffer of the reader ends inside the second character.
+  std::string first(262144 - 4, 'a');
+  WriteFile("in.txt", "caf\xC3\xA9 " + wide + "\r\nna\xEFve\n\rb\xFF\x80\r\n" + first + wide + "\r\nend\x1A\xEF\r\n");
+  platform::RunEncoding run;
+  TextReader in;
+  in.DecodeInto(&run);
+  ASSERT_TRUE(in.Open("in.txt"));
+  EXPECT_EQ(in.FileEncoding(), platform::TextEncoding::utf8);
+  EXPECT_EQ(ReadAll(in, std::string::npos),
+            (std::vector<std::string>{"caf\xC3\xA9 " + wide, "na?ve", "", "b??", first + wide, "end"}));
+  ASSERT_EQ(run.faults.size(), 3u);
+  EXPECT_EQ(run.moreFaults, 0u);
+  const std::pair<std::uint64_t, unsigned char> places[] = {{2, 0xEF}, {4, 0xFF}, {4, 0x80}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(run.faults[k].file, "in.txt");
+    EXPECT_EQ(run.faults[k].line, places[k].first) << k;
+    EXPECT_EQ(run.faults[k].byte, places[k].second) << k;
+  }
+  // Read again, the file adds no places; a run keeps a bounded list.
+  in.Close();
+  ASSERT_TRUE(in.Open("in.txt"));
+  EXPECT_EQ(run.faults.size(), 3u);
+  std::string many = wide + wide + wide + "\r\n";
+  for (int k = 0; k < 25; ++k)
+    many += "x\xF8\r\n" + wide;
+  many += wide + wide + "\r\n";
+  WriteFile("many.txt", many);
+  ASSERT_TRUE(in.Open("many.txt"));
+  EXPECT_EQ(run.faults.size(), platform::RunEncoding::kListedFaults);
+  EXPECT_EQ(run.faults.back().file, "many.txt");
+  EXPECT_EQ(run.faults.back().line, platform::RunEncoding::kListedFaults - 3 + 1);
+  EXPECT_EQ(run.moreFaults, 25 - (platform::RunEncoding::kListedFaults - 3));
+}
+
+} // namespace
+
+namespace {
+
+// Every byte at every place of a line, in a file larger than one buffer that
+// is read again from its start: each control byte is shown in its cell and
+// listed once, with its offset and the byte it was.
+TEST(TextReader, ShownControlBytesAreListedOnceWithTheirPlaces) {
+  ScratchDir dir;
+  std::string bytes(300000, 'x'); // past the first buffer
+  std::vector<TextReader::ControlPlace> expected;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool shown = (byte < 32 || byte == 127) && byte != '\t' && byte != '\r' && byte != '\n' && byte != 26;
+    const std::size_t at = 1000 * byte + byte % 20;
+    bytes[at] = static_cast<char>(byte);
+    if (shown) expected.push_back({at, static_cast<unsigned char>(byte)});
+  }
+  bytes.resize(bytes.find('\x1a')); // a Ctrl-Z would end the text
+  std::erase_if(expected, [&](const TextReader::ControlPlace& p) { return p.offset >= bytes.size(); });
+  WriteFile("in.txt", bytes);
+  TextReader in;
+  std::vector<TextReader::ControlPlace> places;
+  ASSERT_TRUE(in.Open("in.txt"));
+  in.ShowControls(true);
+  in.ListControls(&places);
+  std::string all;
+  for (int pass = 0; pass < 2; ++pass) {
+    in.Rewind();
+    all.clear();
+    std::string piece;
+    while (in.ReadPiece(piece, 4096, TextReader::PieceEnd::anywhere))
+      all += piece + (in.LineContinues() ? "" : "\n");
+  }
+  in.ListControls(nullptr);
+  ASSERT_EQ(places.size(), expected.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    EXPECT_EQ(places[i].offset, expected[i].offset) << i;
+    EXPECT_EQ(places[i].byte, expected[i].byte) << i;
+  }
+  for (const auto& place : expected) {
+    const char shownAs = place.byte == 8 || place.byte == 12 ? ' ' : '?';
+    EXPECT_NE(all.find(std::string("x") + shownAs + "x"), std::string::npos) << int{place.byte};
+  }
+  EXPECT_EQ(all.find_first_of(std::string("\x01\x07\x1b\x7f", 4)), std::string::npos);
+}
+
+} // namespace

@@ -30,7 +30,11 @@ TEST(TextWidth, FilesAreClassifiedByTheirBytes) {
       {"valid UTF-8", "caf\xC3\xA9 \xE6\x9D\xB1 \xF0\x9F\x8E\xAC\r\n", TextEncoding::utf8},
       {"a byte-order mark alone", "\xEF\xBB\xBF.V x\r\n", TextEncoding::ascii},
       {"a byte-order mark and UTF-8", "\xEF\xBB\xBF\xC3\xA9", TextEncoding::utf8},
-      {"one invalid byte among UTF-8", "caf\xC3\xA9 na\xEFve\r\n", TextEncoding::cp437},
+      // Stray bytes among more multi-byte characters than they are: UTF-8.
+      {"one invalid byte, one character", "caf\xC3\xA9 na\xEFve\r\n", TextEncoding::cp437},
+      {"one invalid byte, two characters", "caf\xC3\xA9 \xE6\x9D\xB1 na\xEFve\r\n", TextEncoding::utf8},
+      {"a cut sequence among characters", "\xC3\xA9\xC3\xA9\xC3\xA9 ok \xE6\x9D", TextEncoding::utf8},
+      {"a code page 437 corner that reads as UTF-8", "\xDA\xC4\xBF\r\n", TextEncoding::cp437},
       {"code page 437 box characters", "\xC9\xCD\xCD\xBB\r\n\xBA  \xBA\r\n", TextEncoding::cp437},
       {"an overlong form", "\xC0\xAF", TextEncoding::cp437},
       {"a surrogate", "\xED\xA0\x80", TextEncoding::cp437},
@@ -60,23 +64,37 @@ TEST(TextWidth, FilesReadInPartsAreClassifiedAsWhole) {
   for (int run = 0; run < 300; ++run) {
     std::string bytes = random() % 5 == 0 ? "\xEF\xBB\xBF" : "";
     const int length = static_cast<int>(random() % 3000);
-    // Mostly valid text: the faults come now and then.
+    // Mostly valid text: the faults come now and then; every third file is
+    // ASCII with faults often (more of them than sequences, mostly).
+    const bool faulty = run % 3 == 0;
     for (int k = 0; k < length; ++k) {
-      const std::size_t pick = random() % 400 == 0 ? random() % pieces.size() : random() % 6;
+      const std::size_t pick =
+          random() % (faulty ? 3 : 400) == 0 ? random() % pieces.size() : random() % (faulty ? 3 : 6);
       bytes += pieces[pick];
     }
     // The bytes sequence by sequence: valid UTF-8 with a multi-byte
-    // sequence, code page 437 at the first invalid one, or plain ASCII.
+    // sequence, code page 437 at the first invalid one, or plain ASCII; as
+    // a file, UTF-8 still while the invalid bytes are fewer than the
+    // multi-byte sequences.
     TextEncoding expected = TextEncoding::ascii;
-    for (std::size_t i = 0; i < bytes.size() && expected != TextEncoding::cp437;) {
+    std::uint64_t sequences = 0;
+    std::uint64_t faults = 0;
+    const std::size_t mark = platform::ByteOrderMarkLength(bytes);
+    for (std::size_t i = 0; i < bytes.size();) {
       const std::size_t n = static_cast<unsigned char>(bytes[i]) < 0x80 ? 1 : platform::SequenceLength(bytes, i);
-      if (n > 1) expected = TextEncoding::utf8;
+      if (n > 1 && expected == TextEncoding::ascii) expected = TextEncoding::utf8;
       if (n == 0) expected = TextEncoding::cp437;
-      i += n;
+      sequences += n > 1 && i >= mark;
+      faults += n == 0;
+      i += std::max<std::size_t>(n, 1);
     }
     ASSERT_EQ(platform::ClassifyText(bytes), expected) << run;
+    const TextEncoding asFile = faults > 0 && sequences > faults ? TextEncoding::utf8 : expected;
     WriteFile("in.txt", bytes);
-    const TextEncoding whole = platform::ClassifyFile("in.txt", UINT64_MAX);
+    std::uint64_t found = 0;
+    const TextEncoding whole = platform::ClassifyFile("in.txt", UINT64_MAX, found);
+    ASSERT_EQ(whole, asFile) << run;
+    EXPECT_EQ(found, asFile == TextEncoding::utf8 ? faults : 0) << run;
     ++seen[static_cast<int>(whole)];
     for (std::uint64_t part : {1u, 2u, 3u, 5u, 64u, 1000u})
       ASSERT_EQ(platform::ClassifyFile("in.txt", part), whole) << run << " in parts of " << part;

@@ -170,7 +170,7 @@ TEST(RecordFile, ReadsBackABlockOfUtf8Records) {
   // 81-byte kind.
   ScratchDir dir;
   scenesort::RecordFile records;
-  records.Create("", scenesort::RecordFile::kUtf8TextSize);
+  records.Create("", true);
   for (int i = 0; i < 300; ++i)
     records.Append("caf\xC3\xA9 " + std::to_string(i));
   records.FinishWriting();
@@ -178,6 +178,42 @@ TEST(RecordFile, ReadsBackABlockOfUtf8Records) {
   for (int i = 0; i < 300; ++i) {
     records.Read(i, line);
     ASSERT_EQ(line, "caf\xC3\xA9 " + std::to_string(i));
+  }
+}
+
+// A UTF-8 record keeps 80 cells as a single-byte one keeps 80 bytes: a line
+// of ASCII is cut at 80, a line of 80 cells of Devanagari (three bytes a
+// character, with its zero-width marks) kept whole, anything longer cut
+// after a whole character.
+TEST(RecordFile, AUtf8RecordHoldsEightyCells) {
+  ScratchDir dir;
+  std::string ascii;
+  for (int i = 0; i < 9; ++i)
+    ascii += "0123456789";
+  std::string hindi; // "kii" and "ka" alternating: a character of one cell, a mark of none
+  for (int i = 0; i < 40; ++i)
+    hindi += "\xE0\xA4\x95\xE0\xA5\x80\xE0\xA4\x95\xE0\xA4\xBC";
+  std::string wide;
+  for (int i = 0; i < 41; ++i)
+    wide += "\xE6\x9D\xB1";
+  const struct {
+    std::string line;
+    std::string record;
+  } cases[] = {
+      {ascii, ascii.substr(0, 80)},
+      {hindi, hindi},
+      {hindi + "\xE0\xA4\x95", hindi},
+      {wide, wide.substr(0, 40 * 3)},
+  };
+  scenesort::RecordFile records;
+  records.Create("", true);
+  for (const auto& c : cases)
+    records.Append(c.line);
+  records.FinishWriting();
+  std::string line;
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    records.Read(static_cast<std::int64_t>(k), line);
+    EXPECT_EQ(line, cases[k].record) << k;
   }
 }
 

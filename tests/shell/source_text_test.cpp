@@ -1,3 +1,4 @@
+#include <algorithm>
 // What the text of a script may hold, through the batch mode in every output:
 // tabs, lines of any length, UTF-8 and code page 437.
 #include <gtest/gtest.h>
@@ -230,6 +231,70 @@ TEST(SourceText, ARunHasOneEncodingAndConvertsChainedFiles) {
   EXPECT_EQ(platform::ClassifyText(run(".V plain\r\n", utf8, nullptr)), platform::TextEncoding::utf8);
   // A byte-order mark is not text.
   EXPECT_EQ(Format("--two-column", "\xEF\xBB\xBF" + utf8), Format("--two-column", utf8));
+}
+
+// One stray byte in a UTF-8 script is a "?" in every output, and the run
+// says where; the rest of the script stays UTF-8. A chained file's places
+// carry its own name.
+TEST(SourceText, AStrayByteInUtf8IsAQuestionMarkAndItsPlaceIsTold) {
+  ScratchDir dir;
+  const std::string cafe = "caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC";
+  WriteFile("NEXT.ASC", ".A next \xC3\xA9\xC3\xA9 \xB0\r\n");
+  const std::string stray = ".V# " + cafe + "\r\n.A one na\xEFve word\r\n\r\n.CH NEXT.ASC\r\n";
+  const std::string clean = ".V# " + cafe + "\r\n.A one na?ve word\r\n\r\n.CH CLEAN.ASC\r\n";
+  WriteFile("CLEAN.ASC", ".A next \xC3\xA9\xC3\xA9 ?\r\n");
+  for (const char* mode : kModes) {
+    std::string err;
+    const std::string out = Format(mode, stray, &err);
+    EXPECT_EQ(out, Format(mode, clean)) << mode;
+    EXPECT_EQ(err, "in.asc line 2: byte 0xEF is not UTF-8, printed as ?\n"
+                   "NEXT.ASC line 1: byte 0xB0 is not UTF-8, printed as ?\n")
+        << mode;
+  }
+  // A file of many such bytes names the first ones and counts the others.
+  std::string many = ".V";
+  for (int k = 0; k < 11; ++k)
+    many += " " + cafe; // more characters than faults
+  many += "\r\n";
+  for (int k = 0; k < 30; ++k)
+    many += ".A \x82\r\n";
+  std::string err;
+  Format("--two-column", many, &err);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 21) << err;
+  EXPECT_NE(err.find("in.asc line 21: byte 0x82"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nand 10 more bytes not UTF-8, printed as ?\n"), std::string::npos) << err;
+}
+
+// A command followed at once by a multi-byte character takes the whole
+// character as its blank: every output stays valid UTF-8.
+TEST(SourceText, ACommandRightBeforeAMultiByteCharacterTakesItWhole) {
+  ScratchDir dir;
+  const std::string script = ".HE\xC3\x9C" "berschrift\r\n.TL1\xC3\x9C" "bertitel\r\n"
+                             ".LH\xC3\x9C" "links\r\n.V#\xC3\x9C" "szene\r\n.A\xC3\x9C" "laut \xE6\x9D\xB1\r\n\r\n"
+                             ".A#\xC3\x9C" "zwei\r\n\r\n.W\xC3\x9C" "breit\r\n";
+  for (const char* mode : kModes) {
+    const std::string out = Format(mode, script);
+    EXPECT_EQ(platform::ClassifyText(out), platform::TextEncoding::utf8) << mode;
+  }
+  const std::string out = Format("--two-column", script);
+  for (const char* text : {"berschrift", "bertitel", "links", "szene", "laut", "zwei", "breit"})
+    EXPECT_NE(out.find(std::string(" ") + text), std::string::npos) << text << "\n" << out;
+}
+
+// A control byte in a script's text keeps its cell in every output: a
+// backspace or form feed as the blank it is at a line's ends, any other as
+// "?". Nothing rings, no page ends inside a row, no column moves.
+TEST(SourceText, ControlBytesInTextKeepTheirCells) {
+  ScratchDir dir;
+  const std::string controls = std::string(".HE Bell\x07 heading\r\n.V# Shot\x00 one\x1B(s3B\r\n", 39) +
+                               ".A Words\x0C after a form feed\x08 and\x7F more\r\n\r\n.V\x0CTwo\x01\r\n";
+  const std::string shown = ".HE Bell? heading\r\n.V# Shot? one?(s3B\r\n"
+                            ".A Words  after a form feed  and? more\r\n\r\n.V Two?\r\n";
+  ASSERT_EQ(controls.size(), shown.size());
+  for (const char* mode : kModes) {
+    const std::string out = Format(mode, controls);
+    EXPECT_EQ(out, Format(mode, shown)) << mode;
+  }
 }
 
 } // namespace
