@@ -150,6 +150,12 @@ WaitResult HeadlessTerminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
   }
 }
 
+WaitResult HeadlessTerminal::WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) {
+  if (!watched.empty() && ::poll(watched.data(), static_cast<nfds_t>(watched.size()), outsideWaitMs_) > 0)
+    return WaitResult::ready;
+  return Wait(timeoutMs, bytes);
+}
+
 void HeadlessTerminal::ScrollRegion(int by) {
   ScreenImage& s = screen_;
   auto row = [&](int r) { return s.cells.begin() + (r - 1) * s.cols; };

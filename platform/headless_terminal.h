@@ -107,6 +107,14 @@ public:
   TerminalSize Size() override { return size_; }
   void Write(std::string_view bytes) override;
   WaitResult Wait(std::int64_t timeoutMs, std::string& bytes) override;
+  // Gives the descriptors up to OutsideWait() of real time, then takes the
+  // script as Wait does.
+  WaitResult WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) override;
+  // How long, in real time, a wait that watches descriptors (a printer port,
+  // a child process) gives them before it takes the next item of the script:
+  // by default what the program waits for outside comes before the next key;
+  // 0 for keys that come while the outside is still busy.
+  void SetOutsideWait(int ms) { outsideWaitMs_ = ms; }
   int TerminationSignal() const override { return signal_; }
   TimeSource& Clock() override { return clock_; }
   void Restore() override { restored_ = true; }
@@ -122,6 +130,8 @@ private:
     std::int64_t ms = 0;
     int a = 0, b = 0;
   };
+
+  int outsideWaitMs_ = 10000;
 
   void Error(std::string what);
   // The pieces of Interpret: each reads from `at` and returns where the
