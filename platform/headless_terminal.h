@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,11 @@ public:
   void ResizeTo(int rows, int cols);
   void Signal(int signo);
   void Continue(); // a return from suspension
+  // Runs `then` once the program waits for a descriptor besides the
+  // terminal (WaitAlso): the test's side of what the program waits for
+  // outside, such as a child process that has started. Until then plain
+  // waits see nothing of the script (one without limit, a hangup).
+  void Then(std::function<void()> then);
   bool ScriptDone() const { return script_.empty(); }
 
   // Keeps a snapshot of the screen with every frame (on by default).
@@ -124,11 +130,12 @@ public:
 
 private:
   struct Item {
-    enum class Kind : std::uint8_t { bytes, pass, resize, signal, cont };
+    enum class Kind : std::uint8_t { bytes, pass, resize, signal, cont, call };
     Kind kind = Kind::bytes;
     std::string bytes;
     std::int64_t ms = 0;
     int a = 0, b = 0;
+    std::function<void()> call;
   };
 
   int outsideWaitMs_ = 10000;

@@ -64,14 +64,15 @@ bool PrinterPortWait::Wait(int fd, const std::string& path) {
       ShowAlert(ui_, ui_.boxRow + 9, 30, PrinterWaitText(path));
       shown_ = true;
     }
-    std::int64_t timeout = shown_ ? -1 : since_ + kPortPatienceMs - now;
+    // Without limit once the box is up, unless the port is to be tried again.
+    std::int64_t timeout = shown_ ? -1 : std::max<std::int64_t>(since_ + kPortPatienceMs - now, 0);
     if (fd < 0) {
-      const std::int64_t retry = start + kPortRetryMs - now;
+      const std::int64_t retry = std::max<std::int64_t>(start + kPortRetryMs - now, 0);
       timeout = timeout < 0 ? retry : std::min(timeout, retry);
     }
     pollfd port{fd, POLLOUT, 0};
     const bool ready =
-        device.WaitForInputOr(fd >= 0 ? std::span<pollfd>(&port, 1) : std::span<pollfd>(), std::max<std::int64_t>(timeout, 0));
+        device.WaitForInputOr(fd >= 0 ? std::span<pollfd>(&port, 1) : std::span<pollfd>(), timeout);
     if (EscTyped(device)) {
       Hide();
       output_.portAbandoned = true;
