@@ -90,6 +90,9 @@ struct OutputSettings {
   // or the print spooler): no pause for paper.
   bool printerIsPdf = false;
   bool abandonRequested = false;
+  // The job was abandoned while the printer port took nothing: the port
+  // gets nothing more of it.
+  bool portAbandoned = false;
   bool anotherRun = false;
   bool screenFileReady = false;
   bool skipping = false;

@@ -111,6 +111,13 @@ void HeadlessTerminal::Continue() {
   script_.push_back(std::move(item));
 }
 
+void HeadlessTerminal::Then(std::function<void()> then) {
+  Item item;
+  item.kind = Item::Kind::call;
+  item.call = std::move(then);
+  script_.push_back(std::move(item));
+}
+
 WaitResult HeadlessTerminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
   for (;;) {
     if (script_.empty()) {
@@ -146,8 +153,23 @@ WaitResult HeadlessTerminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
     case Item::Kind::cont:
       script_.pop_front();
       return WaitResult::repaint;
+    case Item::Kind::call:
+      if (timeoutMs < 0) return WaitResult::hangup;
+      clock_.Advance(timeoutMs);
+      return WaitResult::timeout;
     }
   }
+}
+
+WaitResult HeadlessTerminal::WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) {
+  if (!watched.empty() && ::poll(watched.data(), static_cast<nfds_t>(watched.size()), outsideWaitMs_) > 0)
+    return WaitResult::ready;
+  while (!watched.empty() && !script_.empty() && script_.front().kind == Item::Kind::call) {
+    const std::function<void()> call = std::move(script_.front().call);
+    script_.pop_front();
+    call();
+  }
+  return Wait(timeoutMs, bytes);
 }
 
 void HeadlessTerminal::ScrollRegion(int by) {

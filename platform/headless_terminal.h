@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,11 @@ public:
   void ResizeTo(int rows, int cols);
   void Signal(int signo);
   void Continue(); // a return from suspension
+  // Runs `then` once the program waits for a descriptor besides the
+  // terminal (WaitAlso): the test's side of what the program waits for
+  // outside, such as a child process that has started. Until then plain
+  // waits see nothing of the script (one without limit, a hangup).
+  void Then(std::function<void()> then);
   bool ScriptDone() const { return script_.empty(); }
 
   // Keeps a snapshot of the screen with every frame (on by default).
@@ -107,6 +113,14 @@ public:
   TerminalSize Size() override { return size_; }
   void Write(std::string_view bytes) override;
   WaitResult Wait(std::int64_t timeoutMs, std::string& bytes) override;
+  // Gives the descriptors up to OutsideWait() of real time, then takes the
+  // script as Wait does.
+  WaitResult WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) override;
+  // How long, in real time, a wait that watches descriptors (a printer port,
+  // a child process) gives them before it takes the next item of the script:
+  // by default what the program waits for outside comes before the next key;
+  // 0 for keys that come while the outside is still busy.
+  void SetOutsideWait(int ms) { outsideWaitMs_ = ms; }
   int TerminationSignal() const override { return signal_; }
   TimeSource& Clock() override { return clock_; }
   void Restore() override { restored_ = true; }
@@ -116,12 +130,15 @@ public:
 
 private:
   struct Item {
-    enum class Kind : std::uint8_t { bytes, pass, resize, signal, cont };
+    enum class Kind : std::uint8_t { bytes, pass, resize, signal, cont, call };
     Kind kind = Kind::bytes;
     std::string bytes;
     std::int64_t ms = 0;
     int a = 0, b = 0;
+    std::function<void()> call;
   };
+
+  int outsideWaitMs_ = 10000;
 
   void Error(std::string what);
   // The pieces of Interpret: each reads from `at` and returns where the

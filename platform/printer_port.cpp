@@ -55,7 +55,7 @@ PortReach ReachPrinterPort(const PrinterPortTarget& target) {
                                                                         : PortReach::missing;
   }
   if (S_ISDIR(st.st_mode)) return PortReach::unopenable;
-  if (S_ISREG(st.st_mode))
+  if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))
     return ::access(target.path.c_str(), W_OK) == 0 ? PortReach::reachable : PortReach::unopenable;
   // A device node may stand for hardware that is not there: only opening
   // it tells. O_NONBLOCK keeps a busy port from holding the program here.
@@ -65,18 +65,35 @@ PortReach ReachPrinterPort(const PrinterPortTarget& target) {
   return PortReach::reachable;
 }
 
-void OpenPrinterPort(const std::string& port, TextWriter& out) {
+bool OpenPrinterPort(const std::string& port, TextWriter& out, PortWait* wait) {
   const PrinterPortTarget target = PrinterPortOf(port);
   struct stat st {};
   const bool exists = ::stat(target.path.c_str(), &st) == 0;
-  int flags = O_WRONLY | O_CLOEXEC;
-  if (exists ? S_ISREG(st.st_mode) : MayCreate(target)) flags |= O_APPEND;
+  const bool regular = exists && S_ISREG(st.st_mode);
+  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  if (exists ? regular : MayCreate(target)) flags |= O_APPEND;
   if (!exists && MayCreate(target)) flags |= O_CREAT;
-  const int fd = ::open(target.path.c_str(), flags, 0666);
+  // A printer that is busy or off, or a pipe that no one reads, would hold
+  // the program in open() or write(): the wait keeps the keys answered.
+  if (wait != nullptr && exists && !regular) flags |= O_NONBLOCK;
+  bool waited = false;
+  int fd = -1;
+  for (;;) {
+    fd = ::open(target.path.c_str(), flags, 0666);
+    if (fd >= 0) break;
+    if (errno == EINTR) continue;
+    // A named pipe that has no reader yet.
+    if (errno != ENXIO || (flags & O_NONBLOCK) == 0) break;
+    waited = true;
+    if (!wait->Wait(-1, target.path)) return false;
+  }
   if (fd < 0) throw FatalError{dosPrinterFailure, {4, 1}, target.path, errno};
+  if (waited) wait->Resumed();
   out.Attach(fd, target.path, true);
   out.SetPrinter(true);
   out.SetPlace({4, 2});
+  out.SetPortWait((flags & O_NONBLOCK) != 0 ? wait : nullptr);
+  return true;
 }
 
 } // namespace platform

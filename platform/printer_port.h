@@ -31,14 +31,21 @@ enum class PortReach {
 };
 
 // Whether `target` can be written, found out without writing or creating
-// anything: a device is opened and closed again, a file that does not exist
-// yet needs a directory that may be written.
+// anything: a device is opened (without waiting) and closed again, a named
+// pipe needs only to be writable (opening it would be a job to its reader,
+// which may read only one), a file that does not exist yet needs a directory
+// that may be written.
 PortReach ReachPrinterPort(const PrinterPortTarget& target);
 
 // Opens `port` for writing into `out`. A file the variable names is created
 // if it does not exist; nothing under /dev is ever created. Failing to open
 // it is the printer failure of the run time: a FatalError with code 160, as
 // is every later failure to write it.
-void OpenPrinterPort(const std::string& port, TextWriter& out);
+// With `wait`, a device or a pipe is opened and written without blocking:
+// while a pipe has no reader yet, or the port takes nothing, `wait` is
+// asked (TextWriter::SetPortWait). Returns false when it abandoned the job
+// before the port could be opened; nothing is open then. Without `wait` the
+// port is opened and written as a command would, blocking.
+bool OpenPrinterPort(const std::string& port, TextWriter& out, PortWait* wait = nullptr);
 
 } // namespace platform

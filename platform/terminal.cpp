@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/temp_files.h"
 
@@ -238,6 +240,22 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 } // namespace
 
+WaitResult TerminalPort::WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) {
+  if (watched.empty()) return Wait(timeoutMs, bytes);
+  constexpr std::int64_t kLookAgainMs = 20;
+  const std::int64_t deadline = timeoutMs >= 0 ? Clock().NowMs() + timeoutMs : -1;
+  for (;;) {
+    if (::poll(watched.data(), static_cast<nfds_t>(watched.size()), 0) > 0) return WaitResult::ready;
+    std::int64_t slice = kLookAgainMs;
+    if (deadline >= 0) {
+      const std::int64_t left = deadline - Clock().NowMs();
+      if (left <= 0) return WaitResult::timeout;
+      slice = std::min(slice, left);
+    }
+    if (const WaitResult r = Wait(slice, bytes); r != WaitResult::timeout) return r;
+  }
+}
+
 TimeSource& SystemClock() {
   static MonotonicClock clock;
   return clock;
@@ -371,9 +389,15 @@ int Terminal::TerminationSignal() const {
 }
 
 WaitResult Terminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
+  return WaitAlso({}, timeoutMs, bytes);
+}
+
+WaitResult Terminal::WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) {
   if (fd_ < 0) return WaitResult::hangup;
   TimeSource& clock = SystemClock();
   const std::int64_t deadline = timeoutMs >= 0 ? clock.NowMs() + timeoutMs : -1;
+  std::vector<pollfd> fds;
+  fds.reserve(2 + watched.size());
   for (;;) {
     if (signalState.termSignal != 0) return WaitResult::terminate;
     if (signalState.continued) {
@@ -390,8 +414,10 @@ WaitResult Terminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
       std::int64_t left = deadline - clock.NowMs();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {signalState.pipe[0], POLLIN, 0}};
-    int n = ::poll(fds, 2, wait);
+    fds.assign({{fd_, POLLIN, 0}, {signalState.pipe[0], POLLIN, 0}});
+    for (const pollfd& w : watched)
+      fds.push_back({w.fd, w.events, 0});
+    int n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), wait);
     if (n < 0) {
       if (errno == EINTR) continue;
       return WaitResult::hangup;
@@ -412,6 +438,12 @@ WaitResult Terminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
       return WaitResult::hangup;
     }
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return WaitResult::hangup;
+    bool ready = false;
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      watched[i].revents = fds[2 + i].revents;
+      ready = ready || watched[i].revents != 0;
+    }
+    if (ready) return WaitResult::ready;
   }
 }
 

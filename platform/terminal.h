@@ -53,6 +53,7 @@ public:
   TerminalSize Size() override;
   void Write(std::string_view bytes) override;
   WaitResult Wait(std::int64_t timeoutMs, std::string& bytes) override;
+  WaitResult WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) override;
   int TerminationSignal() const override;
   TimeSource& Clock() override { return SystemClock(); }
   // Leaves raw mode and the alternate screen, switches mouse reporting and

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <poll.h>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,7 @@ enum class WaitResult : std::uint8_t {
   repaint,   // back from suspension: everything must be drawn again
   terminate, // a termination signal arrived (see TerminationSignal())
   hangup,    // the terminal is gone
+  ready,     // a descriptor watched besides the terminal is ready (WaitAlso)
 };
 
 class TerminalPort {
@@ -55,6 +58,12 @@ public:
   // Waits up to `timeoutMs` (negative: without limit) for input, appending
   // what arrived to `bytes`. Never spins: it blocks in the system.
   virtual WaitResult Wait(std::int64_t timeoutMs, std::string& bytes) = 0;
+  // Wait, watching `watched` as well (a printer port that may take bytes
+  // again, a child process that may have ended): WaitResult::ready once one
+  // of them is, with its revents set. Input and signals are reported first.
+  // A port that cannot watch them itself looks at them before its own wait
+  // and wakes up every few milliseconds to look again.
+  virtual WaitResult WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes);
   // The signal behind the last WaitResult::terminate.
   virtual int TerminationSignal() const = 0;
   virtual TimeSource& Clock() = 0;

@@ -196,7 +196,7 @@ bool TextDevice::Deliver() {
   return arrived;
 }
 
-bool TextDevice::Pump(std::int64_t timeoutMs) {
+bool TextDevice::Pump(std::int64_t timeoutMs, std::span<pollfd> watched, bool* ready) {
   std::int64_t now = Clock().NowMs();
   std::int64_t wait = timeoutMs;
   if (std::int64_t deadline = decoder_.Deadline(); deadline >= 0) {
@@ -204,9 +204,13 @@ bool TextDevice::Pump(std::int64_t timeoutMs) {
     if (wait < 0 || left < wait) wait = left;
   }
   input_.clear();
-  WaitResult r = port_.Wait(wait, input_);
+  WaitResult r = watched.empty() ? port_.Wait(wait, input_) : port_.WaitAlso(watched, wait, input_);
   now = Clock().NowMs();
   switch (r) {
+  case WaitResult::ready:
+    if (ready != nullptr) *ready = true;
+    decoder_.Tick(now);
+    break;
   case WaitResult::input:
     decoder_.Push(input_, now);
     break;
@@ -308,6 +312,14 @@ void TextDevice::Sleep(std::int64_t ms) {
     if (left <= 0) break;
     Pump(left);
   }
+}
+
+bool TextDevice::WaitForInputOr(std::span<pollfd> watched, std::int64_t timeoutMs) {
+  if (closed_) return false;
+  Flush();
+  bool ready = false;
+  Pump(timeoutMs, watched, &ready);
+  return ready;
 }
 
 void TextDevice::Close() {

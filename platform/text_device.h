@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ public:
   void WaitForInput();
   // Waits `ms` milliseconds. Keys typed meanwhile stay in the keyboard buffer.
   void Sleep(std::int64_t ms);
+  // Waits up to `timeoutMs` (negative: no limit) for a key or a mouse press,
+  // or for one of `watched` to be ready (a printer port, a child process);
+  // returns true for the latter, with their revents set. Keys go to the
+  // keyboard buffer.
+  bool WaitForInputOr(std::span<pollfd> watched, std::int64_t timeoutMs);
 
   void SetMouseHandler(MouseHandler handler) { mouseHandler_ = std::move(handler); }
   void SetTerminationHandler(TerminationHandler handler) { terminationHandler_ = std::move(handler); }
@@ -113,7 +119,7 @@ public:
 private:
   // One wait of at most `timeoutMs` (negative: no limit); returns true when
   // a key or a mouse press arrived.
-  bool Pump(std::int64_t timeoutMs);
+  bool Pump(std::int64_t timeoutMs, std::span<pollfd> watched = {}, bool* ready = nullptr);
   bool Deliver();
   void Poll(); // takes in what has arrived, without waiting
   bool WaitUntilBigEnough();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
@@ -630,6 +631,7 @@ void TextWriter::Attach(int fd, const std::string& path, bool owns) {
   path_ = path;
   used_ = 0;
   flushed_ = 0;
+  portAbandoned_ = false;
 }
 
 void TextWriter::AttachSink(ByteSink& sink, const std::string& path) {
@@ -702,16 +704,69 @@ void TextWriter::Flush() {
   if (growing_ != nullptr) growing_->Published(flushed_);
 }
 
+namespace {
+
+// A port without a wait of its own: the writer blocks until it takes bytes.
+// A port that cannot be watched (poll calls it ready while it takes
+// nothing) is tried again after a pause.
+void BlockUntilWritable(int fd) {
+  if (fd < 0) {
+    ::usleep(50 * 1000);
+    return;
+  }
+  pollfd p{fd, POLLOUT, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+class GiveUp final : public PortWait {
+public:
+  bool Wait(int, const std::string&) override { return false; }
+};
+
+} // namespace
+
+PortWait& GiveUpOnBlockedPort() {
+  static GiveUp giveUp;
+  return giveUp;
+}
+
 void TextWriter::WriteOut(const char* data, std::size_t size) {
+  if (portAbandoned_) return;
+  if (writingOut_) {
+    // The program ends during a wait for the port: the bytes that were on
+    // their way are not sent twice, nor anything after them.
+    portAbandoned_ = true;
+    return;
+  }
+  writingOut_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done_writing{writingOut_};
   std::size_t done = 0;
+  bool waited = false;
+  bool stalled = false; // the port took nothing since it was last said ready
   while (done < size) {
     ssize_t put = ::write(fd_, data + done, size - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      Fail(errno);
+      if (errno != EAGAIN && errno != EWOULDBLOCK) Fail(errno);
+      waited = true;
+      const int watch = stalled ? -1 : fd_;
+      stalled = true;
+      if (portWait_ == nullptr) {
+        BlockUntilWritable(watch);
+      } else if (!portWait_->Wait(watch, path_)) {
+        portAbandoned_ = true;
+        return;
+      }
+      continue;
     }
+    stalled = false;
     done += static_cast<std::size_t>(put);
   }
+  if (waited && portWait_ != nullptr) portWait_->Resumed();
 }
 
 void TextWriter::PublishTo(GrowingFile* file) {

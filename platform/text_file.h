@@ -230,6 +230,24 @@ inline void CopyBytes(char* to, const char* from, std::size_t n) {
 
 class WriteBehind;
 
+// What a printer port's writer does while the port takes nothing: a printer
+// that is busy or switched off, a pipe that no one reads.
+class PortWait {
+public:
+  virtual ~PortWait() = default;
+  // The port at `fd` takes nothing now: returns once it may take bytes
+  // again, or, with `fd` -1 (a port that cannot be watched, or cannot be
+  // opened yet), once it is worth trying again. False when the job is to be
+  // abandoned: the writer then drops everything until it is closed.
+  virtual bool Wait(int fd, const std::string& path) = 0;
+  // The port takes bytes again after a wait.
+  virtual void Resumed() {}
+};
+
+// A wait that abandons at once: for the end of the program, when no one is
+// left to wait for a port.
+PortWait& GiveUpOnBlockedPort();
+
 // Writes text to a file, a sink or a printer port, through a buffer. The
 // buffers of a plain file are written by a thread of their own while the
 // next one fills, so a failure may be raised a buffer late, but always by
@@ -258,6 +276,14 @@ public:
     limit_ = printer ? kPrinterChunk : kBufferSize;
   }
   void SetPlace(ErrorPlace place) { place_ = place; }
+  // A port that may take nothing for a while is written without blocking
+  // (its descriptor O_NONBLOCK); `wait` is asked whenever it takes nothing.
+  // Without one the writer blocks until it takes the bytes, as a command
+  // writing into a pipe does.
+  void SetPortWait(PortWait* wait) { portWait_ = wait; }
+  // The port's job was abandoned while the port took nothing: what is
+  // written from then on is dropped.
+  bool PortAbandoned() const { return portAbandoned_; }
   // Tells `file` how far the bytes are written, and when the file is closed
   // or dropped, for a reader in another thread. Waits for a buffer on its
   // way to the file told before (a failure of it is dropped: change only
@@ -332,6 +358,9 @@ private:
   std::uint64_t flushed_ = 0;
   std::unique_ptr<WriteBehind> behind_; // started at the first full buffer of a file
   GrowingFile* growing_ = nullptr;
+  PortWait* portWait_ = nullptr;
+  bool portAbandoned_ = false;
+  bool writingOut_ = false; // a wait inside WriteOut may end the program, which flushes again
 };
 
 } // namespace platform

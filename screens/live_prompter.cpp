@@ -456,6 +456,7 @@ void LiveView::Run() {
       decoder_.Push(input, now);
       break;
     case platform::WaitResult::timeout:
+    case platform::WaitResult::ready: // watches nothing but the terminal
       decoder_.Tick(now);
       break;
     }

@@ -69,6 +69,7 @@ void ScreenRunEvents::PageLengthWarning(int linesPerPage, int pageLength) {
 
 bool ScreenRunEvents::CheckAbandon() {
   ToolkitState& tk = ui_.tk;
+  if (output_.portAbandoned) return true;
   if (!KeyAvailable(tk)) return false;
   // The key waiting is left for the question to read.
   SaveScreen(tk, abandonScreen_, false);
@@ -84,6 +85,8 @@ bool ScreenRunEvents::CheckAbandon() {
 void ScreenRunEvents::PrintPause() {
   // Pages that become a PDF have no paper to change.
   if (output_.printTo == formatter::Destination::pdf || output_.printerIsPdf) return;
+  // Nor has a job that was abandoned while the port took nothing.
+  if (output_.portAbandoned) return;
   ToolkitState& tk = ui_.tk;
   const ColourScheme& s = ui_.scheme;
   RingBell(tk);

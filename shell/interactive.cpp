@@ -180,6 +180,11 @@ bool InteractiveProgram::MainLoopPass() {
 
 void InteractiveProgram::ExitHandler() {
   ToolkitState& tk = state_.ui.tk;
+  // A spooler still at work is ended before it takes a job that was never
+  // complete; a port that takes nothing is not waited for: no one is left
+  // to answer its wait.
+  state_.pdfPrinter.Cancel();
+  state_.printer.SetPortWait(&platform::GiveUpOnBlockedPort());
   Window(tk, 1, 1, 80, 25);
   ClearScreen(tk);
   bool printerFailed = false;

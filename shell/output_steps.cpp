@@ -5,6 +5,7 @@
 #include "formatter/work_files.h"
 #include "platform/printer_port.h"
 #include "screens/option_screens.h"
+#include "screens/printer_wait.h"
 #include "screens/progress_boxes.h"
 #include "shell/leftover_files.h"
 #include "shell/start_messages.h"
@@ -66,8 +67,13 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
   RestoreScreen(tk, state.destinationScreen, false);
   if (tk.MessageAnswer != 'Y') return false;
   state.output.printerIsPdf = route != PrinterRoute::port;
+  state.output.portAbandoned = false;
   if (route == PrinterRoute::port) {
-    platform::OpenPrinterPort(port, state.printer);
+    // Esc while a pipe has no reader yet: back to the option screen.
+    if (!platform::OpenPrinterPort(port, state.printer, &state.portWait)) {
+      state.output.portAbandoned = false;
+      return false;
+    }
   } else {
     state.pdfPrinter.Open(route, target.path, PdfSettingsFor(state), state.printer);
     DrawPdfWithScript(state, *state.pdfPrinter.Pdf());
@@ -92,9 +98,13 @@ void FinishPrinterJob(ProgramState& state, bool abandoned) {
     return;
   }
   std::string error;
-  if (!state.pdfPrinter.Complete(error))
+  const Handed handed = state.pdfPrinter.Complete(error, [&state](const std::string& destination,
+                                                                  platform::ChildProcess& lp) {
+    return AwaitSpooler(state.ui, destination, lp);
+  });
+  if (handed == Handed::refused)
     ShowPdfNotice(state, error);
-  else if (state.pdfPrinter.MissingGlyphs() > 0)
+  else if (handed == Handed::taken && state.pdfPrinter.MissingGlyphs() > 0)
     ShowPdfNotice(state, kMissingGlyphsNotice);
 }
 

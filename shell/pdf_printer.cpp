@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/fatal_error.h"
-
-extern char** environ;
 
 namespace shell {
 
@@ -18,26 +16,18 @@ namespace {
 
 constexpr platform::ErrorPlace kPlace{4, 3};
 
-// The first line of what is read from `fd` to its end, without its line
-// end, control characters as blanks and leading and trailing blanks dropped;
-// the rest is read and left.
-std::string FirstLine(int fd) {
+// The first line of a command's error output, without its line end,
+// control characters as blanks and leading and trailing blanks dropped.
+std::string FirstLine(const std::string& said) {
   constexpr std::size_t kLongest = 200;
   std::string line;
-  bool ended = false;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n && !ended; ++i) {
-      const auto c = static_cast<unsigned char>(buffer[i]);
-      if (c == '\n') {
-        ended = !line.empty() && line.find_first_not_of(' ') != std::string::npos;
-        if (!ended) line.clear();
-      } else if (line.size() < kLongest) {
-        line += c < 32 || c == 127 ? ' ' : static_cast<char>(c);
-      }
+  for (const char ch : said) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      if (line.find_first_not_of(' ') != std::string::npos) break;
+      line.clear();
+    } else if (line.size() < kLongest) {
+      line += c < 32 || c == 127 ? ' ' : static_cast<char>(c);
     }
   }
   const std::size_t from = line.find_first_not_of(' ');
@@ -109,14 +99,14 @@ void PdfPrinterJob::Open(PrinterRoute route, const std::string& portPath, const 
   printer.SetPlace({4, 2});
 }
 
-bool PdfPrinterJob::Complete(std::string& error) {
-  if (open_ == nullptr) return true;
+Handed PdfPrinterJob::Complete(std::string& error, const SpoolerWait& wait) {
+  if (open_ == nullptr) return Handed::taken;
   pdf::PdfDocument& writer = *open_;
   open_ = nullptr;
   if (route_ == PrinterRoute::pdfFile) {
     file_.Commit();
     missingGlyphs_ = writer.MissingGlyphs();
-    return true;
+    return Handed::taken;
   }
   pdf_->Finish();
   missingGlyphs_ = writer.MissingGlyphs();
@@ -125,46 +115,41 @@ bool PdfPrinterJob::Complete(std::string& error) {
   spooledWriter_.Close();
   // The spooler reads the job on its standard input; what it says on its
   // own output would land on the program's screen. Its error output comes
-  // back through a pipe: the first line says why it refused a job.
-  int errors[2] = {-1, -1};
-  if (::pipe2(errors, O_CLOEXEC) != 0) errors[0] = errors[1] = -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, spooled_.Path().c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (errors[1] >= 0)
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = SpoolerCommand(title);
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = ::posix_spawnp(&child, "lp", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (errors[1] >= 0) ::close(errors[1]);
-  const std::string said = errors[0] >= 0 ? FirstLine(errors[0]) : std::string();
-  if (errors[0] >= 0) ::close(errors[0]);
-  int status = 0;
-  if (spawned == 0) {
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  // back: the first line says why it refused a job.
+  const std::vector<std::string> args = SpoolerCommand(title);
+  const int failed = spooler_.Start(args, spooled_.Path());
+  if (failed != 0) {
+    spooled_.Remove();
+    error = std::string("The print spooler could not be started: ") + std::strerror(failed);
+    return Handed::refused;
+  }
+  const char* destination = std::getenv("FOLIOFRAME_PRINTER");
+  bool ended = true;
+  if (wait) {
+    ended = wait(destination != nullptr ? destination : "", spooler_);
+  } else {
+    while (!spooler_.Poll()) {
+      std::vector<pollfd> watched = spooler_.Watched();
+      ::poll(watched.data(), watched.size(), spooler_.LookAgainMs());
     }
   }
+  if (!ended) {
+    spooler_.End();
+    spooled_.Remove();
+    return Handed::cancelled;
+  }
   spooled_.Remove();
-  if (spawned != 0) {
-    error = std::string("The print spooler could not be started: ") + std::strerror(spawned);
-    return false;
-  }
+  const int status = spooler_.Status();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::string said = FirstLine(spooler_.ErrorOutput());
     error = said.empty() ? "The print spooler did not take the job." : "Not printed: " + said;
-    return false;
+    return Handed::refused;
   }
-  return true;
+  return Handed::taken;
 }
 
 void PdfPrinterJob::Cancel() {
+  spooler_.End();
   open_ = nullptr;
   pdf_.reset();
   file_.Discard();

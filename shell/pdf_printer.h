@@ -10,11 +10,13 @@
 // it is complete leaves nothing: no file is replaced, nothing is handed over.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/pdf_document.h"
+#include "platform/child_process.h"
 #include "platform/printer_port.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
@@ -39,6 +41,17 @@ bool SpoolerAvailable();
 // PDF's) where it has one.
 std::vector<std::string> SpoolerCommand(const std::string& title);
 
+// How a complete job went.
+enum class Handed {
+  taken,     // in place, or taken by the spooler
+  refused,   // the spooler did not take it
+  cancelled, // cancelled while the spooler had it: it was ended
+};
+
+// Waits while the spooler's `lp` (to `destination`, empty for its default)
+// takes a job; false when the job is to be cancelled before it has ended.
+using SpoolerWait = std::function<bool(const std::string& destination, platform::ChildProcess& lp)>;
+
 class PdfPrinterJob {
 public:
   // Opens a job for `route` (pdfFile or spooler): what `printer` receives
@@ -49,13 +62,14 @@ public:
   bool IsOpen() const { return open_ != nullptr; }
   pdf::PdfDocument* Pdf() { return open_; }
   // The job is complete (`printer` closed): the PDF takes the place of the
-  // port's file, or is handed to the spooler. Returns false when the
-  // spooler did not take it; `error` then says why, in the spooler's own
-  // words where it gave them.
-  bool Complete(std::string& error);
+  // port's file, or is handed to the spooler while `wait` waits for it.
+  // When the spooler refused it, `error` says why, in the spooler's own
+  // words where it gave them; a job cancelled in the wait is ended with the
+  // spooler's process group.
+  Handed Complete(std::string& error, const SpoolerWait& wait);
   // Characters of the last complete job drawn as the missing-glyph box.
   std::uint64_t MissingGlyphs() const { return missingGlyphs_; }
-  // Nothing of the job is kept.
+  // Nothing of the job is kept; a spooler still running is ended.
   void Cancel();
 
 private:
@@ -63,6 +77,7 @@ private:
   BatchOutput file_;                      // the port's PDF file, replaced when complete
   platform::TempFile spooled_;            // the spooler's job
   platform::TextWriter spooledWriter_;    // writes spooled_
+  platform::ChildProcess spooler_;        // lp, while it takes the job
   std::unique_ptr<pdf::PdfDocument> pdf_; // the spooler's PDF, into spooledWriter_
   pdf::PdfDocument* open_ = nullptr;      // the job's PDF, while it is open
   std::uint64_t missingGlyphs_ = 0;

@@ -15,6 +15,7 @@
 #include "platform/text_file.h"
 #include "screens/file_selection.h"
 #include "screens/option_screens.h"
+#include "screens/printer_wait.h"
 #include "screens/screen_context.h"
 #include "screens/screen_file_viewer.h"
 #include "shell/disk_output.h"
@@ -42,6 +43,7 @@ struct ProgramState {
 
   // The outputs.
   platform::TextWriter printer;  // the printer port
+  screens::PrinterPortWait portWait{ui, output}; // while the port takes nothing
   PdfPrinterJob pdfPrinter;      // the printer's job, when it becomes a PDF
   DiskOutput disk;               // a disk file
   platform::TempFile screenFile; // the screen file (".vue") and its writer
