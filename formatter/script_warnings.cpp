@@ -73,6 +73,21 @@ std::string WarningCountText(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " warning" : " warnings");
 }
 
+std::vector<std::string> WarningLines(const ScriptWarnings& warnings, bool withNotices) {
+  std::vector<std::string> lines;
+  for (const ScriptWarning& warning : warnings.List())
+    if (withNotices || !FormOf(warning.kind).toldAsNotice) lines.push_back(DescribeWarning(warning));
+  if (std::string more = DroppedWarningsLine(warnings); !more.empty()) lines.push_back(std::move(more));
+  return lines;
+}
+
+std::uint64_t ToldWarnings(const ScriptWarnings& warnings, bool withNotices) {
+  std::uint64_t told = warnings.Dropped();
+  for (const ScriptWarning& warning : warnings.List())
+    if (withNotices || !FormOf(warning.kind).toldAsNotice) ++told;
+  return told;
+}
+
 std::string QuoteScriptText(std::string_view text, bool utf8, std::size_t cells) {
   std::string quoted;
   std::size_t taken = 0;

@@ -85,6 +85,13 @@ std::string DroppedWarningsLine(const ScriptWarnings& warnings);
 // "1 warning", "12 warnings".
 std::string WarningCountText(std::uint64_t count);
 
+// The lines that tell `warnings`, one a warning and the count of those not
+// listed last. Without `withNotices` a warning the run has shown as a notice
+// is left out: a run that has shown its notices tells the rest.
+std::vector<std::string> WarningLines(const ScriptWarnings& warnings, bool withNotices);
+// How many warnings WarningLines tells, those only counted included.
+std::uint64_t ToldWarnings(const ScriptWarnings& warnings, bool withNotices);
+
 // A piece of the script quoted in a message: at most `cells` characters
 // (a "..." tells the rest is left out), control bytes as "?", code page
 // 437 given as UTF-8 so that a terminal shows it.

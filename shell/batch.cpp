@@ -26,6 +26,7 @@
 #include "shell/batch_options.h"
 #include "shell/batch_output.h"
 #include "shell/leftover_files.h"
+#include "shell/script_check.h"
 #include "shell/start_messages.h"
 
 namespace shell {
@@ -64,19 +65,9 @@ private:
   bool chainedToOutput_ = false;
 };
 
-// The PDF's paper, for the warning of a page whose type would be too small.
-void SetWarningPaper(formatter::ScriptWarnings& warnings, pdf::Paper paper) {
-  const pdf::PaperSize size = pdf::SizeOf(paper);
-  warnings.pdfPrintableWidth = size.width - 72;
-  warnings.pdfPrintableHeight = size.height - 72;
-  warnings.pdfPaperName = paper == pdf::Paper::a4 ? "A4" : "Letter";
-}
-
 void PrintWarnings(const formatter::ScriptWarnings& warnings, std::ostream& out, bool withNotices) {
-  for (const formatter::ScriptWarning& warning : warnings.List())
-    if (withNotices || !formatter::FormOf(warning.kind).toldAsNotice)
-      out << formatter::DescribeWarning(warning) << '\n';
-  if (const std::string more = formatter::DroppedWarningsLine(warnings); !more.empty()) out << more << '\n';
+  for (const std::string& line : formatter::WarningLines(warnings, withNotices))
+    out << line << '\n';
 }
 
 // The script's warnings go to standard error once the run is over, however
@@ -292,13 +283,9 @@ bool OpenTarget(BatchOutput& target, const std::string& outputPath, const BatchO
 // Reads the script at `path` (the SOURCE as the file system names it) for
 // its warnings alone. False when it cannot be opened.
 bool CheckSource(const BatchOptions& options, const std::string& path, formatter::SplitState& split) {
-  platform::TextReader source;
-  if (!source.Open(path)) return false;
-  formatter::ScriptSettings settings;
   split.sourcePath = options.source;
   split.sourceName = SourceTitle(options);
-  formatter::CheckScript(settings, split, source);
-  return true;
+  return CheckScriptSource(path, options.paper, split);
 }
 
 int RunTwoColumn(const BatchOptions& options) {
@@ -428,7 +415,6 @@ int RunSceneSort(const BatchOptions& options) {
 // be read).
 int RunCheck(const BatchOptions& options) {
   formatter::SplitState split;
-  SetWarningPaper(split.warnings, options.paper);
   if (!CheckSource(options, platform::ResolveDosPath(options.source), split)) {
     Say("can't read " + options.source + ": " + std::strerror(errno));
     return 1;

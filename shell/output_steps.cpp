@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formatter/script_warnings.h"
 #include "formatter/work_files.h"
 #include "platform/printer_port.h"
 #include "screens/option_screens.h"
@@ -245,16 +246,28 @@ void ShowOrDropScreenFile(ProgramState& state, Made made, const std::function<vo
 }
 
 // "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
-bool AskAnother(ProgramState& state, const std::string& what) {
+// A script with warnings has their count on the help line under the
+// question, and its key shows them while the question waits.
+bool AskAnother(ProgramState& state, const std::string& what, const formatter::ScriptWarnings* warnings) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.ui.boxRow;
   Window(tk, 1, 1, 80, 25);
   ClearArea(tk, boxRow + 3, 25, 1, 80);
   ClearArea(tk, boxRow, boxRow + 3, 64, 80);
-  tk.device->SetCursorPosition(boxRow - 1, 17);
-  tk.MessageText = "Do another " + what + " output from " + state.files.sourceName + "?";
-  ShowMessage(tk, msgVerifyEsc);
-  return tk.MessageAnswer == 'Y';
+  const std::uint64_t told = warnings != nullptr ? formatter::ToldWarnings(*warnings, false) : 0;
+  if (told > 0) {
+    std::string help = WarningsHelpText(told, state.files.sourceName);
+    help.insert(0, static_cast<std::size_t>(std::max<int>(0, (80 - static_cast<int>(help.size())) / 2)), ' ');
+    ShowStatusLine(tk, boxRow + 3, Colour(state.ui.HelpAttr()) + help);
+  }
+  const std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
+  for (;;) {
+    tk.device->SetCursorPosition(boxRow - 1, 17);
+    tk.MessageText = "Do another " + what + " output from " + state.files.sourceName + "?";
+    ShowMessage(tk, msgVerifyEsc, moreAnswers);
+    if (told == 0 || tk.MessageAnswer != kReadWarningsKey) return tk.MessageAnswer == 'Y';
+    ShowWarningList(state, *warnings);
+  }
 }
 
 enum class Pass { again, done };
@@ -291,7 +304,7 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
     CloseOutput(state, made);
   }
   if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, made, driver.ViewerAction());
-  if (!AskAnother(state, what)) return Pass::done;
+  if (!AskAnother(state, what, driver.Warnings())) return Pass::done;
   o.anotherRun = true;
   return Pass::again;
 }
@@ -310,6 +323,35 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
   state.disk.Discard();
   driver.Cleanup();
   state.DiscardScreenFile();
+}
+
+std::string WarningsHelpText(std::uint64_t count, const std::string& sourceName) {
+  return formatter::WarningCountText(count) + " in " + sourceName + ": press <" + kReadWarningsKey +
+         "> to read them.";
+}
+
+void ShowWarningList(ProgramState& state, const formatter::ScriptWarnings& warnings) {
+  ToolkitState& tk = state.ui.tk;
+  SavedScreen screen;
+  SaveScreen(tk, screen, false);
+  {
+    // A screen file of its own, with a viewer and a line count of its own:
+    // the output's screen file stays ready to be shown again.
+    platform::TextWriter out;
+    platform::TempFile list = formatter::CreateWorkFile(".vue", out, "");
+    out.SetPlace({7, 3});
+    for (const std::string& line : formatter::WarningLines(warnings, false)) {
+      out.Write(line);
+      out.EndLine();
+    }
+    out.Close();
+    ScreenFileViewer viewer;
+    formatter::OutputSettings counted = state.output;
+    counted.screenFileReady = false;
+    ShowScreenFile(state.ui, counted, viewer, list.Path());
+    viewer.file.Close();
+  }
+  RestoreScreen(tk, screen, true);
 }
 
 void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended) {

@@ -9,6 +9,7 @@
 // state.ui.boxRow.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -92,6 +93,16 @@ void ShowStatusBox(ProgramState& state, const std::string& text);
 
 extern const char* const kPreparingScreenFile;
 
+// The help line under the question whether to do another output, when the
+// script has warnings: "2 warnings in NATURE.ASC: press <W> to read them."
+std::string WarningsHelpText(std::uint64_t count, const std::string& sourceName);
+// The key of that help line.
+inline constexpr char kReadWarningsKey = 'W';
+
+// The script's warnings in the screen-file viewer, one a line as
+// "FILE:LINE: message"; the screen is put back when the user leaves it.
+void ShowWarningList(ProgramState& state, const formatter::ScriptWarnings& warnings);
+
 // The notice that the text ended before the start page or scene (`ended`,
 // one of the texts of start_messages.h): nothing was printed. Waits for Esc.
 void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended);
@@ -124,6 +135,9 @@ public:
   // What the viewer of this driver's screen file offers besides paging (the
   // prompter's live view); nothing by default.
   virtual std::function<void()> ViewerAction() { return {}; }
+  // The warnings of the script the outputs are made from, once read; null
+  // when there is nothing to tell of it.
+  virtual const formatter::ScriptWarnings* Warnings() { return nullptr; }
 
 protected:
   OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}

@@ -6,6 +6,7 @@
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
+#include "shell/script_check.h"
 #include "shell/start_messages.h"
 #include "toolkit/console.h"
 
@@ -37,6 +38,7 @@ private:
   }
   // The live prompter on the script and options of the screen file shown.
   void RunLive();
+  const formatter::ScriptWarnings* Warnings() override { return checked_ ? &check_.warnings : nullptr; }
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -44,6 +46,10 @@ private:
   ScreenRunEvents events_;
   prompter::PrompterSettings options_; // the defaults, for this entry only
   prompter::PrompterHeader header_;    // the header pass is made once per entry
+  // The prompter reads the script in passes of its own: a check pass of the
+  // first output finds what the split would warn of.
+  formatter::SplitState check_;
+  bool checked_ = false;
 };
 
 bool PrompterRun::RunOptions() {
@@ -73,6 +79,11 @@ Made PrompterRun::Make(platform::TextWriter& out) {
   ShowStatusBox(state_,
                 screen ? kPreparingScreenFile : "Folioframe is now processing " + state_.files.sourceName);
   ShowLinesBox(ui_, output_);
+  if (!checked_) {
+    check_.sourcePath = state_.files.sourcePath;
+    check_.sourceName = state_.files.sourceName;
+    checked_ = CheckScriptSource(state_.files.sourceDiskPath, pdf::DefaultPaper(), check_);
+  }
   prompter::PrompterContext context{state_.settings, options_, header_, output_.outputName, events_};
   switch (prompter::RunPrompterOutput(context, state_.files.sourceDiskPath, out)) {
   case PrompterResult::stopBeforeStart:

@@ -5,6 +5,7 @@
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
+#include "shell/script_check.h"
 #include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
@@ -53,6 +54,7 @@ private:
   DestinationRequest Destination() override;
   Made Make(platform::TextWriter& out) override;
   void Cleanup() override { data_.Reset(); }
+  const formatter::ScriptWarnings* Warnings() override { return &state_.split.warnings; }
   bool Prepare();
 
   ProgramState& state_;
@@ -76,6 +78,7 @@ void SceneSortRun::Run() {
   output_.stopPage = 999;
   state_.split.sourcePath = state_.files.sourcePath;
   state_.split.sourceName = state_.files.sourceName;
+  SetWarningPaper(state_.split.warnings, pdf::DefaultPaper());
   RunOutputs(state_, *this);
 }
 

@@ -4,6 +4,7 @@
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
+#include "shell/script_check.h"
 #include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
@@ -32,6 +33,7 @@ private:
   DestinationRequest Destination() override;
   Made Make(platform::TextWriter& out) override;
   void Cleanup() override { job_.RemoveWorkFiles(); }
+  const formatter::ScriptWarnings* Warnings() override { return &state_.split.warnings; }
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -51,6 +53,7 @@ void TwoColumnRun::Run() {
   output_.printerPort = "LPT1";
   state_.split.sourcePath = state_.files.sourcePath;
   state_.split.sourceName = state_.files.sourceName;
+  SetWarningPaper(state_.split.warnings, pdf::DefaultPaper());
   RunOutputs(state_, *this);
 }
 

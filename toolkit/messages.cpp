@@ -98,7 +98,7 @@ int PrepareMessageText(std::string& text, std::uint8_t t, std::uint8_t h, Messag
   return count;
 }
 
-void ShowMessage(ToolkitState& tk, MessageKind kind) {
+void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers) {
   const KindInfo& k = Kind(kind);
   // A text that is UTF-8 as a whole (one naming a file) shows its
   // characters over its stand-in; any other keeps its bytes.
@@ -163,7 +163,8 @@ void ShowMessage(ToolkitState& tk, MessageKind kind) {
       tk.MessageAnswer = Upper(tk.KeyChar);
       if (tk.Command == cmdExit && k.esc) break;
       if (tk.Command == cmdChar && tk.MessageAnswer != 0 &&
-          answers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos)
+          (answers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos ||
+           (!answers.empty() && moreAnswers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos)))
         break;
     }
     if (tk.Command == cmdExit) tk.MessageAnswer = 0;

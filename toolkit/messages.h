@@ -9,6 +9,8 @@
 // pass through.
 #pragma once
 
+#include <string_view>
+
 #include "toolkit/toolkit_state.h"
 
 namespace toolkit {
@@ -16,7 +18,9 @@ namespace toolkit {
 // Shows MessageText in the manner of `kind`; the boxed kinds that wait return
 // once answered. On return the screen under a box is as before, and the
 // cursor shape and Command are what they were before the call.
-void ShowMessage(ToolkitState& tk, MessageKind kind);
+// The keys of `moreAnswers` (upper case) answer a question box as well: a
+// key the caller offers outside the box, such as on a help line beside it.
+void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers = {});
 
 // Centres MessageText on the status line in the current window's colours.
 void ShowCentredStatus(ToolkitState& tk);

@@ -73,6 +73,9 @@ public:
     return false;
   }
 
+  // Between keys: the next byte starts a key of its own.
+  bool BetweenKeys() const { return state_ == State::text; }
+
 private:
   enum class State : std::uint8_t { text, escape, csi, ss3 };
   State state_ = State::text;
@@ -146,11 +149,21 @@ bool Console::Fill() {
   }
 }
 
+void Console::SetMode(const termios& mode) {
+  HeldSignals held;
+  ::tcsetattr(in_, TCSADRAIN, &mode);
+  NoteTerminalMode(mode);
+}
+
+bool Console::ByteWithin(int ms) {
+  pollfd p{in_, POLLIN, 0};
+  return ::poll(&p, 1, ms) == 1 && (p.revents & POLLIN) != 0;
+}
+
 std::optional<std::string> Console::ReadLine() {
+  if (terminal_) return ReadTerminalLine();
   std::string line;
   bool any = false;
-  const bool endedBefore = ended_;
-  KeySequence sequence;
   for (;;) {
     if (pos_ == buffer_.size() && !Fill()) break;
     char c = buffer_[pos_++];
@@ -164,15 +177,83 @@ std::optional<std::string> Console::ReadLine() {
       skipLineFeed_ = true;
       return line;
     }
-    // Keys that are no characters are dropped when typed; a scripted
-    // dialogue's bytes are taken as they come.
-    if (terminal_ && sequence.Swallows(static_cast<unsigned char>(c))) continue;
     if (line.size() < kLineLimit) line += c;
   }
-  // Ended by Ctrl-D on a terminal: the cursor still stands on the line.
-  if (terminal_ && !endedBefore) Write("\n");
   if (!any) return std::nullopt;
   return line;
+}
+
+// The terminal's line editing would echo every byte of an arrow or function
+// key before the line reaches the program, so the line is read in raw mode
+// and only what goes into it is echoed: printable characters, and the erase
+// and kill keys as they change it. ISIG stays on: Ctrl-C, Ctrl-\ and
+// Ctrl-Z act as at any prompt.
+std::optional<std::string> Console::ReadTerminalLine() {
+  if (ended_) return std::nullopt;
+  // Echoed on the terminal typed on, also when the output goes elsewhere.
+  const int echoFd = screen_ ? out_ : in_;
+  std::string echo;
+  auto eraseLast = [&](std::string& line) {
+    // One character: a UTF-8 sequence goes as a whole.
+    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+      line.pop_back();
+    if (!line.empty()) line.pop_back();
+    echo += "\b \b";
+  };
+  const auto erase = static_cast<unsigned char>(found_.c_cc[VERASE]);
+  const auto kill = static_cast<unsigned char>(found_.c_cc[VKILL]);
+  SetMode(keyMode_);
+  std::string line;
+  KeySequence sequence;
+  std::optional<std::string> answer;
+  for (;;) {
+    if (pos_ == buffer_.size()) {
+      WriteAll(echoFd, echo);
+      echo.clear();
+      if (!Fill()) break;
+    }
+    const auto c = static_cast<unsigned char>(buffer_[pos_++]);
+    if (skipLineFeed_) {
+      skipLineFeed_ = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\r' || c == '\n') {
+      skipLineFeed_ = c == '\r';
+      echo += '\n';
+      answer = std::move(line);
+      break;
+    }
+    if (sequence.BetweenKeys()) {
+      if (c == 0x7F || c == '\b' || (c == erase && erase != _POSIX_VDISABLE)) {
+        if (!line.empty()) eraseLast(line);
+        continue;
+      }
+      if (c == kill && kill != _POSIX_VDISABLE) {
+        while (!line.empty())
+          eraseLast(line);
+        continue;
+      }
+      if (c == 0x04) { // Ctrl-D
+        if (!line.empty()) continue;
+        // The end of input, as Ctrl-D on an empty line is to the terminal.
+        buffer_.clear();
+        pos_ = 0;
+        ended_ = true;
+        break;
+      }
+      // Esc pressed by itself: nothing of a sequence follows it in time.
+      if (c == 0x1B && pos_ == buffer_.size() && !ByteWithin(kSequenceMs)) continue;
+    }
+    if (sequence.Swallows(c)) continue;
+    if (line.size() >= kLineLimit) continue;
+    line += static_cast<char>(c);
+    echo += static_cast<char>(c);
+  }
+  // Ended by Ctrl-D: the cursor still stands on the line.
+  if (!answer) echo += '\n';
+  WriteAll(echoFd, echo);
+  SetMode(lineMode_);
+  return answer;
 }
 
 std::optional<unsigned char> Console::ReadKey() {
@@ -185,11 +266,7 @@ std::optional<unsigned char> Console::ReadKey() {
 std::optional<unsigned char> Console::ReadTerminalKey() {
   if (pos_ < buffer_.size()) return static_cast<unsigned char>(buffer_[pos_++]);
   if (ended_) return std::nullopt;
-  {
-    HeldSignals held;
-    ::tcsetattr(in_, TCSADRAIN, &keyMode_);
-    NoteTerminalMode(keyMode_);
-  }
+  SetMode(keyMode_);
   std::optional<unsigned char> key;
   for (;;) {
     unsigned char byte = 0;
@@ -204,11 +281,7 @@ std::optional<unsigned char> Console::ReadTerminalKey() {
   // A function key or a non-ASCII character arrives as several bytes; the
   // rest must not become the start of the next answer.
   if (key && (*key == 0x1B || *key >= 0xC0)) DiscardKeyRest();
-  {
-    HeldSignals held;
-    ::tcsetattr(in_, TCSADRAIN, &lineMode_);
-    NoteTerminalMode(lineMode_);
-  }
+  SetMode(lineMode_);
   return key;
 }
 

@@ -1,11 +1,13 @@
 // The console the converter talks to: a terminal, or a pipe or file when the
 // dialogue is scripted.
 //
-// On a terminal, lines are read in the terminal's canonical mode, so the
-// user edits them as the terminal does, and the overwrite key is read in raw
-// mode (no echo, no Enter; Ctrl-C still ends the program). The escape
-// sequences of arrow and function keys and other control characters typed
-// into a line on a terminal are dropped from it. The terminal is always put back as it was found,
+// On a terminal, lines and the overwrite key are read in raw mode; a line
+// echoes only the characters that go into it (Backspace and the terminal's
+// erase and kill keys edit it, on the screen too), and the escape sequences
+// of arrow and function keys, Esc and other control characters are dropped
+// without echo. Ctrl-C still ends the program, Ctrl-D on an empty line ends
+// the input, Enter the line. The key is taken without echo and without
+// Enter. The terminal is always put back as it was found,
 // also on termination signals. When standard input is not a terminal the
 // dialogue reads lines from it and takes the first byte of the next line as
 // a key. Lines may end in LF, CR LF or CR. Once the input has ended, every
@@ -45,6 +47,10 @@ public:
 
 private:
   bool Fill();
+  std::optional<std::string> ReadTerminalLine();
+  void SetMode(const termios& mode);
+  // Whether a byte comes within `ms` milliseconds.
+  bool ByteWithin(int ms);
   std::optional<unsigned char> ReadTerminalKey();
   void DiscardKeyRest();
 

@@ -3,6 +3,7 @@
 // existing files and of the manual, each compared byte for byte with the
 // batch mode's output for the same options; the questions and notices with
 // their texts, repeated Screen output, abandon, and what is left afterwards.
+#include <algorithm>
 #include <filesystem>
 
 #include "formatter/work_files.h"
@@ -209,6 +210,58 @@ TEST_F(MenuFunctionsTest, SceneSortOutputsEqualTheBatchMode) {
   }
   EXPECT_TRUE(Showed("Sorted disk file to be created from TRAINING.ASC:"));
   ExpectAt("Do another sorted scene output from TRAINING.ASC? (Y/N)?", 13, 19);
+}
+
+TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInTheViewer) {
+  // An unknown command and a Ctrl-G; the prompter reads the script in
+  // passes of its own and is told the same.
+  WriteFile("BAD.ASC", ".HE Heading\r\n.XX no command\r\n\r\n.V# Picture\r\n.A Words\a here\r\n");
+  const std::string help = "2 warnings in BAD.ASC: press <W> to read them.";
+  struct {
+    std::string item, file, args;
+    int row; // of the help line, under the question's box
+  } cases[] = {
+      {"t", "BAD.TWO", "--two-column", 13},
+      {"p", "BAD.PRM", "--prompter", 17},
+      {"s", "BAD.SRT", "--scene-sort", 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    term.ClearFrames();
+    Choose(c.item, "bad");
+    Key("aa" + kF1); // Disk
+    Key("\r");
+    Key("w");  // the list
+    Key(kEsc); // back to the question
+    Key("n");
+    Key(kEsc);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(c.file), Batch(c.args + " BAD.ASC"));
+    EXPECT_FALSE(WorkFilesLeft());
+    ExpectAt(help, c.row, 18);
+    const auto& frames = term.Frames();
+    auto listed = std::find_if(frames.begin(), frames.end(), [](const auto& f) {
+      return f.screen.Text().find("BAD.ASC:2: unknown dot command .XX, printed as text") != std::string::npos;
+    });
+    ASSERT_NE(listed, frames.end());
+    EXPECT_EQ(Part(listed->screen, 3, 2, 46), "BAD.ASC:5: control byte 7 (Ctrl-G) in the text");
+    EXPECT_EQ(Part(listed->screen, 4, 2, 10), std::string(10, ' '));
+    // Leaving the list asks again.
+    EXPECT_TRUE(std::any_of(listed, frames.end(), [&](const auto& f) {
+      return f.screen.Text().find("Do another") != std::string::npos && f.screen.Text().find(help) != std::string::npos;
+    }));
+  }
+  // A clean script shows nothing new, and W is no answer to it.
+  term.ClearFrames();
+  Choose("t", "nature");
+  Key("aa" + kF1);
+  Key("\r");
+  Key("wn");
+  Key(kEsc);
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(Showed("Do another two-column output from NATURE.ASC? (Y/N)?"));
+  EXPECT_FALSE(Showed("warning"));
+  EXPECT_FALSE(Showed("To eXit press X"));
 }
 
 TEST_F(MenuFunctionsTest, SceneSortRepeatedOutputs) {

@@ -1,5 +1,5 @@
-// The program in a real terminal (tmux, 80 x 25): it clears the screen, the
-// terminal edits the typed lines, the overwrite key is taken without Enter
+// The program in a real terminal (tmux, 80 x 25): it clears the screen, a
+// typed name echoes what goes into it and Backspace edits it, the overwrite key is taken without Enter
 // and without echo, and the terminal is left as it was found, also when a
 // signal ends the program at the key.
 #include <chrono>
@@ -98,4 +98,25 @@ TEST_F(Terminal, KeysThatAreNoCharactersAndCtrlC) {
   EXPECT_EQ(ReadFile("OLD.ASC"), "old text");
   for (const auto& e : std::filesystem::directory_iterator("."))
     EXPECT_EQ(e.path().filename().string().find('\x1b'), std::string::npos) << e.path();
+}
+
+// A typed name echoes only what goes into it: arrow and function keys and
+// Esc leave nothing on the screen, Backspace erases there too; Ctrl-C ends
+// the line and the program, and the terminal is as it was.
+TEST_F(Terminal, ATypedNameEchoesOnlyWhatGoesIntoIt) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(Start("text\r\n"));
+  WriteFile("letter.ws", "Dear\r\n");
+  const std::string first = "WordStar file to be converted to ASCII: ";
+  const std::string second = "Name of ASCII file to be created: ";
+  ASSERT_TRUE(tmux.Step("le Left F5 Escape", first + "le\n")); // an Esc by itself
+  ASSERT_TRUE(tmux.Step("tter.wx BSpace s", first + "letter.ws\n")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("Enter", "Name of ASCII file to be created:"));
+  ASSERT_TRUE(tmux.Step("ne Up F12 C-a w", second + "new\n")) << tmux.Screen();
+  tmux.Keys("C-c");
+  EXPECT_TRUE(EndedWith(128 + SIGINT));
+  EXPECT_EQ(ReadFile("modes.before"), ReadFile("modes.after"));
+  const std::string screen = tmux.Screen();
+  EXPECT_EQ(screen.rfind(first + "letter.ws\n\n" + second + "new\n", 0), 0u) << screen;
+  EXPECT_FALSE(std::filesystem::exists("NEW"));
 }
