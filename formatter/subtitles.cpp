@@ -95,14 +95,19 @@ void SpokenWords::Spoken(std::string_view text, bool lineStart, bool utf8, std::
   if (lineStart) lineSince_ = true;
   std::size_t pos = 0; // what the units so far have taken of `text`
   std::size_t length = 0;
-  auto noteBlanks = [&](std::size_t from, std::size_t to) {
-    for (std::size_t at = from; at < to && !blankSince_; at += length)
-      blankSince_ = IsBlank(DecodeAt(text, at, utf8, length));
+  // What lies between two units: a blank, or anything not shown (a
+  // direction, a silenced cue; underscores are nothing).
+  auto noteGap = [&](std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to; at += length) {
+      const char32_t c = DecodeAt(text, at, utf8, length);
+      if (c == '_') continue;
+      gapSince_ = true;
+      if (IsBlank(c)) blankSince_ = true;
+    }
   };
   for (std::size_t k = 0; k < units.size(); ++k) {
     const SpokenUnit& unit = units[k];
     const bool character = unit.kind == SpokenKind::character;
-    const bool endedInPunctuation = endsInPunctuation_;
     std::size_t begin = unit.offset;
     if (character) {
       while (begin > pos) {
@@ -111,7 +116,7 @@ void SpokenWords::Spoken(std::string_view text, bool lineStart, bool utf8, std::
         begin = before;
       }
     }
-    noteBlanks(pos, begin);
+    noteGap(pos, begin);
     const std::size_t limit = k + 1 < units.size() ? units[k + 1].offset : text.size();
     std::size_t end = unit.offset + unit.length;
     while (end < limit) {
@@ -133,7 +138,6 @@ void SpokenWords::Spoken(std::string_view text, bool lineStart, bool utf8, std::
       if (!IsDash(c) && !ClingsAfter(c)) break;
       tailShown = true;
     }
-    endsInPunctuation_ = tailShown;
     pos = tailShown ? tailEnd : end;
 
     scratch_.clear();
@@ -153,19 +157,19 @@ void SpokenWords::Spoken(std::string_view text, bool lineStart, bool utf8, std::
     const std::string_view shown = TextOf(token);
     token.cells = platform::Utf8Cells(shown);
     token.after = BreakAfter(shown);
-    if (haveLast_) {
-      if ((character && lastCharacter_) || endedInPunctuation)
-        token.blankBefore = blankSince_; // unspaced text goes on over its line ends
-      else
-        token.blankBefore = (!character && !lastCharacter_) || blankSince_ || lineSince_;
-    }
+    // Unspaced text goes on over its line ends and directions; next to a
+    // word, only units that stand together in the source are shown together
+    // (else they would read as one word).
+    if (haveLast_)
+      token.blankBefore = character && lastCharacter_ ? blankSince_ : gapSince_ || lineSince_;
     tokens_.push_back(token);
     haveLast_ = true;
     lastCharacter_ = character;
     blankSince_ = false;
+    gapSince_ = false;
     lineSince_ = false;
   }
-  noteBlanks(pos, text.size());
+  noteGap(pos, text.size());
 }
 
 namespace {

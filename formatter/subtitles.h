@@ -61,8 +61,8 @@ private:
   bool haveLast_ = false;
   bool lastCharacter_ = false;
   bool blankSince_ = false; // a blank since the last unit
+  bool gapSince_ = false;   // anything not shown since the last unit, blanks included
   bool lineSince_ = false;  // a new line since the last unit
-  bool endsInPunctuation_ = false; // the last unit shows punctuation after it: a blank only as written
 };
 
 struct SubtitleCue {
