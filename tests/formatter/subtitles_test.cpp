@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <algorithm>
+#include <cctype>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "platform/text_width.h"
@@ -193,6 +194,21 @@ TEST(Subtitles, FilesInBothFormats) {
   EXPECT_EQ(formatter::SubtitleTime(360000000, SubtitleFormat::vtt), "100:00:00.000");
 }
 
+// Whether `text` is shaped as `pattern`, where a 0 stands for any digit.
+bool Shaped(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (pattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i]) return false;
+  return true;
+}
+
+bool IsSceneIdentifier(const std::string& text) {
+  const std::size_t dash = text.rfind('-');
+  if (text.rfind("scene-", 0) != 0 || dash <= 6 || dash + 1 == text.size()) return false;
+  const std::string digits = text.substr(6, dash - 6) + text.substr(dash + 1);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 // Cue texts read back from a file: blocks parted by empty lines, each a
 // number or identifier, the times, the text lines.
 std::vector<std::string> ReadBack(const std::string& file, SubtitleFormat format) {
@@ -203,8 +219,7 @@ std::vector<std::string> ReadBack(const std::string& file, SubtitleFormat format
     EXPECT_EQ(body.substr(0, 8), "WEBVTT\n\n");
     body.erase(0, 8);
   }
-  const std::regex times(srt ? R"(\d\d:\d\d:\d\d,\d{3} --> \d\d:\d\d:\d\d,\d{3})"
-                             : R"(\d\d:\d\d:\d\d\.\d{3} --> \d\d:\d\d:\d\d\.\d{3})");
+  const std::string times = srt ? "00:00:00,000 --> 00:00:00,000" : "00:00:00.000 --> 00:00:00.000";
   std::vector<std::string> texts;
   std::size_t number = 0;
   for (std::size_t at = 0; at < body.size();) {
@@ -224,9 +239,9 @@ std::vector<std::string> ReadBack(const std::string& file, SubtitleFormat format
     if (srt) {
       EXPECT_EQ(lines[0], std::to_string(number));
     } else {
-      EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(scene-\d+-\d+)"))) << lines[0];
+      EXPECT_TRUE(IsSceneIdentifier(lines[0])) << lines[0];
     }
-    EXPECT_TRUE(std::regex_match(lines[1], times)) << lines[1];
+    EXPECT_TRUE(Shaped(lines[1], times)) << lines[1];
     for (std::size_t i = 2; i < lines.size(); ++i) {
       std::string text = lines[i];
       EXPECT_EQ(text.find('\r'), std::string::npos);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "support/run_program.h"
@@ -75,16 +74,24 @@ TEST(SubtitlesRun, FfmpegReadsBothFormats) {
       const std::string file = std::string(name) + extension;
       ASSERT_EQ(RunProgram(std::string("--subtitles ") + name + ".ASC -o " + file).status, 0);
       const std::string made = ReadFile(file);
-      // The cues as written: times, then lines up to an empty line.
-      const std::regex cue(R"((\d\d):(\d\d):(\d\d)[,.](\d\d)\d --> (\d\d):(\d\d):(\d\d)[,.](\d\d)\d\r?\n((?:[^\r\n]+\r?\n)+))");
+      // The cues as written, as ffmpeg's ASS output gives them: the times in
+      // centiseconds, the lines joined by \N.
       std::vector<std::string> expected;
-      for (std::sregex_iterator it(made.begin(), made.end(), cue), end; it != end; ++it) {
-        const auto& m = *it;
-        std::string text = std::regex_replace(m[9].str(), std::regex("\r?\n"), "\\N");
-        text = text.substr(0, text.size() - 2);
-        expected.push_back(std::to_string(std::stoi(m[1])) + ":" + m[2].str() + ":" + m[3].str() + "." + m[4].str() +
-                           "," + std::to_string(std::stoi(m[5])) + ":" + m[6].str() + ":" + m[7].str() + "." +
-                           m[8].str() + ",Default,,0,0,0,," + text);
+      std::istringstream blocks(made);
+      auto clock = [](const std::string& t) { // "00:01:02,345" as "0:01:02.34"
+        return std::to_string(std::stoi(t.substr(0, 2))) + t.substr(2, 6) + "." + t.substr(9, 2);
+      };
+      std::string event;
+      for (std::string line; std::getline(blocks, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (const std::size_t arrow = line.find(" --> "); arrow == 12) {
+          event = clock(line.substr(0, 12)) + "," + clock(line.substr(17, 12)) + ",Default,,0,0,0,,";
+        } else if (line.empty()) {
+          if (!event.empty()) expected.push_back(event.substr(0, event.size() - 2));
+          event.clear();
+        } else if (!event.empty()) {
+          event += line + "\\N";
+        }
       }
       ASSERT_FALSE(expected.empty()) << file;
       const int status =
