@@ -531,6 +531,7 @@ void ScriptTimer::Audio(std::string_view text, bool lineStart) {
   units_.clear();
   SpokenCount count;
   spoken_.Read(text, lineStart, count, &units_);
+  if (options_.sink != nullptr) options_.sink->Spoken(text, lineStart, Utf8(), units_);
   ParagraphTiming& paragraph = *paragraph_;
   paragraph.count += count;
   for (const SpokenUnit& unit : units_) {

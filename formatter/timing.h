@@ -196,11 +196,23 @@ struct ScriptTiming {
   std::optional<Milliseconds> UnitStart(std::uint64_t index) const;
 };
 
+// What the timing reads aloud, as it reads it: each piece of AUDIO text with
+// the units found in it, in the order of the units over the script (the
+// subtitles take their words from it).
+class SpokenSink {
+public:
+  virtual ~SpokenSink() = default;
+  // `text` is in the run's encoding: UTF-8 when `utf8`, else code page 437.
+  // `lineStart` as SpokenText::Read has it.
+  virtual void Spoken(std::string_view text, bool lineStart, bool utf8, std::span<const SpokenUnit> units) = 0;
+};
+
 struct TimingOptions {
   // Rates given on the command line; they win over .WM and .CM.
   std::optional<int> wordsPerMinute;
   std::optional<int> charactersPerMinute;
   const TimingRules* rules = nullptr; // the default rules when none
+  SpokenSink* sink = nullptr;         // told each piece of AUDIO text read
 };
 
 enum class TimingResult { completed, abandoned };

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formatter/subtitles.h"
 #include "formatter/timing.h"
 #include "formatter/timing_report.h"
 #include "formatter/two_column_job.h"
@@ -150,6 +151,7 @@ template <typename Result> BatchEnd EndOf(Result result, Result endedBeforeStart
 // Whether the run draws its output as a PDF: with --pdf, or for an OUTPUT
 // whose name ends in ".pdf".
 bool MakesPdf(const BatchOptions& options) {
+  if (options.mode == BatchMode::subtitles) return false; // a subtitle file is text, whatever its name
   return options.pdf || (options.outputGiven && NamesPdf(options.output));
 }
 
@@ -524,6 +526,65 @@ int RunTimes(const BatchOptions& options) {
   return FinishOutput(target, BatchEnd::complete, "");
 }
 
+// Whether `path` ends in ".vtt", in any case.
+bool NamesWebVtt(const std::string& path) {
+  return path.size() >= 4 && platform::SameDosName(path.substr(path.size() - 4), ".vtt");
+}
+
+// Whether the file at `path` may be replaced by subtitles made under their
+// default name: it is a subtitle file, or empty. The scene sort's listing
+// has the same default name (NAME.SRT) and is not lost to them.
+bool HoldsSubtitles(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return true;
+  char head[64];
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  const std::string_view text(head, got);
+  if (text.empty() || text.starts_with("WEBVTT")) return true;
+  // SubRip: a cue number, then its times.
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  return digits > 0 && text.find("-->") != std::string_view::npos;
+}
+
+// Timed subtitles of the spoken words: SubRip, or WebVTT by --format or an
+// OUTPUT ending in .vtt.
+int RunSubtitles(const BatchOptions& options) {
+  platform::TextReader source;
+  const formatter::SubtitleFormat format =
+      options.subtitleFormat.value_or(options.outputGiven && NamesWebVtt(options.output)
+                                          ? formatter::SubtitleFormat::vtt
+                                          : formatter::SubtitleFormat::srt);
+  const BatchPaths paths = ResolvePaths(options, format == formatter::SubtitleFormat::vtt ? "VTT" : "SRT", source);
+  if (paths.status != 0) return paths.status;
+  if (!options.outputGiven && !HoldsSubtitles(paths.output)) {
+    Say(EchoArgument(paths.output) + " is there and holds no subtitles (a scene sort?): name the output with -o");
+    return 1;
+  }
+  formatter::SpokenWords words;
+  formatter::TimingOptions timingOptions;
+  timingOptions.wordsPerMinute = options.wordsPerMinute;
+  timingOptions.charactersPerMinute = options.charactersPerMinute;
+  timingOptions.sink = &words;
+  formatter::ScriptTiming timing;
+  BatchEvents events;
+  if (formatter::TimeScript(source, options.source, timingOptions, timing, events) ==
+      formatter::TimingResult::abandoned)
+    return events.FailureStatus();
+  for (const std::string& warning : timing.warnings)
+    Say(warning);
+  const std::vector<formatter::SubtitleCue> cues = formatter::MakeCues(timing, words);
+  if (cues.empty()) {
+    Say(EchoArgument(options.source) + " has no spoken AUDIO words: no subtitles written");
+    return 1;
+  }
+  BatchOutput target;
+  if (!OpenTarget(target, paths.output, options)) return 1;
+  target.Writer().Write(formatter::SubtitleFile(cues, format));
+  return FinishOutput(target, BatchEnd::complete, "");
+}
+
 void PrintHelp() {
   std::cout << BatchHelpText();
 }
@@ -590,6 +651,8 @@ int RunBatch(int argc, char** argv) {
       return RunCheck(options);
     case BatchMode::times:
       return RunTimes(options);
+    case BatchMode::subtitles:
+      return RunSubtitles(options);
     default:
       return RunTwoColumn(options);
     }

@@ -27,7 +27,8 @@ enum ModeSet : unsigned {
   kOutputs = kTwoColumn | kPrompter | kSceneSort | kPrintFile,
   kScripts = kTwoColumn | kPrompter | kSceneSort | kLive, // read a script and warn
   kTimes = 1u << 6, // the timing report, on standard output
-  kEveryMode = kOutputs | kLive | kCheck | kTimes,
+  kSubtitles = 1u << 7, // timed subtitles of the spoken words
+  kEveryMode = kOutputs | kLive | kCheck | kTimes | kSubtitles,
 };
 
 unsigned Bit(BatchMode mode) {
@@ -46,6 +47,8 @@ unsigned Bit(BatchMode mode) {
     return kCheck;
   case BatchMode::times:
     return kTimes;
+  case BatchMode::subtitles:
+    return kSubtitles;
   case BatchMode::none:
     break;
   }
@@ -291,6 +294,14 @@ UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetSubtitleFormat(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  const std::string word = Choice(value, {"srt", "vtt"}, "srt or vtt", error);
+  if (word == "srt") options.subtitleFormat = formatter::SubtitleFormat::srt;
+  if (word == "vtt") options.subtitleFormat = formatter::SubtitleFormat::vtt;
+  return error;
+}
+
 using enum OptionKind;
 constexpr BatchMode kNoMode = BatchMode::none;
 
@@ -308,8 +319,9 @@ const OptionSpec kOptions[] = {
     {"--prompt", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::live, nullptr, nullptr},
     {"--check", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::check, nullptr, nullptr},
     {"--times", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::times, nullptr, nullptr},
+    {"--subtitles", nullptr, "SOURCE", chooseMode, kEveryMode, BatchMode::subtitles, nullptr, nullptr},
     {"--quiet", "-q", nullptr, flag, kScripts, kNoMode, SetQuiet, "leaves them out"},
-    {"--output", "-o", "OUTPUT", value, kOutputs, kNoMode, SetOutput,
+    {"--output", "-o", "OUTPUT", value, kOutputs | kSubtitles, kNoMode, SetOutput,
      "the file to write; - is standard output. An existing file is replaced only once the new output is "
      "complete."},
     {"--printer", nullptr, nullptr, flag, kOutputs, kNoMode, SetPrinter,
@@ -346,9 +358,11 @@ const OptionSpec kOptions[] = {
      "the pace that ends the script (from the start scene on) in this time; not with --speed"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
-    {"--wpm", nullptr, "N", value, kTimes, kNoMode, SetWordsPerMinute,
+    {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
+     "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
+    {"--wpm", nullptr, "N", value, kTimes | kSubtitles, kNoMode, SetWordsPerMinute,
      "words a minute, 10-990 (default 150, the pace of broadcast narration; over the script's .WM)"},
-    {"--cpm", nullptr, "N", value, kTimes, kNoMode, SetCharactersPerMinute,
+    {"--cpm", nullptr, "N", value, kTimes | kSubtitles, kNoMode, SetCharactersPerMinute,
      "characters a minute, 10-3000 (default 300, the pace of Japanese broadcast reading; over the script's "
      ".CM)"},
     {"--help", "-h", nullptr, help, kEveryMode, kNoMode, nullptr, "show this help"},
@@ -357,9 +371,12 @@ const OptionSpec kOptions[] = {
      "ends the options: an argument after it is the source, even one that begins with -"},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
+// The option of that name; one name may have a row for each kind of output
+// it means something different to (--format): with `modes`, the row for them.
+const OptionSpec* FindOption(const std::string& name, unsigned modes = kEveryMode) {
   for (const OptionSpec& spec : kOptions)
-    if (name == spec.name || (spec.shortName != nullptr && name == spec.shortName)) return &spec;
+    if ((name == spec.name || (spec.shortName != nullptr && name == spec.shortName)) && (spec.modes & modes) != 0)
+      return &spec;
   return nullptr;
 }
 
@@ -539,10 +556,12 @@ std::string CheckOptions() {
   return text;
 }
 
-std::string TimesOptions() {
+// The options of one of the modes that read the script's timing.
+std::string TimingOptions(unsigned mode) {
   std::string text;
   for (const OptionSpec& spec : kOptions)
-    if ((spec.kind == flag || spec.kind == value) && spec.modes == kTimes) text += HelpLine(spec, spec.help);
+    if ((spec.kind == flag || spec.kind == value) && (spec.modes & mode) != 0 && (spec.modes & kOutputs) == 0)
+      text += HelpLine(spec, spec.help);
   return text;
 }
 
@@ -588,15 +607,18 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
   BatchOptions& options = command.options;
   if (options.mode == BatchMode::none) {
     command.error =
-        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file, --prompt, --check or "
-        "--times";
+        "choose a kind of output: --two-column, --prompter, --scene-sort, --print-file, --prompt, --check, "
+        "--times or --subtitles";
     return command;
   }
   for (const GivenOption& given : scan.given) {
-    if ((given.spec->modes & Bit(options.mode)) == 0)
+    const OptionSpec* spec = (given.spec->modes & Bit(options.mode)) != 0
+                                 ? given.spec
+                                 : FindOption(given.spec->name, Bit(options.mode));
+    if (spec == nullptr)
       command.error = "option " + given.option + " does not apply to " + options.modeOption;
     else
-      command.error = given.spec->apply({given.option, given.text}, options);
+      command.error = spec->apply({given.option, given.text}, options);
     if (!command.error.empty()) return command;
   }
   if (options.source.empty()) {
@@ -648,7 +670,15 @@ std::string BatchHelpText() {
          "cue or a caption (MUSIC:, SFX:, SOUND:, NAT SOUND:, SUPER:) and text in\n"
          "parentheses; text without blanks between words (Chinese, Japanese, Thai)\n"
          "counts by characters. Times are rounded half up to the second.\n" +
-         TimesOptions() +
+         TimingOptions(kTimes) +
+         "\n"
+         "Subtitles, --subtitles SOURCE, are the spoken words (as --times counts them)\n"
+         "as timed cues at the reading rate, a scratch narration track for an editor:\n"
+         "SubRip (NAME.srt, CR LF) or WebVTT (an OUTPUT ending in .vtt), UTF-8. A cue\n"
+         "has at most two lines of 42 cells and lasts 1 to 7 seconds; cues end at\n"
+         "sentence ends, else clause ends; a .TM time longer than its words is a pause.\n"
+         "WebVTT cues are named by scene (scene-3-1). -o - writes to standard output.\n" +
+         TimingOptions(kSubtitles) +
          "\n" +
          OtherOptions() +
          "\n"

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "formatter/subtitles.h"
 #include "formatter/timing_report.h"
 #include "pdf/pdf_document.h"
 #include "prompter/live_script.h"
@@ -20,7 +21,7 @@
 
 namespace shell {
 
-enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile, live, check, times };
+enum class BatchMode { none, twoColumn, prompter, sceneSort, printFile, live, check, times, subtitles };
 
 struct BatchOptions {
   BatchMode mode = BatchMode::none;
@@ -55,6 +56,8 @@ struct BatchOptions {
   std::optional<int> wordsPerMinute;
   std::optional<int> charactersPerMinute;
   formatter::TimingFormat timesFormat = formatter::TimingFormat::text;
+  // Subtitles: --format, else the OUTPUT's extension, else SubRip.
+  std::optional<formatter::SubtitleFormat> subtitleFormat;
 };
 
 enum class BatchAction { run, help, version, usageError };

@@ -217,7 +217,7 @@ TEST(BatchOptions, TheHelpNamesWhatTheParserTakes) {
   for (std::sregex_iterator it(help.begin(), help.end(), optionLine), end;
        it != end; ++it)
     listed.insert((*it)[2]);
-  ASSERT_EQ(usage.size(), 7u) << help;
+  ASSERT_EQ(usage.size(), 8u) << help;
   std::map<std::string, std::string> everyOption; // and a value it takes
   for (const auto& [kind, options] : usage)
     for (const auto& [option, value] : options)
