@@ -12,6 +12,9 @@ using namespace testing_support;
 
 namespace {
 
+// A word at the default 150 words a minute.
+constexpr double kWordMs = 400;
+
 std::string Script(std::initializer_list<std::string> lines) {
   std::string text;
   for (const auto& line : lines)
@@ -100,8 +103,15 @@ TEST(LiveScript, NumbersScenesFromDotSnAndCountsWordsAcrossBreaks) {
                                              "known and/or", "", "Two words."}));
   EXPECT_EQ(scenes, (std::vector<int>{7, 8}));
   // Supercalifragilisticexpialidocious, well-known, and/or, Two, words.
-  EXPECT_EQ(live.TotalWords(), 5u);
-  EXPECT_EQ(live.LineOfWord(3), 6u);
+  EXPECT_EQ(live.TotalTime(), 5 * kWordMs);
+  EXPECT_EQ(live.LineOfUnit(3), 6u);
+  // The long word cut over three rows gives each row its share, by its
+  // letters (14, 14 and 6 of 34); "known" goes on with a word begun above.
+  const double starts[] = {0, kWordMs * 14 / 34, kWordMs * 28 / 34, kWordMs * 1.5};
+  for (std::size_t row = 1; row <= 4; ++row) {
+    EXPECT_TRUE(live.Line(row).timed) << row;
+    EXPECT_NEAR(live.Line(row).start, starts[row - 1], 1e-6) << row;
+  }
   EXPECT_EQ(*live.SceneStart(8), 6u);
   EXPECT_FALSE(live.SceneStart(9).has_value());
 }
@@ -138,12 +148,12 @@ TEST(LiveScript, WordsKeepTheirPlaceAtAnotherWidth) {
   const prompter::LiveSource source = Load("W.ASC", "Double");
   prompter::LiveScript narrow(source, 16);
   prompter::LiveScript wide(source, 76);
-  EXPECT_EQ(narrow.TotalWords(), 300u);
-  EXPECT_EQ(wide.TotalWords(), 300u);
+  EXPECT_EQ(narrow.TotalTime(), 300 * kWordMs);
+  EXPECT_EQ(wide.TotalTime(), 300 * kWordMs);
   for (std::uint64_t word = 0; word < 300; ++word) {
     const std::string name = "w" + std::to_string(word);
     for (prompter::LiveScript* live : {&narrow, &wide}) {
-      const std::string line = " " + live->Line(live->LineOfWord(word)).text + " ";
+      const std::string line = " " + live->Line(live->LineOfUnit(word)).text + " ";
       EXPECT_TRUE(line.find(" " + name + " ") != std::string::npos ||
                   line.find(" " + name + "-") != std::string::npos)
           << name << " at width " << live->Width() << ": " << line;
@@ -161,12 +171,12 @@ TEST(LiveScript, CuePositionsShareALinesTimeWithItsSpacing) {
   ASSERT_TRUE(live.Has(4));
   EXPECT_EQ(live.Line(1).text, "one two three four");
   EXPECT_EQ(live.CueLineAt(0), 1u);
-  EXPECT_NEAR(live.PositionOfLine(2), 4.0 / 3, 1e-9);
-  EXPECT_NEAR(live.PositionOfLine(4), 4.0, 1e-9);
+  EXPECT_NEAR(live.PositionOfLine(2), kWordMs * 4 / 3, 1e-9);
+  EXPECT_NEAR(live.PositionOfLine(4), kWordMs * 4, 1e-9);
   for (std::size_t line = 1; line < 7; ++line)
     EXPECT_EQ(live.CueLineAt(live.PositionOfLine(line)), line) << line;
-  EXPECT_EQ(live.CueLineAt(1.3), 1u);
-  EXPECT_EQ(live.CueLineAt(1000), live.Known() - 1);
+  EXPECT_EQ(live.CueLineAt(kWordMs * 1.3), 1u);
+  EXPECT_EQ(live.CueLineAt(kWordMs * 1000), live.Known() - 1);
 }
 
 TEST(LiveScript, MakesOnlyTheLinesAskedFor) {

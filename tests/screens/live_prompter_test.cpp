@@ -116,11 +116,11 @@ TEST(LivePrompter, PauseAndSpeedChangesKeepThePlace) {
   EXPECT_EQ(live.CueAt(13999), "L2");
   EXPECT_EQ(live.FirstTime("L3"), 15000);
   EXPECT_EQ(live.CueAt(15999), "L3");
-  EXPECT_NE(live.At(15600).Line(25).find("170 words a minute"), std::string::npos);
+  EXPECT_NE(live.At(15600).Line(25).find("170 wpm"), std::string::npos);
   // Esc counts once the 30 ms that tell it from a key's sequence are over:
   // paused at 15530, 11.325 words read, 3.675 to L4 at 170 a minute.
   EXPECT_EQ(live.FirstTime("L4"), 16000 + 1298);
-  EXPECT_NE(live.At(19050).Line(25).find("150 words a minute"), std::string::npos);
+  EXPECT_NE(live.At(19050).Line(25).find("150 wpm"), std::string::npos);
 }
 
 TEST(LivePrompter, ScenesByPageKeysNumberAndHome) {
@@ -353,7 +353,7 @@ TEST(LivePrompter, ADurationThePaceLimitsCannotKeepIsToldUntilAKey) {
   EXPECT_NE(start.find("PAUSED"), std::string::npos) << start;
   const std::string later = live.term.Frames().back().screen.Line(25);
   EXPECT_EQ(later.find("needs"), std::string::npos) << later;
-  EXPECT_NE(later.find("0:07 left"), std::string::npos) << later; // 100 words at 990 a minute
+  EXPECT_NE(later.find("0:06 left"), std::string::npos) << later; // 100 words at 990 a minute: 6.06 s
 }
 
 TEST(LivePrompter, DurationPaceLimits) {
