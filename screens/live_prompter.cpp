@@ -23,6 +23,7 @@ constexpr std::int64_t kQuitMs = 2000;           // the second Q must come withi
 constexpr int kIdleSourceLines = 256;            // wrapped ahead per idle wait
 constexpr std::string_view kCueArrow = "\u25BA"; // the PC's right-pointing triangle
 constexpr std::uint8_t kBlack = 0x00;
+constexpr double kShortOfNext = 0.5;              // model ms: where a range stops
 
 std::string Clock(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
@@ -171,6 +172,10 @@ private:
     }
   }
   bool counting() const { return countdownUntil_ > 0; }
+  double Total() const { return static_cast<double>(source_.timing.total); }
+  // Where the running text stops: the end of the range, or of the script
+  // once the reader has gone past the range.
+  double StopAt() const { return position_ < end_ ? end_ : Total(); }
   void MoveTo(double position, std::int64_t now) {
     Reanchor(now);
     position_ = std::max(position, 0.0);
@@ -476,9 +481,11 @@ void LiveView::Update(std::int64_t now) {
     running_ = true;
     countdownUntil_ = 0;
   }
-  if (running_ && Position(now) >= end_) {
-    // The end of the script or of the range: the text stands still.
-    const double at = std::max(end_, position_);
+  if (running_ && Position(now) >= StopAt()) {
+    // The end of the script or of the range: the text stands still, at the
+    // end of a range on its last line, short of the next scene's words.
+    const double stop = StopAt();
+    const double at = stop < Total() ? stop - kShortOfNext : std::max(stop, position_);
     SetRunning(false, now);
     position_ = at;
   }
@@ -506,12 +513,12 @@ std::int64_t LiveView::NextWake(std::int64_t now) {
   if (Big() && counting()) consider(now + (countdownUntil_ - now - 1) % 1000 + 1);
   if (Big() && running_) {
     auto at = [&](double target) {
-      const double ms = (std::min(target, end_) - position_) / Factor();
+      const double ms = (std::min(target, StopAt()) - position_) / Factor();
       consider(std::max(anchorMs_ + static_cast<std::int64_t>(std::ceil(ms)), now + 1));
     };
     const std::size_t cue = script_->CueLineAt(Position(now));
     if (script_->Has(cue + 1)) at(script_->PositionOfLine(cue + 1));
-    at(end_);
+    at(StopAt());
     consider(now + 1000 - Elapsed(now) % 1000); // the time run, shown by the second
     // The times left, shown by the second of the model's time at the pace.
     // (rounded half up: "0:05 left" turns to "0:04" at 4.5 s).
