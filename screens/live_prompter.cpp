@@ -256,6 +256,9 @@ void LiveView::Measure(std::int64_t now) {
   // Wrapped afresh at the new width; the position in the model's time keeps
   // the word being read at the cue.
   const bool first = !script_;
+  // The old wrap goes before the new one is made, so that a resize never
+  // holds the text at two widths.
+  script_.reset();
   script_ = std::make_unique<prompter::LiveScript>(source_, width);
   if (!first) return;
   // The pace and the place asked for, once there is text to measure them on
