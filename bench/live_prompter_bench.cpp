@@ -52,7 +52,7 @@ void Scrolling(const prompter::LiveSource& source, int rows, int cols) {
     ++steps;
     maxBytes = std::max(maxBytes, frame.bytes.size());
     totalBytes += frame.bytes.size();
-    const double due = static_cast<double>(start) + script.PositionOfLine(first + steps) * 60000.0 / 150.0;
+    const double due = static_cast<double>(start) + script.PositionOfLine(first + steps);
     worstLate = std::max(worstLate, frame.atMs - static_cast<std::int64_t>(due + 0.999));
   }
   std::printf("%3d x %-3d  %4zu steps in 60 s; bytes a step: mean %5.1f, most %4zu (%.2f x a line of %d);"
@@ -116,7 +116,7 @@ void RealClock(const prompter::LiveSource& source) {
       continue;
     ++steps;
     const double due =
-        static_cast<double>(port.startMs_) + script.PositionOfLine(first + steps) * 60000.0 / 150.0;
+        static_cast<double>(port.startMs_) + script.PositionOfLine(first + steps);
     worst = std::max(worst, sent.atMs - static_cast<std::int64_t>(due + 0.999));
   }
   std::printf("real clock, 80 x 25: %zu steps in 60 s, latest step %lld ms after its time\n", steps,

@@ -105,9 +105,10 @@ void HeadlessTerminal::Signal(int signo) {
   script_.push_back(std::move(item));
 }
 
-void HeadlessTerminal::Continue() {
+void HeadlessTerminal::Continue(std::int64_t stoppedMs) {
   Item item;
   item.kind = Item::Kind::cont;
+  item.ms = stoppedMs;
   script_.push_back(std::move(item));
 }
 
@@ -151,6 +152,7 @@ WaitResult HeadlessTerminal::Wait(std::int64_t timeoutMs, std::string& bytes) {
       script_.pop_front();
       return WaitResult::terminate;
     case Item::Kind::cont:
+      clock_.Advance(item.ms);
       script_.pop_front();
       return WaitResult::repaint;
     case Item::Kind::call:

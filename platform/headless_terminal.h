@@ -88,7 +88,9 @@ public:
   void Pass(std::int64_t ms);
   void ResizeTo(int rows, int cols);
   void Signal(int signo);
-  void Continue(); // a return from suspension
+  // A return from suspension, after `stoppedMs` on the clock while the
+  // program was stopped (it saw nothing of them).
+  void Continue(std::int64_t stoppedMs = 0);
   // Runs `then` once the program waits for a descriptor besides the
   // terminal (WaitAlso): the test's side of what the program waits for
   // outside, such as a child process that has started. Until then plain

@@ -1,9 +1,11 @@
 #include "prompter/live_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "formatter/script_text.h"
+#include "platform/fatal_error.h"
 
 namespace prompter {
 
@@ -14,9 +16,10 @@ namespace {
 // so that the number and the text are told apart by position alone.
 constexpr int kNumberMargin = 11;
 
-bool IsWordBreak(char c) {
-  return c == '-' || c == '/';
-}
+// How far ahead a written byte is looked for among the marks when it is not
+// the next one (the wrap writes only blanks and a "-" of its own, so this is
+// a safety net, never the rule).
+constexpr std::size_t kMatchAhead = 8;
 
 } // namespace
 
@@ -24,11 +27,31 @@ bool LiveSource::Load(const std::string& sourcePath, formatter::RunEvents& event
   path = sourcePath;
   script = formatter::ScriptSettings{};
   header = PrompterHeader{};
-  return ReadHeaderPass(script, header, sourcePath, events) == HeaderPassResult::completed;
+  timing = formatter::ScriptTiming{};
+  if (ReadHeaderPass(script, header, sourcePath, events) != HeaderPassResult::completed) return false;
+  platform::TextReader reader;
+  if (!reader.Open(sourcePath)) platform::RaiseIoError(errno, false, {8, 1}, sourcePath);
+  return formatter::TimeScript(reader, sourcePath, rates, timing, formatter::SilentEvents()) ==
+         formatter::TimingResult::completed;
+}
+
+std::optional<std::pair<ModelTime, ModelTime>> LiveSource::SceneSpan(int scene) const {
+  for (const formatter::SceneTiming& s : timing.scenes)
+    if (s.number == scene)
+      return std::pair{static_cast<ModelTime>(s.start), static_cast<ModelTime>(s.start + s.length)};
+  return std::nullopt;
+}
+
+ModelTime RangeEnd(const LiveSource& source, int stopScene) {
+  if (stopScene > 0)
+    for (const formatter::SceneTiming& scene : source.timing.scenes)
+      if (scene.number > stopScene) return static_cast<ModelTime>(scene.start);
+  return static_cast<ModelTime>(source.timing.total);
 }
 
 LiveScript::LiveScript(const LiveSource& source, int width)
-    : width_(std::max(width, 1)), script_(source.script), header_(source.header) {
+    : width_(std::max(width, 1)), timing_(source.timing), script_(source.script), header_(source.header),
+      spoken_(source.Utf8()) {
   options_.printTo = formatter::Destination::screen;
   options_.lineSpacing = source.lineSpacing;
   PrompterGeometry geometry = GeometryOf(options_);
@@ -38,11 +61,36 @@ LiveScript::LiveScript(const LiveSource& source, int width)
   context_ = std::make_unique<PrompterContext>(
       PrompterContext{script_, options_, header_, "", formatter::SilentEvents()});
   out_.AttachSink(collected_, source.path);
-  pass_ = std::make_unique<PrompterPass>(*context_, geometry, source.path, out_);
+  AudioWatcher* watcher = this; // the base is private: converted here, where it is known
+  pass_ = std::make_unique<PrompterPass>(*context_, geometry, source.path, out_, watcher);
   TakeOutput();
 }
 
 LiveScript::~LiveScript() = default;
+
+void LiveScript::AudioText(std::string_view text, bool lineStart) {
+  units_.clear();
+  formatter::SpokenCount count;
+  spoken_.Read(text, lineStart, count, &units_);
+  // The layout writes the text without its underscores and with blanks of
+  // its own: the marks are of the other bytes.
+  std::size_t next = 0; // the next unit, in order of their offsets
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (formatter::IsBlank(c) || c == '_') continue;
+    while (next < units_.size() && units_[next].offset + units_[next].length <= i)
+      ++next;
+    std::uint8_t kind = 0;
+    if (next < units_.size() && i >= units_[next].offset && i < units_[next].offset + units_[next].length)
+      kind = i == units_[next].offset ? 1 : 2;
+    marks_.push_back({c, kind});
+  }
+}
+
+ModelTime LiveScript::UnitTime(std::uint64_t unit) const {
+  const std::optional<formatter::Milliseconds> at = timing_.UnitStart(unit);
+  return static_cast<ModelTime>(at ? *at : timing_.total);
+}
 
 void LiveScript::TakeOutput() {
   out_.Flush();
@@ -59,7 +107,6 @@ void LiveScript::TakeOutput() {
 
 void LiveScript::AddLine(std::string_view raw) {
   LiveLine line;
-  line.firstWord = words_;
   line.scene = scene_;
   const std::string_view margin = raw.substr(0, std::min<std::size_t>(raw.size(), kNumberMargin));
   const std::size_t digit = margin.find_first_of("0123456789");
@@ -69,22 +116,58 @@ void LiveScript::AddLine(std::string_view raw) {
       number = number * 10 + (margin[i] - '0');
     scene_ = line.scene = number;
     line.opensScene = true;
-    continuesWord_ = false;
   }
   if (raw.size() > kNumberMargin) line.text.assign(raw.substr(kNumberMargin));
-  if (!line.text.empty()) {
-    // A word begins at every non-blank character after a blank, and at the
-    // start of the line unless the line before broke inside a word (after
-    // a "-" or "/" within it, or with the "-" the wrap adds).
-    bool inWord = continuesWord_;
-    for (char c : line.text) {
-      const bool blank = formatter::IsBlank(c);
-      if (!blank && !inWord) ++line.words;
-      inWord = !blank;
+  line.firstUnit = unitsTaken_;
+  // Each written byte is matched to the next mark; a "-" that matches none
+  // is the wrap's own.
+  bool continues = false;         // the line begins with the rest of a cut unit
+  const std::uint64_t before = unitBytes_;
+  const std::uint64_t length = unitLength_;
+  for (char c : line.text) {
+    if (formatter::IsBlank(c)) continue;
+    std::uint8_t kind = 0;
+    std::size_t at = 0;
+    while (at < marks_.size() && at < kMatchAhead && marks_[at].byte != c) ++at;
+    if (at < marks_.size() && at < kMatchAhead && (at == 0 || c != '-')) {
+      for (std::size_t skipped = 0; skipped < at; ++skipped)
+        if (marks_[skipped].kind == 1) ++unitsTaken_;
+      kind = marks_[at].kind;
+      marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     }
-    const std::size_t n = line.text.size();
-    continuesWord_ = IsWordBreak(line.text[n - 1]) && n >= 2 && !formatter::IsBlank(line.text[n - 2]);
-    words_ += line.words;
+    if (kind == 1) {
+      if (!line.timed) {
+        line.timed = true;
+        line.start = UnitTime(unitsTaken_);
+      }
+      ++unitsTaken_;
+      ++line.units;
+      unitBytes_ = 1;
+      unitLength_ = 1;
+      for (const Mark& rest : marks_) {
+        if (rest.kind != 2) break;
+        ++unitLength_;
+      }
+    } else if (kind == 2) {
+      if (!line.timed && unitsTaken_ > 0) {
+        line.timed = continues = true;
+      }
+      ++unitBytes_;
+    }
+  }
+  if (continues) {
+    // The rest of a unit cut over rows: each row gets its share of the
+    // unit's time, by its bytes.
+    const ModelTime from = UnitTime(unitsTaken_ - line.units - 1);
+    const ModelTime to = UnitTime(unitsTaken_ - line.units);
+    line.start = from + (to - from) * static_cast<double>(before) / static_cast<double>(std::max(length, before + 1));
+  }
+  if (line.timed) {
+    line.start = std::max(line.start, lastStart_);
+    lastStart_ = line.start;
+    anyTimed_ = true;
+  } else {
+    line.start = lastStart_;
   }
   lines_.push_back(std::move(line));
 }
@@ -135,11 +218,6 @@ std::string PaceHeldNotice(int seconds, const DurationPace& pace) {
          " a minute: running at " + std::to_string(std::lround(pace.wordsPerMinute));
 }
 
-std::uint64_t LiveScript::TotalWords() {
-  Finish();
-  return words_;
-}
-
 std::optional<std::size_t> LiveScript::SceneStart(int scene) {
   std::size_t i = 0;
   for (;;) {
@@ -175,17 +253,17 @@ std::optional<std::size_t> LiveScript::SceneBefore(int scene) {
   }
 }
 
-std::size_t LiveScript::LineOfWord(std::uint64_t word) {
-  while (!ended_ && words_ <= word)
+std::size_t LiveScript::LineOfUnit(std::uint64_t unit) {
+  while (!ended_ && unitsTaken_ <= unit)
     Advance(64);
-  // The last line whose first word is at or before `word`, among lines that
-  // hold words.
-  auto after = std::upper_bound(lines_.begin(), lines_.end(), word,
-                                [](std::uint64_t w, const LiveLine& line) { return w < line.firstWord; });
+  // The last line whose first unit is at or before `unit`, among lines that
+  // hold units.
+  auto after = std::upper_bound(lines_.begin(), lines_.end(), unit,
+                                [](std::uint64_t u, const LiveLine& line) { return u < line.firstUnit; });
   std::size_t index = static_cast<std::size_t>(after - lines_.begin());
   while (index > 0) {
     --index;
-    if (lines_[index].words > 0) return index;
+    if (lines_[index].units > 0) return index;
   }
   return 0;
 }
@@ -196,42 +274,63 @@ std::size_t LiveScript::TextLineAtOrBefore(std::size_t index) const {
   return index;
 }
 
-std::size_t LiveScript::EmptyLinesAfter(std::size_t index) {
+std::size_t LiveScript::UntimedLinesAfter(std::size_t index) {
   std::size_t count = 0;
-  while (Has(index + 1 + count) && lines_[index + 1 + count].text.empty())
+  while (Has(index + 1 + count) && !lines_[index + 1 + count].timed)
     ++count;
   return count;
 }
 
-std::size_t LiveScript::CueLineAt(double words) {
-  if (!Has(0)) return 0;
-  if (words < 0) words = 0;
-  const std::size_t text = LineOfWord(static_cast<std::uint64_t>(words));
-  // Copied, not referred to: counting the empty lines after it may make
-  // more lines, and the vector of lines may move.
-  const std::uint64_t firstWord = lines_[text].firstWord;
-  const std::uint32_t lineWords = lines_[text].words;
-  if (lineWords == 0) return text; // a script without words
-  const std::size_t empties = EmptyLinesAfter(text);
-  const double share = (words - static_cast<double>(firstWord)) / lineWords;
-  // The small allowance keeps a position made by PositionOfLine on its own
-  // line despite rounding.
-  const double step = share * static_cast<double>(empties + 1) + 1e-9;
-  const std::size_t offset = step <= 0 ? 0 : std::min(static_cast<std::size_t>(step), empties);
-  return text + offset;
+ModelTime LiveScript::NextStart(std::size_t index) {
+  const std::size_t next = index + 1 + UntimedLinesAfter(index);
+  return next < lines_.size() ? lines_[next].start : TotalTime();
 }
 
-double LiveScript::PositionOfLine(std::size_t index) {
+std::size_t LiveScript::CueLineAt(ModelTime time) {
+  if (!Has(0)) return 0;
+  // Made as far as the first line that starts after `time`.
+  while (!ended_ && lines_.back().start <= time)
+    Advance(64);
+  if (!anyTimed_) return 0; // a script without spoken words
+  auto after = std::upper_bound(lines_.begin(), lines_.end(), time,
+                                [](ModelTime t, const LiveLine& line) { return t < line.start; });
+  std::size_t index = static_cast<std::size_t>(after - lines_.begin());
+  // The timed line at or before it; before the first one, the first one
+  // (a fixed time at the start holds the first words at the cue).
+  std::size_t timed = index;
+  while (timed > 0 && !lines_[timed - 1].timed)
+    --timed;
+  if (timed == 0) {
+    std::size_t first = 0;
+    while (first < lines_.size() && !lines_[first].timed)
+      ++first;
+    return first < lines_.size() ? first : 0;
+  }
+  --timed;
+  const ModelTime start = lines_[timed].start;
+  const ModelTime end = NextStart(timed);
+  const std::size_t untimed = UntimedLinesAfter(timed);
+  if (end <= start) return timed;
+  const double share = (time - start) / (end - start);
+  // The small allowance keeps a position made by PositionOfLine on its own
+  // line despite rounding.
+  const double step = share * static_cast<double>(untimed + 1) + 1e-9;
+  const std::size_t offset = step <= 0 ? 0 : std::min(static_cast<std::size_t>(step), untimed);
+  return timed + offset;
+}
+
+ModelTime LiveScript::PositionOfLine(std::size_t index) {
   Has(index);
   if (lines_.empty()) return 0;
   index = std::min(index, lines_.size() - 1);
-  std::size_t text = TextLineAtOrBefore(index);
-  if (lines_[text].text.empty()) return 0; // before the first text line
-  const std::size_t empties = EmptyLinesAfter(text);
-  const LiveLine& line = lines_[text];
-  return static_cast<double>(line.firstWord) + static_cast<double>(line.words) *
-                                                   static_cast<double>(index - text) /
-                                                   static_cast<double>(empties + 1);
+  std::size_t timed = index;
+  while (timed > 0 && !lines_[timed].timed)
+    --timed;
+  if (!lines_[timed].timed) return 0; // before the first timed line
+  const ModelTime start = lines_[timed].start;
+  const ModelTime end = NextStart(timed);
+  const std::size_t untimed = UntimedLinesAfter(timed);
+  return start + (end - start) * static_cast<double>(index - timed) / static_cast<double>(untimed + 1);
 }
 
 } // namespace prompter

@@ -8,31 +8,38 @@
 // first screen of a long script shows at once; the rest follows on demand or
 // in idle time (Advance).
 //
-// Each line carries the number of the words that begin on it, counted across
-// the whole script, so that a reading position measured in words stays on
-// the same word when the text is wrapped again at another width.
+// Each line carries the spoken units (the timing model's words and
+// characters) that begin on it and the model's time at which it reaches the
+// cue, so that a reading position measured in the model's time stays on the
+// same word when the text is wrapped again at another width, and the live
+// prompter, the timing report and every other output agree to the second.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
+#include "formatter/timing.h"
 #include "platform/text_file.h"
 #include "prompter/prompter_run.h"
 #include "prompter/prompter_settings.h"
 
 namespace prompter {
 
-// The live prompter's pace, in words a minute: the speed a reader starts at,
-// the step of a key and the limits.
-inline constexpr int kLiveDefaultSpeed = 150;
+// The live prompter's pace, in words a minute: the speed a reader starts at
+// (unless the script's own rate says otherwise), the step of a key and the
+// limits. The speed is a pace factor on the timing model: at the script's
+// words rate the text runs exactly as the timing report says.
+inline constexpr int kLiveDefaultSpeed = formatter::kDefaultWordsPerMinute;
 inline constexpr int kLiveSpeedStep = 10;
-inline constexpr int kLiveMinSpeed = 10;
-inline constexpr int kLiveMaxSpeed = 990;
+inline constexpr int kLiveMinSpeed = formatter::kLowestRate;
+inline constexpr int kLiveMaxSpeed = formatter::kHighestWordRate;
 
 // The pace that reads `words` in `seconds`, held to the limits; `needed`
 // is the pace the time would take, rounded.
@@ -46,31 +53,51 @@ DurationPace PaceForDuration(double words, int seconds);
 // 990"; empty when the pace was not held.
 std::string PaceHeldNotice(int seconds, const DurationPace& pace);
 
+// A position of the reader, in milliseconds of the timing model (the time
+// the script takes at its own rates, .TM times included).
+using ModelTime = double;
+
 struct LiveLine {
   std::string text;            // the characters of the line, without margin
   int scene = 0;               // the scene the line belongs to; 0 before the first
   bool opensScene = false;     // the first line of a newly opened scene
-  std::uint32_t words = 0;     // words that begin on this line
-  std::uint64_t firstWord = 0; // words of the script before this line
+  bool timed = false;          // something spoken stands on it: it has a time of its own
+  std::uint32_t units = 0;     // spoken units (words, characters) that begin on this line
+  std::uint64_t firstUnit = 0; // spoken units of the script before this line
+  // When the line reaches the cue (timed lines); the last timed line's time
+  // for the others.
+  ModelTime start = 0;
 };
 
-// What the header pass found in a source, read once and shared by every
-// wrap of it.
+// What the header pass and the timing found in a source, read once and
+// shared by every wrap of it.
 struct LiveSource {
   std::string path;
   formatter::ScriptSettings script;
   PrompterHeader header;
   std::string lineSpacing = "Double"; // "Single", "Double" or "Triple"
+  formatter::TimingOptions rates;     // --wpm and --cpm
+  formatter::ScriptTiming timing;
 
-  // Makes the header pass. False when a chain cannot be followed; the notice
-  // went to `events`. A source that cannot be read is a fatal error.
+  // Makes the header pass and times the script. False when a chain cannot
+  // be followed; the notice went to `events`. A source that cannot be read
+  // is a fatal error.
   bool Load(const std::string& sourcePath, formatter::RunEvents& events);
   int FirstScene() const { return header.firstSceneOffset + 1; }
   // The text is UTF-8 (otherwise code page 437).
   bool Utf8() const { return header.encoding.Utf8(); }
+  // The words rate the script is read at, from its start.
+  int WordsPerMinute() const { return timing.wordsPerMinute; }
+  // The span of the model's scene `scene`: from its start to the start of
+  // the next; none for a scene the script does not have.
+  std::optional<std::pair<ModelTime, ModelTime>> SceneSpan(int scene) const;
 };
 
-class LiveScript {
+// Where a range that ends with scene `stopScene` stops: the start of the
+// first scene after it; the end of the script for 0 or the last scene.
+ModelTime RangeEnd(const LiveSource& source, int stopScene);
+
+class LiveScript : private AudioWatcher {
 public:
   // The text of `source` wrapped to `width` visible characters (at least 1).
   LiveScript(const LiveSource& source, int width);
@@ -91,8 +118,8 @@ public:
   // Makes every line.
   void Finish();
 
-  // The words of the whole script (makes every line).
-  std::uint64_t TotalWords();
+  // The model's running time of the whole script.
+  ModelTime TotalTime() const { return static_cast<ModelTime>(timing_.total); }
   // The first line of scene `scene` (the line that shows its number), made as
   // far as needed; nothing when the script has no such scene.
   std::optional<std::size_t> SceneStart(int scene);
@@ -102,29 +129,35 @@ public:
   // The first line of the last scene numbered below `scene`; nothing when
   // there is none.
   std::optional<std::size_t> SceneBefore(int scene);
-  // The text line on which word `word` (counted from 0) stands; the last text
-  // line for a word past the end.
-  std::size_t LineOfWord(std::uint64_t word);
-  // The line at the cue when the reader stands at `words` words into the
-  // script. A text line's time is shared out evenly between it and the
-  // empty lines that follow it, so the text moves up one line at a time at
-  // an even pace within each line's words; the first text line is at the cue
-  // at 0, the last line of the script at the end.
-  std::size_t CueLineAt(double words);
-  // The reading position (in words) at which line `index` reaches the cue.
-  double PositionOfLine(std::size_t index);
+  // The text line on which spoken unit `unit` (counted from 0) begins; the
+  // last line with units for one past the end.
+  std::size_t LineOfUnit(std::uint64_t unit);
+  // The line at the cue at model time `time`. A timed line's time runs from
+  // its start to the next timed line's and is shared out evenly between it
+  // and the untimed lines that follow it (spacing, labels, directions, the
+  // rest of a cut word), so the text moves up one line at a time; the first
+  // timed line is at the cue from 0, the last line of the script at the end.
+  std::size_t CueLineAt(ModelTime time);
+  // The time at which line `index` reaches the cue.
+  ModelTime PositionOfLine(std::size_t index);
 
   // The text line at or before `index` (the line a reader on a spacing line
   // is reading), or `index` itself when none precedes it.
   std::size_t TextLineAtOrBefore(std::size_t index) const;
 
 private:
-  // The empty lines after text line `index`, up to the next text line.
-  std::size_t EmptyLinesAfter(std::size_t index);
+  // The untimed lines after line `index`, up to the next timed line.
+  std::size_t UntimedLinesAfter(std::size_t index);
+  // The start of the next timed line after `index`, or the end of the script.
+  ModelTime NextStart(std::size_t index);
+  ModelTime UnitTime(std::uint64_t unit) const;
   void TakeOutput();
   void AddLine(std::string_view raw);
+  void AudioText(std::string_view text, bool lineStart) override;
+  void ParagraphEnd() override { spoken_.EndParagraph(); }
 
   const int width_;
+  const formatter::ScriptTiming& timing_;
   formatter::ScriptSettings script_;
   PrompterSettings options_;
   PrompterHeader header_;
@@ -135,14 +168,29 @@ private:
     void TakeCodes(std::string_view) override {}
   };
 
+  // The visible bytes of the AUDIO text the pass has taken and not yet
+  // written, each marked: 1 begins a spoken unit, 2 goes on with one, 0 is
+  // not read. The lines written are matched against them, so each line
+  // knows the units that stand on it.
+  struct Mark {
+    char byte;
+    std::uint8_t kind;
+  };
+  formatter::SpokenText spoken_;
+  std::vector<formatter::SpokenUnit> units_;
+  std::deque<Mark> marks_;
+  std::uint64_t unitsTaken_ = 0;  // units matched into lines so far
+  std::uint64_t unitBytes_ = 0;   // bytes of the last unit begun, matched so far
+  std::uint64_t unitLength_ = 0;  // all its bytes
+
   std::unique_ptr<PrompterContext> context_;
   Collected collected_;
   platform::TextWriter out_;
   std::unique_ptr<PrompterPass> pass_;
   std::vector<LiveLine> lines_;
   int scene_ = 0;
-  std::uint64_t words_ = 0;
-  bool continuesWord_ = false; // the last text line ended inside a word
+  bool anyTimed_ = false;
+  ModelTime lastStart_ = 0;
   bool ended_ = false;
 };
 

@@ -46,6 +46,7 @@ public:
   // the end of the copy.
   std::optional<CopyEnd> Begin(const std::string& sourcePath);
   std::optional<CopyEnd> Step();
+  void Watch(AudioWatcher* watcher) { watcher_ = watcher; }
 
 private:
   enum class Flow { next, stopScene, abandoned };
@@ -68,6 +69,7 @@ private:
   std::string joined_;
   std::string piece_;
   platform::RunEncoding encoding_;
+  AudioWatcher* watcher_ = nullptr;
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
@@ -126,7 +128,10 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   previousColumn_ = currentColumn_;
   bool switchLine = false;
   std::string_view line = TrimBlanks(raw);
-  if (line.empty()) blockStart_ = true;
+  if (line.empty()) {
+    blockStart_ = true;
+    if (watcher_) watcher_->ParagraphEnd();
+  }
   // Switches and full-width commands are known by their first letter and
   // scene markers by the "#" in column 3, exactly as the column split knows
   // them, so that both count the same scenes.
@@ -145,6 +150,7 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   }
   case DotCommand::newPage:
     blockStart_ = true;
+    if (watcher_) watcher_->ParagraphEnd();
     return Flow::next;
   case DotCommand::runningTime:
   case DotCommand::targetTime:
@@ -163,6 +169,7 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     // switch. The command itself leaves blockStart as it was, as in the
     // column split.
     currentColumn_ = dot.letter;
+    if (watcher_ && dot.command == DotCommand::fullWidth) watcher_->ParagraphEnd();
     return Flow::next;
   }
   if (!switchLine) line = TrimLeading(line);
@@ -195,6 +202,7 @@ OutputPass::Flow OutputPass::ColumnSwitch(const formatter::DotLine& dot) {
 // joined to the text pending; a long source line follows piece by piece.
 void OutputPass::AudioText(std::string_view line, bool switchLine) {
   layout_.topOfPage = false;
+  if (watcher_) watcher_->AudioText(line, true);
   if (switchLine) {
     layout_.Wrap(line, source_.LineContinues());
   } else {
@@ -206,6 +214,7 @@ void OutputPass::AudioText(std::string_view line, bool switchLine) {
   // The rest of a long line, piece by piece.
   while (source_.LineContinues() && !layout_.Abandoned()) {
     ReadSourcePiece(source_, piece_);
+    if (watcher_) watcher_->AudioText(piece_, false);
     const bool more = source_.LineContinues();
     joined_ = layout_.pendingText;
     joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
@@ -379,8 +388,9 @@ struct PrompterPass::Impl {
 };
 
 PrompterPass::PrompterPass(PrompterContext& context, const PrompterGeometry& geometry,
-                           const std::string& sourcePath, platform::TextWriter& out)
+                           const std::string& sourcePath, platform::TextWriter& out, AudioWatcher* watcher)
     : impl_(std::make_unique<Impl>(context, geometry, out)) {
+  impl_->pass.Watch(watcher);
   context.options.startScene = 1;
   context.options.stopScene = kLastScene;
   context.options.acrossPerfs = true;

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
@@ -70,10 +71,22 @@ PrompterResult RunPrompterOutput(PrompterContext& context, const std::string& so
 // would have it (no underline overprints, one carriage return at the end),
 // across perfs, without heading or title block, from the first line of the
 // source to its end whatever the start and stop scenes.
+// Told the AUDIO text as the pass takes it, source line by source line, in
+// the pieces the timing model reads (a label stands only where a source line
+// begins), and where a paragraph ends.
+class AudioWatcher {
+public:
+  virtual void AudioText(std::string_view text, bool lineStart) = 0;
+  virtual void ParagraphEnd() = 0;
+
+protected:
+  ~AudioWatcher() = default;
+};
+
 class PrompterPass {
 public:
   PrompterPass(PrompterContext& context, const PrompterGeometry& geometry, const std::string& sourcePath,
-               platform::TextWriter& out);
+               platform::TextWriter& out, AudioWatcher* watcher = nullptr);
   ~PrompterPass();
   PrompterPass(const PrompterPass&) = delete;
   PrompterPass& operator=(const PrompterPass&) = delete;

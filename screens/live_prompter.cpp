@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "formatter/timing.h"
 #include "platform/grid_screen.h"
 #include "platform/key_decoder.h"
 
@@ -22,6 +23,7 @@ constexpr std::int64_t kQuitMs = 2000;           // the second Q must come withi
 constexpr int kIdleSourceLines = 256;            // wrapped ahead per idle wait
 constexpr std::string_view kCueArrow = "\u25BA"; // the PC's right-pointing triangle
 constexpr std::uint8_t kBlack = 0x00;
+constexpr double kShortOfNext = 0.5;              // model ms: where a range stops
 
 std::string Clock(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
@@ -105,6 +107,22 @@ LiveKey LiveKeyFor(const BiosKey& key) {
   }
 }
 
+// The big digits of the countdown, five rows of three cells.
+constexpr std::string_view kBigDigits[10][5] = {
+    {"███", "█ █", "█ █", "█ █", "███"},
+    {" █ ", "██ ", " █ ", " █ ", "███"},
+    {"███", "  █", "███", "█  ", "███"},
+    {"███", "  █", " ██", "  █", "███"},
+    {"█ █", "█ █", "███", "  █", "  █"},
+    {"███", "█  ", "███", "  █", "███"},
+    {"███", "█  ", "███", "█ █", "███"},
+    {"███", "  █", "  █", "  █", "  █"},
+    {"███", "█ █", "███", "█ █", "███"},
+    {"███", "█ █", "███", "  █", "███"},
+};
+constexpr int kBigRows = 5;
+constexpr int kBigCols = 3;
+
 class LiveView {
 public:
   LiveView(platform::TerminalPort& port, const prompter::LiveSource& source,
@@ -112,22 +130,28 @@ public:
       : port_(port), clock_(port.Clock()), source_(source), options_(options), terminate_(terminate),
         decoder_(port.Info().escDelayMs) {
     decoder_.ReportWheel(true);
-    wpm_ = std::clamp(options.wordsPerMinute, prompter::kLiveMinSpeed, prompter::kLiveMaxSpeed);
-    Measure();
+    base_ = std::max(source.WordsPerMinute(), 1);
+    wpm_ = std::clamp(options.wordsPerMinute > 0 ? options.wordsPerMinute : source.WordsPerMinute(),
+                      prompter::kLiveMinSpeed, prompter::kLiveMaxSpeed);
+    countdownMs_ = std::clamp(options.countdownSeconds, 0, kLiveLongestCountdown) * std::int64_t{1000};
+    end_ = prompter::RangeEnd(source, options.stopScene);
+    Measure(0);
   }
 
   void Run();
 
 private:
-  // The reading position in words at `now`.
+  // The model's milliseconds a millisecond of the clock reads.
+  double Factor() const { return wpm_ / base_; }
+  // The reading position (model time) at `now`.
   double Position(std::int64_t now) const {
-    if (!running_) return words_;
-    return words_ + static_cast<double>(now - anchorMs_) * wpm_ / 60000.0;
+    if (!running_) return position_;
+    return position_ + static_cast<double>(now - anchorMs_) * Factor();
   }
   std::int64_t Elapsed(std::int64_t now) const { return runMs_ + (running_ ? now - anchorMs_ : 0); }
   void Reanchor(std::int64_t now) {
     if (running_) {
-      words_ = Position(now);
+      position_ = Position(now);
       runMs_ += now - anchorMs_;
     }
     anchorMs_ = now;
@@ -136,9 +160,25 @@ private:
     Reanchor(now);
     running_ = on;
   }
-  void MoveTo(double words, std::int64_t now) {
+  // Space and its kin: a start from paused counts down first when asked.
+  void StartOrPause(std::int64_t now) {
+    if (running_ || counting()) {
+      countdownUntil_ = 0;
+      SetRunning(false, now);
+    } else if (countdownMs_ > 0) {
+      countdownUntil_ = now + countdownMs_;
+    } else {
+      SetRunning(true, now);
+    }
+  }
+  bool counting() const { return countdownUntil_ > 0; }
+  double Total() const { return static_cast<double>(source_.timing.total); }
+  // Where the running text stops: the end of the range, or of the script
+  // once the reader has gone past the range.
+  double StopAt() const { return position_ < end_ ? end_ : Total(); }
+  void MoveTo(double position, std::int64_t now) {
     Reanchor(now);
-    words_ = std::max(words, 0.0);
+    position_ = std::max(position, 0.0);
   }
 
   // White on black, as prompters are; reversed, black on white.
@@ -149,12 +189,14 @@ private:
   // The scene of line `index`; 0 for a script without lines.
   int SceneOf(std::size_t index) { return script_->Has(index) ? script_->Line(index).scene : 0; }
 
-  void Measure();
+  void Measure(std::int64_t now);
   bool Key(const BiosKey& key, std::int64_t now); // false: leave
   void Wheel(bool down, std::int64_t now);
   void JumpToScene(int scene, std::int64_t now);
+  void RestartScene(std::int64_t now);
   void Update(std::int64_t now);
   void Compose(std::size_t cue, std::int64_t now);
+  void ComposeCountdown(std::int64_t now);
   std::string StatusText(std::size_t cue, std::int64_t now);
   std::int64_t NextWake(std::int64_t now);
 
@@ -167,11 +209,16 @@ private:
   std::unique_ptr<prompter::LiveScript> script_;
   int rows_ = 0, cols_ = 0;
 
+  double base_ = 150; // the script's words rate: the speed at which the model's time is the clock's
   double wpm_ = 150;
-  double words_ = 0; // the position at anchorMs_
+  double position_ = 0; // the position at anchorMs_
+  double end_ = 0;      // where the text stops: the end of the script or of the range
   std::int64_t anchorMs_ = 0;
   std::int64_t runMs_ = 0; // time run before anchorMs_
   bool running_ = false;
+  bool heldSmall_ = false; // running when the terminal became too small
+  std::int64_t countdownMs_ = 0;
+  std::int64_t countdownUntil_ = 0; // above 0: counting down to this time
   bool blank_ = false;
   bool reverse_ = false;
   std::string typed_; // a scene number being typed
@@ -186,27 +233,42 @@ private:
   bool shownText_ = false; // the shown frame holds the text at shownCue_
 };
 
-void LiveView::Measure() {
+void LiveView::Measure(std::int64_t now) {
   const platform::TerminalSize size = port_.Size();
   rows_ = size.rows;
   cols_ = size.cols;
   shown_.valid = false;
-  if (!Big()) return;
+  if (!Big()) {
+    // Nobody can read it: the text holds until the terminal grows.
+    if (running_ || counting()) {
+      heldSmall_ = true;
+      countdownUntil_ = 0;
+      SetRunning(false, now);
+    }
+    return;
+  }
+  if (heldSmall_) {
+    heldSmall_ = false;
+    SetRunning(true, now);
+  }
   const int width = cols_ - 2 * kMargin;
   if (script_ && script_->Width() == width) return;
-  // Wrapped afresh at the new width; the position in words keeps the word
-  // being read at the cue.
+  // Wrapped afresh at the new width; the position in the model's time keeps
+  // the word being read at the cue.
   const bool first = !script_;
+  // The old wrap goes before the new one is made, so that a resize never
+  // holds the text at two widths.
+  script_.reset();
   script_ = std::make_unique<prompter::LiveScript>(source_, width);
   if (!first) return;
   // The pace and the place asked for, once there is text to measure them on
   // (a terminal too small at the start has none yet).
   if (options_.startScene > 0) {
-    if (auto line = script_->SceneFrom(options_.startScene)) words_ = script_->PositionOfLine(*line);
+    if (auto line = script_->SceneFrom(options_.startScene)) position_ = script_->PositionOfLine(*line);
   }
   if (options_.durationSeconds > 0) {
-    // The words from the place it starts at to the end, in that time.
-    const double words = static_cast<double>(script_->TotalWords()) - words_;
+    // The range from the place it starts at to its end, in that time.
+    const double words = std::max(end_ - position_, 0.0) * base_ / 60000.0;
     const prompter::DurationPace pace = prompter::PaceForDuration(words, options_.durationSeconds);
     wpm_ = pace.wordsPerMinute;
     // Told until the first key: the time asked for cannot be kept.
@@ -224,6 +286,12 @@ void LiveView::JumpToScene(int scene, std::int64_t now) {
   }
 }
 
+void LiveView::RestartScene(std::int64_t now) {
+  const int scene = SceneOf(script_->CueLineAt(Position(now)));
+  const std::optional<std::size_t> line = scene > 0 ? script_->SceneStart(scene) : std::nullopt;
+  MoveTo(line ? script_->PositionOfLine(*line) : 0.0, now);
+}
+
 void LiveView::Wheel(bool down, std::int64_t now) {
   const std::size_t cue = script_->CueLineAt(Position(now));
   if (down) {
@@ -236,7 +304,7 @@ void LiveView::Wheel(bool down, std::int64_t now) {
 bool LiveView::Key(const BiosKey& key, std::int64_t now) {
   const LiveKey action = LiveKeyFor(key);
   if (action == LiveKey::quit) {
-    if (!running_ || now < quitUntil_) return false;
+    if (!(running_ || counting()) || now < quitUntil_) return false;
     quitUntil_ = now + kQuitMs;
     return true;
   }
@@ -256,20 +324,24 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
     if (typed_.size() < 5) typed_ += static_cast<char>(key.ch);
     break;
   case LiveKey::backspace:
-    if (!typed_.empty()) typed_.pop_back();
+    if (!typed_.empty())
+      typed_.pop_back();
+    else
+      RestartScene(now);
     break;
   case LiveKey::enter:
     if (typed_.empty()) {
-      SetRunning(!running_, now);
+      StartOrPause(now);
     } else {
       JumpToScene(std::stoi(typed_), now);
       typed_.clear();
     }
     break;
   case LiveKey::pauseResume:
-    SetRunning(!running_, now);
+    StartOrPause(now);
     break;
   case LiveKey::pause:
+    countdownUntil_ = 0;
     SetRunning(false, now);
     break;
   case LiveKey::faster:
@@ -306,29 +378,51 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
 std::string LiveView::StatusText(std::size_t cue, std::int64_t now) {
   const int scene = SceneOf(cue);
   const std::string sceneText = scene > 0 ? std::to_string(scene) : "-";
-  std::string left = "--:--";
-  if (script_->Complete()) {
-    const double rest = static_cast<double>(script_->TotalWords()) - Position(now);
-    left = Clock(static_cast<std::int64_t>(std::ceil(rest * 60.0 / wpm_)));
-  }
+  const double position = Position(now);
+  // Times at the pace set: the model's time divided by the pace factor, and
+  // rounded as every output rounds.
+  auto atPace = [&](double model) {
+    return formatter::FormatRunningTime(static_cast<formatter::Milliseconds>(std::max(model, 0.0) / Factor()));
+  };
+  const std::string left = atPace(end_ - position);
+  std::string inScene;
+  if (auto span = source_.SceneSpan(scene))
+    inScene = atPace(std::min(span->second, end_) - std::max(position, span->first));
   const std::string elapsed = Clock(Elapsed(now) / 1000);
+  const std::string speed = std::to_string(static_cast<int>(std::lround(wpm_)));
   const bool wide = cols_ >= 60;
-  std::string s = wide ? " Scene " + sceneText + "   " + elapsed + " run   " + left + " left"
+  std::string s = wide ? " Scene " + sceneText + "  " + elapsed + " run  " + left + " left"
                        : " S" + sceneText + " " + elapsed + " -" + left;
-  if (!running_) s += wide ? "   PAUSED" : " PAUSED";
+  if (wide && !inScene.empty()) s += "  " + inScene + " in scene";
+  s += wide ? "  " + speed + " wpm" : " " + speed + "wpm";
+  if (!running_ && !counting()) s += wide ? "  PAUSED" : " PAUSED";
   if (!typed_.empty()) {
-    s += (wide ? "   Go to scene " : " >") + typed_ + "_";
+    s += (wide ? "  Go to scene " : " >") + typed_ + "_";
   } else if (now < quitUntil_) {
-    s += wide ? "   Q again to leave" : " Q again";
-  } else if (now < noteUntil_) {
-    const std::string speed = std::to_string(static_cast<int>(std::lround(wpm_)));
-    s += notice_.empty() ? (wide ? "   " + speed + " words a minute" : " " + speed + "wpm")
-                         : (wide ? "   " : " ") + notice_;
+    s += wide ? "  Q again to leave" : " Q again";
+  } else if (now < noteUntil_ && !notice_.empty()) {
+    s += (wide ? "  " : " ") + notice_;
   }
   // Before the first key the line is the pace's: it does not fit beside
   // the rest.
   if (!paceNote_.empty()) s = " " + paceNote_ + (running_ ? "" : (wide ? "   PAUSED" : " PAUSED"));
   return s;
+}
+
+void LiveView::ComposeCountdown(std::int64_t now) {
+  const std::uint8_t text = TextAttr();
+  next_.Reset(rows_, cols_, text);
+  const std::int64_t rest = countdownUntil_ - now;
+  const int digit = static_cast<int>(std::clamp<std::int64_t>((rest + 999) / 1000, 1, kLiveLongestCountdown));
+  // "10" is two digits side by side.
+  const std::string number = std::to_string(digit);
+  const int width = static_cast<int>(number.size()) * (kBigCols + 1) - 1;
+  const int top = std::max(1, (TextRows() - kBigRows) / 2 + 1);
+  const int left = std::max(1, (cols_ - width) / 2 + 1);
+  for (std::size_t d = 0; d < number.size(); ++d)
+    for (int row = 0; row < kBigRows && top + row <= TextRows(); ++row)
+      next_.Write(top + row, left + static_cast<int>(d) * (kBigCols + 1),
+                  kBigDigits[number[d] - '0'][row], text, true);
 }
 
 void LiveView::Compose(std::size_t cue, std::int64_t now) {
@@ -376,10 +470,27 @@ void LiveView::Update(std::int64_t now) {
     if (!bytes.empty()) port_.Write(bytes);
     return;
   }
-  if (script_->Complete() && running_ && Position(now) >= static_cast<double>(script_->TotalWords())) {
-    // The end of the script: the text stands still on its last line.
+  if (counting()) {
+    if (now < countdownUntil_) {
+      ComposeCountdown(now);
+      bytes = RenderGrid(shown_, next_, port_.Info().caps);
+      shownText_ = false;
+      if (!bytes.empty()) port_.Write(bytes);
+      return;
+    }
+    // The text moves from the moment the countdown ends, however late the
+    // wake came.
+    SetRunning(false, countdownUntil_);
+    running_ = true;
+    countdownUntil_ = 0;
+  }
+  if (running_ && Position(now) >= StopAt()) {
+    // The end of the script or of the range: the text stands still, at the
+    // end of a range on its last line, short of the next scene's words.
+    const double stop = StopAt();
+    const double at = stop < Total() ? stop - kShortOfNext : std::max(stop, position_);
     SetRunning(false, now);
-    words_ = static_cast<double>(script_->TotalWords());
+    position_ = at;
   }
   const std::size_t cue = script_->CueLineAt(Position(now));
   Compose(cue, now);
@@ -402,17 +513,24 @@ std::int64_t LiveView::NextWake(std::int64_t now) {
   auto consider = [&](std::int64_t at) {
     if (at > now && (wake < 0 || at < wake)) wake = at;
   };
+  if (Big() && counting()) consider(now + (countdownUntil_ - now - 1) % 1000 + 1);
   if (Big() && running_) {
+    auto at = [&](double target) {
+      const double ms = (std::min(target, StopAt()) - position_) / Factor();
+      consider(std::max(anchorMs_ + static_cast<std::int64_t>(std::ceil(ms)), now + 1));
+    };
     const std::size_t cue = script_->CueLineAt(Position(now));
-    if (script_->Has(cue + 1)) {
-      const double target = script_->PositionOfLine(cue + 1);
-      const double ms = (target - words_) * 60000.0 / wpm_;
-      consider(std::max(anchorMs_ + static_cast<std::int64_t>(std::ceil(ms)), now + 1));
-    } else if (script_->Complete()) {
-      const double ms = (static_cast<double>(script_->TotalWords()) - words_) * 60000.0 / wpm_;
-      consider(std::max(anchorMs_ + static_cast<std::int64_t>(std::ceil(ms)), now + 1));
-    }
+    if (script_->Has(cue + 1)) at(script_->PositionOfLine(cue + 1));
+    at(StopAt());
     consider(now + 1000 - Elapsed(now) % 1000); // the time run, shown by the second
+    // The times left, shown by the second of the model's time at the pace.
+    // (rounded half up: "0:05 left" turns to "0:04" at 4.5 s).
+    const double left = (end_ - Position(now)) / Factor();
+    if (left > 500) {
+      const double turn = std::floor((left - 500.0) / 1000.0) * 1000.0 + 500.0;
+      const double wait = left - turn > 0 ? left - turn : 1000.0;
+      consider(now + std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(wait))));
+    }
   }
   consider(noteUntil_);
   consider(quitUntil_);
@@ -436,6 +554,7 @@ void LiveView::Run() {
       wake = 0;
     }
     input.clear();
+    const std::int64_t waitFrom = now;
     const platform::WaitResult result =
         port_.Wait(wake < 0 ? -1 : std::max<std::int64_t>(wake - now, 0), input);
     now = clock_.NowMs();
@@ -447,9 +566,19 @@ void LiveView::Run() {
       terminate_(SIGHUP);
       return;
     case platform::WaitResult::resized:
-      Measure();
+      Measure(now);
       continue;
     case platform::WaitResult::repaint:
+      // Back from a stop: nothing was drawn while the program waited, so
+      // the reader last saw the text as it stood when the wait began; the
+      // clock goes on from there, and a countdown begins again.
+      if (running_) {
+        position_ = Position(waitFrom);
+        runMs_ += waitFrom - anchorMs_;
+        anchorMs_ = now;
+      }
+      if (counting()) countdownUntil_ = now + countdownMs_;
+      quitUntil_ = 0;
       shown_.valid = false;
       continue;
     case platform::WaitResult::input:

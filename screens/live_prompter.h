@@ -6,11 +6,23 @@
 // line. While it runs, the text moves up one line at a time, each step when
 // the clock says so: the reading position is worked out from the time run at
 // the pace set, never counted from timer ticks, so it does not drift. The
-// bottom line shows the scene, the time run and the time left at this pace.
+// position is a time of the timing model (the one the timing report, the
+// page margins and the subtitles use): each spoken word or character takes
+// its time at the script's rates, labels, cues and directions none, and a
+// .TM time holds the text; the speed is a pace factor on it, in words a
+// minute against the script's own words rate. The bottom line shows the
+// scene, the time run, the time left at this pace, the time left in the
+// scene and the speed.
+//
+// The text never runs while nobody can see it: a terminal too small holds
+// it until it grows again, and a stop (SIGTSTP) holds it on the word shown
+// until the program continues.
 //
 // Keys are those that prompter remotes, clickers and foot pedals send:
 // Space, Enter, F5 pause and resume; Esc only pauses; Up/Down, +/- and
-// Left/Right change the speed; PgUp/PgDn a scene back or on; Home the start;
+// Left/Right change the speed; PgUp/PgDn a scene back or on; Backspace
+// (when no scene number is being typed) back to the start of the scene at
+// the cue, for a retake; Home the start;
 // a scene number and Enter jump to it; B or "." blank the screen; R reverses
 // the colours; Q leaves (at once when paused; while scrolling, a second Q
 // within two seconds). The mouse wheel moves the text by hand.
@@ -29,10 +41,14 @@
 namespace screens {
 
 struct LivePrompterOptions {
-  int wordsPerMinute = prompter::kLiveDefaultSpeed;
-  int durationSeconds = 0; // above 0: the pace that ends the script in this time
+  int wordsPerMinute = 0;  // above 0: the speed to start at; else the script's words rate
+  int durationSeconds = 0; // above 0: the pace that ends the range in this time
   int startScene = 0;      // above 0: the scene the cue starts on
+  int stopScene = 0;       // above 0: the last scene of the range; the text stops after it
+  int countdownSeconds = 0; // above 0: a countdown of this many seconds before each start
 };
+
+inline constexpr int kLiveLongestCountdown = 10;
 
 inline constexpr int kLiveMinRows = 6;
 inline constexpr int kLiveMinCols = 20;

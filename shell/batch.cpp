@@ -467,6 +467,8 @@ int RunLive(const BatchOptions& options) {
   if (!options.quiet) CheckSource(options, sourcePath, checked);
   prompter::LiveSource source;
   source.lineSpacing = options.spacing;
+  source.rates.wordsPerMinute = options.wordsPerMinute;
+  source.rates.charactersPerMinute = options.charactersPerMinute;
   BatchEvents events;
   if (!source.Load(sourcePath, events)) return 1;
   // A start scene the script never reaches is told before the screen is
@@ -485,8 +487,9 @@ int RunLive(const BatchOptions& options) {
     // and again on its bottom line.
     if (options.durationSeconds > 0) {
       const double from = startLine ? script.PositionOfLine(*startLine) : 0.0;
+      const double to = prompter::RangeEnd(source, options.stopScene < prompter::kLastScene ? options.stopScene : 0);
       const prompter::DurationPace pace = prompter::PaceForDuration(
-          static_cast<double>(script.TotalWords()) - from, options.durationSeconds);
+          std::max(to - from, 0.0) * source.WordsPerMinute() / 60000.0, options.durationSeconds);
       if (pace.held) Say(prompter::PaceHeldNotice(options.durationSeconds, pace));
     }
   }
@@ -496,9 +499,11 @@ int RunLive(const BatchOptions& options) {
     return 1;
   }
   screens::LivePrompterOptions live;
-  live.wordsPerMinute = options.speed;
+  live.wordsPerMinute = options.speedGiven ? options.speed : 0;
   live.durationSeconds = options.durationSeconds;
   live.startScene = options.startScene > 1 ? options.startScene : 0;
+  live.stopScene = options.stopScene < prompter::kLastScene ? options.stopScene : 0;
+  live.countdownSeconds = options.countdown;
   screens::RunLivePrompter(term, source, live, [](int signo) { platform::EmergencyExit(signo); });
   term.Restore();
   return 0;

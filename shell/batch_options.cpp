@@ -271,6 +271,12 @@ UsageError SetDuration(const OptionValue& value, BatchOptions& options) {
   return {};
 }
 
+UsageError SetCountdown(const OptionValue& value, BatchOptions& options) {
+  UsageError error;
+  if (auto n = Number(value, 1, 10, error)) options.countdown = static_cast<int>(*n);
+  return error;
+}
+
 UsageError SetWordsPerMinute(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   if (auto n = Number(value, formatter::kLowestRate, formatter::kHighestWordRate, error))
@@ -340,8 +346,9 @@ const OptionSpec kOptions[] = {
     {"--start-scene", nullptr, "N", value, kPrompter | kLive, kNoMode, SetStartScene,
      "first scene to print (default: the first scene)",
      "the scene at the arrow to begin with (default: the start)"},
-    {"--stop-scene", nullptr, "N", value, kPrompter, kNoMode, SetStopScene,
-     "last scene to print (9999: the last scene)"},
+    {"--stop-scene", nullptr, "N", value, kPrompter | kLive, kNoMode, SetStopScene,
+     "last scene to print (9999: the last scene)",
+     "the last scene: the text stops after it (default: the end)"},
     {"--position", nullptr, "centered|left|right", value, kPrompter, kNoMode, SetPosition,
      "the column centered (default), left or right"},
     {"--width", nullptr, "N", value, kPrompter, kNoMode, SetWidth, "column width, 15-60 characters (default 24)"},
@@ -353,16 +360,19 @@ const OptionSpec kOptions[] = {
      "lines printed of each scene, 1-9999 or all (default 5)"},
     {"--group-pages", nullptr, "yes|no", value, kSceneSort, kNoMode, SetGroupPages,
      "scenes of one description on pages of their own (default no)"},
-    {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed, "words a minute, 10-990 (default 150)"},
+    {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed,
+     "words a minute, 10-990 (default: the script's words rate, 150 unless .WM or --wpm says)"},
     {"--duration", nullptr, "MM:SS", value, kLive, kNoMode, SetDuration,
-     "the pace that ends the script (from the start scene on) in this time; not with --speed"},
+     "the pace that reads the scenes from --start-scene to --stop-scene in this time; not with --speed"},
+    {"--countdown", nullptr, "N", value, kLive, kNoMode, SetCountdown,
+     "count N seconds down (1-10) in big digits before the text moves, at each start"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
      "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
-    {"--wpm", nullptr, "N", value, kTimes | kSubtitles, kNoMode, SetWordsPerMinute,
+    {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive, kNoMode, SetWordsPerMinute,
      "words a minute, 10-990 (default 150, the pace of broadcast narration; over the script's .WM)"},
-    {"--cpm", nullptr, "N", value, kTimes | kSubtitles, kNoMode, SetCharactersPerMinute,
+    {"--cpm", nullptr, "N", value, kTimes | kSubtitles | kLive, kNoMode, SetCharactersPerMinute,
      "characters a minute, 10-3000 (default 300, the pace of Japanese broadcast reading; over the script's "
      ".CM)"},
     {"--help", "-h", nullptr, help, kEveryMode, kNoMode, nullptr, "show this help"},
@@ -645,14 +655,20 @@ std::string BatchHelpText() {
          "\n"
          "The live prompter, --prompt SOURCE, scrolls the prompter text over the whole\n"
          "terminal (20 x 6 or more) at the reader's pace; the reading line is marked\n"
-         "by an arrow a third of the way down. It starts paused.\n" +
+         "by an arrow a third of the way down. It starts paused. It reads at the timing\n"
+         "model's pace (as --times): labels, sound cues and directions take no time,\n"
+         "unspaced text takes its characters' time, a .TM time holds the text; the\n"
+         "speed is in words a minute against the script's words rate. The bottom line\n"
+         "shows the time run, the time left, the time left in the scene and the speed.\n"
+         "The text holds while the terminal is too small or the program is stopped.\n" +
          LiveOptions() +
          "Its keys: Space, Enter or F5 pause and resume; Esc pauses (and never leaves);\n"
          "Up/Down, +/- or Left/Right change the speed by 10 words a minute; PgUp/PgDn a\n"
-         "scene back or on; Home the start; a scene number and Enter jump to it; B or .\n"
-         "blank the screen and show it again; R reverses the colours; the mouse wheel\n"
-         "moves the text by hand; Q leaves (while scrolling, press it twice within two\n"
-         "seconds). Mirroring is left to the prompter monitor's own setting.\n"
+         "scene back or on; Backspace back to the start of the scene, for a retake;\n"
+         "Home the start; a scene number and Enter jump to it; B or . blank the screen\n"
+         "and show it again; R reverses the colours; the mouse wheel moves the text by\n"
+         "hand; Q leaves (while scrolling, press it twice within two seconds).\n"
+         "Mirroring is left to the prompter monitor's own setting.\n"
          "\n"
          "The script check, --check SOURCE, reads SOURCE and its chain, writes nothing\n"
          "and lists on standard output, one line each as FILE:LINE: message, what a\n"

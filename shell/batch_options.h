@@ -48,7 +48,8 @@ struct BatchOptions {
   // The live prompter (with startScene and spacing).
   int speed = prompter::kLiveDefaultSpeed; // words a minute
   bool speedGiven = false;
-  int durationSeconds = 0; // above 0: the pace that ends the script in this time
+  int durationSeconds = 0; // above 0: the pace that ends the script (or the range) in this time
+  int countdown = 0;       // above 0: seconds counted down before the text moves
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;

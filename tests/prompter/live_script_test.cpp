@@ -1,8 +1,9 @@
 // The live prompter's text: the prompter output re-wrapped, made lazily, with
-// the word counts that keep a reader's place across widths.
+// the model's times that keep a reader's place across widths.
 #include "prompter/live_script.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include "formatter/script_text.h"
 #include "prompter/prompter_run.h"
@@ -11,6 +12,9 @@
 using namespace testing_support;
 
 namespace {
+
+// A word at the default 150 words a minute.
+constexpr double kWordMs = 400;
 
 std::string Script(std::initializer_list<std::string> lines) {
   std::string text;
@@ -100,8 +104,15 @@ TEST(LiveScript, NumbersScenesFromDotSnAndCountsWordsAcrossBreaks) {
                                              "known and/or", "", "Two words."}));
   EXPECT_EQ(scenes, (std::vector<int>{7, 8}));
   // Supercalifragilisticexpialidocious, well-known, and/or, Two, words.
-  EXPECT_EQ(live.TotalWords(), 5u);
-  EXPECT_EQ(live.LineOfWord(3), 6u);
+  EXPECT_EQ(live.TotalTime(), 5 * kWordMs);
+  EXPECT_EQ(live.LineOfUnit(3), 6u);
+  // The long word cut over three rows gives each row its share, by its
+  // letters (14, 14 and 6 of 34); "known" goes on with a word begun above.
+  const double starts[] = {0, kWordMs * 14 / 34, kWordMs * 28 / 34, kWordMs * 1.5};
+  for (std::size_t row = 1; row <= 4; ++row) {
+    EXPECT_TRUE(live.Line(row).timed) << row;
+    EXPECT_NEAR(live.Line(row).start, starts[row - 1], 1e-6) << row;
+  }
   EXPECT_EQ(*live.SceneStart(8), 6u);
   EXPECT_FALSE(live.SceneStart(9).has_value());
 }
@@ -138,12 +149,12 @@ TEST(LiveScript, WordsKeepTheirPlaceAtAnotherWidth) {
   const prompter::LiveSource source = Load("W.ASC", "Double");
   prompter::LiveScript narrow(source, 16);
   prompter::LiveScript wide(source, 76);
-  EXPECT_EQ(narrow.TotalWords(), 300u);
-  EXPECT_EQ(wide.TotalWords(), 300u);
+  EXPECT_EQ(narrow.TotalTime(), 300 * kWordMs);
+  EXPECT_EQ(wide.TotalTime(), 300 * kWordMs);
   for (std::uint64_t word = 0; word < 300; ++word) {
     const std::string name = "w" + std::to_string(word);
     for (prompter::LiveScript* live : {&narrow, &wide}) {
-      const std::string line = " " + live->Line(live->LineOfWord(word)).text + " ";
+      const std::string line = " " + live->Line(live->LineOfUnit(word)).text + " ";
       EXPECT_TRUE(line.find(" " + name + " ") != std::string::npos ||
                   line.find(" " + name + "-") != std::string::npos)
           << name << " at width " << live->Width() << ": " << line;
@@ -161,12 +172,12 @@ TEST(LiveScript, CuePositionsShareALinesTimeWithItsSpacing) {
   ASSERT_TRUE(live.Has(4));
   EXPECT_EQ(live.Line(1).text, "one two three four");
   EXPECT_EQ(live.CueLineAt(0), 1u);
-  EXPECT_NEAR(live.PositionOfLine(2), 4.0 / 3, 1e-9);
-  EXPECT_NEAR(live.PositionOfLine(4), 4.0, 1e-9);
+  EXPECT_NEAR(live.PositionOfLine(2), kWordMs * 4 / 3, 1e-9);
+  EXPECT_NEAR(live.PositionOfLine(4), kWordMs * 4, 1e-9);
   for (std::size_t line = 1; line < 7; ++line)
     EXPECT_EQ(live.CueLineAt(live.PositionOfLine(line)), line) << line;
-  EXPECT_EQ(live.CueLineAt(1.3), 1u);
-  EXPECT_EQ(live.CueLineAt(1000), live.Known() - 1);
+  EXPECT_EQ(live.CueLineAt(kWordMs * 1.3), 1u);
+  EXPECT_EQ(live.CueLineAt(kWordMs * 1000), live.Known() - 1);
 }
 
 TEST(LiveScript, MakesOnlyTheLinesAskedFor) {
@@ -192,3 +203,80 @@ TEST(LiveScript, AChainThatCannotBeFollowedIsNotLoaded) {
 }
 
 } // namespace
+
+namespace {
+
+// A script of the kinds of AUDIO text the reading rules tell apart: labels,
+// sound cues, directions over lines, unspaced text, long words, .TM times.
+std::string RandomScript(std::mt19937& random) {
+  const char* pieces[] = {"NARRATOR:", "ANNCR (V.O.):", "MUSIC: up and under", "SFX: a door", "(beat)",
+                          "(softly,", "then louder)", "the", "river", "runs", "well-known", "and/or",
+                          "Supercalifragilisticexpialidocious", "_under_lined", "\u65e5\u672c\u306e\u671d",
+                          "\u5e97\u9577\uff1a", "caf\u00e9", "...", "https://example.com/a/very/long/path/name"};
+  std::string text;
+  const int scenes = 1 + static_cast<int>(random() % 4);
+  for (int scene = 0; scene < scenes; ++scene) {
+    text += ".V# shot\r\n";
+    const int paragraphs = 1 + static_cast<int>(random() % 3);
+    for (int p = 0; p < paragraphs; ++p) {
+      if (random() % 4 == 0) text += ".TM " + std::string(random() % 2 ? "=" : "") + "0:0" + std::to_string(random() % 10) + "\r\n";
+      text += ".A ";
+      const int lines = 1 + static_cast<int>(random() % 4);
+      for (int line = 0; line < lines; ++line) {
+        const int words = static_cast<int>(random() % 9);
+        for (int w = 0; w < words; ++w)
+          text += std::string(w > 0 ? " " : "") + pieces[random() % std::size(pieces)];
+        text += "\r\n";
+      }
+      text += "\r\n";
+    }
+  }
+  return text;
+}
+
+} // namespace
+
+// Every spoken unit of the model is found on a line, and the word at the
+// cue at any unit's time is on the line that holds it, at every width: the
+// live prompter reads the time the timing report gives, and no other.
+TEST(LiveScript, LinesCarryTheModelsTime) {
+  ScratchDir dir;
+  std::vector<std::string> scripts;
+  for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC", "CAFE.ASC"})
+    scripts.push_back(ReadFile(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + name));
+  std::mt19937 random(20240601);
+  for (int i = 0; i < 60; ++i)
+    scripts.push_back(RandomScript(random));
+  for (std::size_t n = 0; n < scripts.size(); ++n) {
+    WriteFile("R.ASC", scripts[n]);
+    const prompter::LiveSource source = Load("R.ASC", "Double");
+    platform::TextReader reader;
+    ASSERT_TRUE(reader.Open("R.ASC"));
+    formatter::ScriptTiming timing;
+    ASSERT_EQ(formatter::TimeScript(reader, "R.ASC", {}, timing, formatter::SilentEvents()),
+              formatter::TimingResult::completed);
+    const std::uint64_t units = timing.count.words + timing.count.characters;
+    for (int width : {9, 33, 76}) {
+      prompter::LiveScript live(source, width);
+      live.Finish();
+      EXPECT_EQ(live.TotalTime(), static_cast<double>(timing.total)) << n;
+      const prompter::LiveLine& last = live.Line(live.Known() - 1);
+      EXPECT_EQ(last.firstUnit + last.units, units) << "script " << n << " width " << width;
+      for (std::uint64_t u = 0; u < units; ++u) {
+        const double at = static_cast<double>(*timing.UnitStart(u));
+        const std::size_t line = live.LineOfUnit(u);
+        EXPECT_LE(live.Line(line).start, at) << n << " unit " << u;
+        // At the unit's time the cue is on its line or on the untimed lines
+        // after it, never on a later word's line (unless an exact .TM of 0
+        // gives the later words no time).
+        const std::optional<formatter::Milliseconds> next = timing.UnitStart(u + 1);
+        if (next && static_cast<double>(*next) <= at) continue;
+        const std::size_t cue = live.CueLineAt(at);
+        EXPECT_GE(cue, line) << n << " unit " << u << " width " << width;
+        for (std::size_t i = line + 1; i <= cue; ++i)
+          EXPECT_FALSE(live.Line(i).timed && live.Line(i).units > 0 && live.Line(i).firstUnit > u)
+              << n << " unit " << u << " width " << width;
+      }
+    }
+  }
+}

@@ -116,11 +116,11 @@ TEST(LivePrompter, PauseAndSpeedChangesKeepThePlace) {
   EXPECT_EQ(live.CueAt(13999), "L2");
   EXPECT_EQ(live.FirstTime("L3"), 15000);
   EXPECT_EQ(live.CueAt(15999), "L3");
-  EXPECT_NE(live.At(15600).Line(25).find("170 words a minute"), std::string::npos);
+  EXPECT_NE(live.At(15600).Line(25).find("170 wpm"), std::string::npos);
   // Esc counts once the 30 ms that tell it from a key's sequence are over:
   // paused at 15530, 11.325 words read, 3.675 to L4 at 170 a minute.
   EXPECT_EQ(live.FirstTime("L4"), 16000 + 1298);
-  EXPECT_NE(live.At(19050).Line(25).find("150 words a minute"), std::string::npos);
+  EXPECT_NE(live.At(19050).Line(25).find("150 wpm"), std::string::npos);
 }
 
 TEST(LivePrompter, ScenesByPageKeysNumberAndHome) {
@@ -353,7 +353,7 @@ TEST(LivePrompter, ADurationThePaceLimitsCannotKeepIsToldUntilAKey) {
   EXPECT_NE(start.find("PAUSED"), std::string::npos) << start;
   const std::string later = live.term.Frames().back().screen.Line(25);
   EXPECT_EQ(later.find("needs"), std::string::npos) << later;
-  EXPECT_NE(later.find("0:07 left"), std::string::npos) << later; // 100 words at 990 a minute
+  EXPECT_NE(later.find("0:06 left"), std::string::npos) << later; // 100 words at 990 a minute: 6.06 s
 }
 
 TEST(LivePrompter, DurationPaceLimits) {
@@ -378,3 +378,196 @@ TEST(LivePrompter, DurationPaceLimits) {
 }
 
 } // namespace
+
+namespace {
+
+// The status line of the first frame.
+std::string FirstStatus(const Live& live) {
+  return live.term.Frames().front().screen.Line(live.term.Frames().front().screen.rows);
+}
+
+} // namespace
+
+// At the start the time left is the timing report's running time of the
+// script; the scene's time left stands beside it.
+TEST(LivePrompter, TheTimeLeftIsTheTimingModels) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    const char* left;    // the report's total (see the timing tests)
+    const char* inScene; // the first scene's length
+  } cases[] = {{"NATURE.ASC", "0:34 left", "0:05 in scene"},
+               {"SPOT30.ASC", "0:11 left", "0:03 in scene"},
+               {"TRAINING.ASC", "0:29 left", "0:05 in scene"},
+               {"CAFE.ASC", "0:13 left", "0:05 in scene"}};
+  for (const auto& c : cases) {
+    Live live(ReadFile(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + c.name));
+    live.term.Type("q");
+    live.Run();
+    const std::string status = FirstStatus(live);
+    EXPECT_NE(status.find(c.left), std::string::npos) << c.name << ": " << status;
+    EXPECT_NE(status.find(c.inScene), std::string::npos) << c.name << ": " << status;
+    EXPECT_NE(status.find("150 wpm"), std::string::npos) << c.name << ": " << status;
+  }
+}
+
+// Unspaced text takes its characters' time (300 a minute), a label none,
+// and the speed is a pace factor on it: at 300 words a minute the same
+// text takes half.
+TEST(LivePrompter, UnspacedTextAndLabelsTakeTheModelsTime) {
+  ScratchDir dir;
+  std::string japanese;
+  for (int i = 0; i < 70; ++i)
+    japanese += "\u65e5";
+  const std::string script = ".A# NARRATOR: " + japanese + "\r\n\r\nnext words\r\n";
+  for (int speed : {150, 300}) {
+    screens::LivePrompterOptions options;
+    options.wordsPerMinute = speed;
+    Live live(script, {25, 80}, options);
+    live.term.Type(" ");
+    live.term.Pass(30000);
+    live.term.Type(keys::esc);
+    live.term.Pass(50);
+    live.term.Type("q");
+    live.Run();
+    // 70 characters at 300 a minute are 14 s.
+    EXPECT_EQ(live.FirstTime("next"), 1000 + 14000 * 150 / speed) << speed;
+  }
+}
+
+TEST(LivePrompter, TheSceneTimeLeftCountsDown) {
+  ScratchDir dir;
+  Live live(Lines(4, 2)); // two scenes of two lines, 4 s each
+  live.term.Type(" ");
+  live.term.Pass(5000);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Type("q");
+  live.Run();
+  const std::string start = live.At(1000).Line(25);
+  EXPECT_NE(start.find("0:08 left  0:04 in scene"), std::string::npos) << start;
+  const std::string later = live.At(6000).Line(25);
+  EXPECT_NE(later.find("Scene 2"), std::string::npos) << later;
+  EXPECT_NE(later.find("0:03 left  0:03 in scene"), std::string::npos) << later;
+}
+
+// A countdown in big digits before each start from paused; the text moves
+// when it ends.
+TEST(LivePrompter, ACountdownBeforeEachStart) {
+  ScratchDir dir;
+  screens::LivePrompterOptions options;
+  options.countdownSeconds = 3;
+  Live live(Lines(20), {25, 80}, options);
+  live.term.Type(" ");
+  live.term.Pass(6000); // L2 at 1000 + 3000 + 2000
+  live.term.Type(" ");  // paused at 7000, a second into L2
+  live.term.Pass(1000);
+  live.term.Type(" "); // counts down again: L3 at 8000 + 3000 + 1000
+  live.term.Pass(5000);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Type("q");
+  live.Run();
+  auto bigDigitRows = [&](std::int64_t ms) {
+    int rows = 0;
+    for (int row = 1; row < 25; ++row)
+      if (live.At(ms).Line(row).find("\u2588") != std::string::npos) ++rows;
+    return rows;
+  };
+  EXPECT_EQ(bigDigitRows(1500), 5);
+  // A 3: a full top row, then the right column, a middle bar.
+  const std::size_t left = live.At(1500).Line(10).find("\u2588\u2588\u2588");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_EQ(live.At(1500).Line(11).substr(left, 5), "  \u2588");
+  EXPECT_EQ(live.At(1500).Line(12).substr(left, 7), " \u2588\u2588");
+  EXPECT_EQ(live.At(2500).Line(11).substr(left, 5), "  \u2588"); // a 2
+  EXPECT_EQ(live.At(2500).Line(13).substr(left, 5), "\u2588  ");
+  EXPECT_EQ(bigDigitRows(3500), 5);
+  EXPECT_EQ(bigDigitRows(4000), 0);
+  EXPECT_EQ(live.CueAt(4000), "L1");
+  EXPECT_EQ(live.FirstTime("L2"), 6000);
+  EXPECT_EQ(bigDigitRows(9000), 5);
+  EXPECT_EQ(live.FirstTime("L3"), 12000);
+}
+
+// Backspace goes back to the start of the scene at the cue, for a retake;
+// PgUp still goes to the scene before.
+TEST(LivePrompter, BackspaceRestartsTheScene) {
+  ScratchDir dir;
+  Live live(Lines(9, 3)); // scenes of three lines, 6 s each
+  live.term.Type(" ");
+  live.term.Pass(9000); // L5, half read
+  live.term.Type(keys::backspace);
+  live.term.Pass(1000);
+  live.term.Type(keys::pgUp);
+  live.term.Pass(10);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Type("q");
+  live.Run();
+  EXPECT_EQ(live.CueAt(9999), "L5");
+  const std::string restarted = live.At(10000).Line(25);
+  EXPECT_NE(restarted.find("Scene 2"), std::string::npos) << restarted;
+  EXPECT_NE(restarted.find("0:06 in scene"), std::string::npos) << restarted;
+  EXPECT_NE(live.At(11005).Line(25).find("Scene 1"), std::string::npos) << live.At(11005).Line(25);
+}
+
+// Nobody can read a terminal too small, nor one of a stopped program: the
+// text holds, and goes on from the same word.
+TEST(LivePrompter, TheTextHoldsWhileNobodyCanSeeIt) {
+  ScratchDir dir;
+  {
+    Live live(Lines(20));
+    live.term.Type(" ");
+    live.term.Pass(1000); // half of L1
+    live.term.ResizeTo(5, 20);
+    live.term.Pass(10000);
+    live.term.ResizeTo(25, 80);
+    live.term.Pass(3000);
+    live.term.Type(keys::esc);
+    live.term.Pass(50);
+    live.term.Type("q");
+    live.Run();
+    EXPECT_EQ(live.FirstTime("L2"), 12000 + 1000);
+  }
+  {
+    Live live(Lines(20));
+    live.term.Type(" ");
+    live.term.Pass(500);
+    live.term.Continue(60000); // stopped with half a second of L1 read
+    live.term.Pass(3000);
+    live.term.Type(keys::esc);
+    live.term.Pass(50);
+    live.term.Type("q");
+    live.Run();
+    // L1 still at the cue, no time run: it goes on from the word last shown
+    // (at most a line's time from where the stop came), never 60 s ahead.
+    EXPECT_EQ(live.CueAt(61500), "L1");
+    EXPECT_NE(live.At(61500).Line(25).find("0:00 run"), std::string::npos) << live.At(61500).Line(25);
+    EXPECT_GE(live.FirstTime("L2"), 61500 + 1500);
+    EXPECT_LE(live.FirstTime("L2"), 61500 + 2000);
+  }
+}
+
+// --duration over --start-scene and --stop-scene: the pace reads the range
+// in the time, and the text stops at its end.
+TEST(LivePrompter, ADurationOverARangeOfScenes) {
+  ScratchDir dir;
+  screens::LivePrompterOptions options;
+  options.durationSeconds = 8; // scene 2's 4 s at half the pace
+  options.startScene = 2;
+  options.stopScene = 2;
+  Live live(Lines(6, 2), {25, 80}, options);
+  live.term.Type(" ");
+  live.term.Pass(20000);
+  live.term.Type("q");
+  live.Run();
+  const std::string start = live.At(1000).Line(25);
+  EXPECT_NE(start.find("0:08 left"), std::string::npos) << start;
+  EXPECT_NE(start.find("75 wpm"), std::string::npos) << start;
+  EXPECT_EQ(live.FirstTime("L4"), 1000 + 4000);
+  const std::string end = live.At(20000).Line(25);
+  EXPECT_NE(end.find("0:00 left"), std::string::npos) << end;
+  EXPECT_NE(end.find("PAUSED"), std::string::npos) << end;
+  EXPECT_EQ(live.FirstTime("L5"), -1);
+}

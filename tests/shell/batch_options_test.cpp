@@ -210,6 +210,7 @@ TEST(BatchOptions, TheHelpNamesWhatTheParserTakes) {
       if (value == "N" || value == "WPM") value = "30";
       if (value == "MM:SS") value = "01:00";
       if (value == "OUTPUT") value = "out.txt";
+      if ((*it)[1] == "--countdown") value = "3"; // 1 to 10
       usage[mode].emplace_back((*it)[1], value);
     }
   }
