@@ -424,6 +424,23 @@ long long ReadNumberText(std::string s) {
   }
 }
 
+namespace {
+
+// The box of an entry field: the prompt as its title, its line empty (the
+// field is drawn into it afterwards).
+BoxSpec EntryBox(const ToolkitState& tk, std::string_view prompt) {
+  static const std::string empty;
+  return {.lines = {&empty, 1},
+          .style = frameSingle,
+          .frameAttr = tk.Palette[palFieldFrame],
+          .textAttr = tk.Palette[palFieldText],
+          .topTitle = prompt,
+          .topTitleAttr = tk.Palette[palFieldTitle],
+          .bottomTitleAttr = tk.Palette[palFieldTitle]};
+}
+
+} // namespace
+
 std::string BoundText(const char* label, int bound) {
   std::string number = std::to_string(bound);
   return std::string(label) + RightAligned(number, 15);
@@ -443,8 +460,7 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
   const int boxWidth = std::max(static_cast<int>(prompt.size()), width) + 4;
   RowSave rows;
   int saveOffset = 0;
-  ShowMessageBox(tk, "", frameSingle, tk.Palette[palFieldFrame], tk.Palette[palFieldText], prompt,
-                 tk.Palette[palFieldTitle], false, boxWidth, row, col, rows, saveOffset);
+  ShowMessageBox(tk, EntryBox(tk, prompt), false, boxWidth, row, col, rows, saveOffset);
   const int fieldRow = row + 1, fieldCol = col + 2;
   tk.TextAttr = tk.Palette[palFieldText];
 
@@ -560,8 +576,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     boxWidth = size + cursorRoom > kWidestText ? 80 : std::max(boxWidth, size + cursorRoom + 4);
     if (boxCol + boxWidth - 1 > 80) boxCol = 81 - boxWidth;
     int r = row, c = boxCol;
-    ShowMessageBox(tk, "", frameSingle, tk.Palette[palFieldFrame], tk.Palette[palFieldText], prompt,
-                   tk.Palette[palFieldTitle], false, boxWidth, r, c, firstDraw ? under : scratch,
+    ShowMessageBox(tk, EntryBox(tk, prompt), false, boxWidth, r, c, firstDraw ? under : scratch,
                    firstDraw ? saveOffset : scratchOffset);
     firstDraw = false;
     const int visible = std::min(boxWidth - 4, maxLength);

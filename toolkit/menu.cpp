@@ -156,7 +156,13 @@ public:
     BuildBox(tk_, box, width, bytes, image_);
     if (!placed_) {
       if (boxRow_ == 0 || s_.centred)
-        PlaceBox(s_.centred, height_, width_, 24, 80, 1, 1, s_.curRow, s_.curCol, s_.gap, boxRow_, boxCol_);
+        PlaceBox({.centred = s_.centred,
+                  .height = height_,
+                  .width = width_,
+                  .curRow = s_.curRow,
+                  .curCol = s_.curCol,
+                  .gap = s_.gap},
+                 boxRow_, boxCol_);
       placed_ = true;
     }
   }

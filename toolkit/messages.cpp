@@ -133,8 +133,14 @@ void ShowMessage(ToolkitState& tk, MessageKind kind) {
 
   int row = 0, col = 0, saveOffset = 0;
   RowSave saved;
-  ShowMessageBox(tk, tk.MessageText, k.style, tk.Palette[k.frame], tk.Palette[k.text], k.title_,
-                 tk.Palette[k.title], false, 0, row, col, saved, saveOffset, glyphs);
+  const BoxSpec box{.lines = {&tk.MessageText, 1},
+                    .style = k.style,
+                    .frameAttr = tk.Palette[k.frame],
+                    .textAttr = tk.Palette[k.text],
+                    .topTitle = k.title_,
+                    .topTitleAttr = tk.Palette[k.title],
+                    .bottomTitleAttr = tk.Palette[k.title]};
+  ShowMessageBox(tk, box, false, 0, row, col, saved, saveOffset, glyphs);
 
   if (kind == msgTimedNote) {
     Beep(tk);
