@@ -73,10 +73,10 @@ void OpenPrinterPort(const std::string& port, TextWriter& out) {
   if (exists ? S_ISREG(st.st_mode) : MayCreate(target)) flags |= O_APPEND;
   if (!exists && MayCreate(target)) flags |= O_CREAT;
   const int fd = ::open(target.path.c_str(), flags, 0666);
-  if (fd < 0) throw FatalError{dosPrinterFailure, {4, 1}, target.path, errno};
+  if (fd < 0) throw FatalError{dosPrinterFailure, place::openPrinter, target.path, errno};
   out.Attach(fd, target.path, true);
   out.SetPrinter(true);
-  out.SetPlace({4, 2});
+  out.SetPlace(place::writePrinter);
 }
 
 } // namespace platform

@@ -27,7 +27,7 @@ void OpenAtStart(ScreenFileViewer& viewer, const std::string& path) {
     viewer.file.Rewind();
     return;
   }
-  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, {10, 1}, path);
+  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, platform::place::openScreenFile, path);
   viewer.utf8 = platform::ClassifyFile(path) == platform::TextEncoding::utf8;
 }
 

@@ -103,7 +103,7 @@ void CreateScreenFile(ProgramState& state) {
   state.DiscardScreenFile();
   // A screen output has no folder of its own.
   state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut, "");
-  state.screenOut.SetPlace({7, 3});
+  state.screenOut.SetPlace(platform::place::writeScreenFile);
 }
 
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt) {
