@@ -29,7 +29,7 @@ PrompterPageText AlignPageText(const std::string& heading, const std::array<std:
     if (title.empty()) continue;
     const long v = static_cast<long>(formatter::VisibleLength(title, utf8));
     title = (settings.columnPosition == "Right" && v < 75) ? Blanks(75 - v) + title
-                                                           : Blanks((80 - v) / 2) + title;
+                                                           : Blanks((formatter::kPageColumns - v) / 2) + title;
   }
   return text;
 }

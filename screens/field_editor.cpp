@@ -564,7 +564,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   ui.editor.keepCursor = false;
   ui.editor.keptColumn = 1;
 
-  int boxWidth = std::min(minWidth, 80);
+  int boxWidth = std::min(minWidth, platform::kScreenCols);
   int boxCol = col;
   RowSave under, scratch;
   int saveOffset = 0, scratchOffset = 0;
@@ -573,8 +573,8 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     const int size = columns();
     // Room for the cursor after the text, where it starts.
     const int cursorRoom = firstPass ? 1 : 0;
-    boxWidth = size + cursorRoom > kWidestText ? 80 : std::max(boxWidth, size + cursorRoom + 4);
-    if (boxCol + boxWidth - 1 > 80) boxCol = 81 - boxWidth;
+    boxWidth = size + cursorRoom > kWidestText ? platform::kScreenCols : std::max(boxWidth, size + cursorRoom + 4);
+    if (boxCol + boxWidth - 1 > platform::kScreenCols) boxCol = platform::kScreenCols + 1 - boxWidth;
     int r = row, c = boxCol;
     ShowMessageBox(tk, EntryBox(tk, prompt), false, boxWidth, r, c, firstDraw ? under : scratch,
                    firstDraw ? saveOffset : scratchOffset);

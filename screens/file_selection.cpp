@@ -501,7 +501,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
     }
     struct stat st {};
     if (::stat(disk.c_str(), &st) == 0) {
-      ClearArea(tk, 6, 6, 1, 80);
+      ClearArea(tk, 6, 6, 1, platform::kScreenCols);
       // A long path keeps its tail, the file's own name, within the box.
       NoticeAt(tk, 27, 4, "Overwrite " + ShortenPath(name, 58) + "?", msgVerify);
       if (tk.MessageAnswer != 'Y') continue;
@@ -515,7 +515,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
       break;
     }
     if (CreateTestCode(disk) == 0) break;
-    ClearArea(tk, 6, 6, 1, 80);
+    ClearArea(tk, 6, 6, 1, platform::kScreenCols);
     NoticeAt(tk, 27, 4, "Invalid filename.  Try again.");
   }
   files.outputPath = name;

@@ -89,7 +89,7 @@ void CountLines(toolkit::ToolkitState& tk, int boxRow, formatter::OutputSettings
 } // namespace
 
 void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme, bool live) {
-  toolkit::Window(tk, 1, 1, 80, 25);
+  toolkit::Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   toolkit::ClrScr(tk);
   toolkit::SetCursorShape(tk, toolkit::kHiddenCursor);
   const std::vector<std::string> lines(23);
@@ -105,8 +105,8 @@ void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme, bool
   box.topTitleAttr = scheme.InfoTextColor;
   box.bottomTitleAttr = scheme.InfoTextColor;
   int row = 1, col = 1;
-  toolkit::ShowBox(tk, box, true, 80, row, col);
-  toolkit::Window(tk, kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth - 1, 24);
+  toolkit::ShowBox(tk, box, true, platform::kScreenCols, row, col);
+  toolkit::Window(tk, kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth - 1, platform::kScreenRows - 1);
   toolkit::ClrScr(tk);
 }
 

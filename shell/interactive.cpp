@@ -180,7 +180,7 @@ bool InteractiveProgram::MainLoopPass() {
 
 void InteractiveProgram::ExitHandler() {
   ToolkitState& tk = state_.ui.tk;
-  Window(tk, 1, 1, 80, 25);
+  Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClearScreen(tk);
   bool printerFailed = false;
   if (state_.fatalError) {
@@ -222,7 +222,7 @@ void InteractiveProgram::ExitHandler() {
   platform::UnlinkTempFilesSignalSafe();
   SetCursorShape(tk, startCursor_);
   tk.TextAttr = startAttr_;
-  Window(tk, 1, 1, 80, 25);
+  Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClrScr(tk);
 }
 

@@ -238,9 +238,9 @@ void ShowOrDropScreenFile(ProgramState& state, Made made, const std::function<vo
 bool AskAnother(ProgramState& state, const std::string& what) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.ui.boxRow;
-  Window(tk, 1, 1, 80, 25);
-  ClearArea(tk, boxRow + 3, 25, 1, 80);
-  ClearArea(tk, boxRow, boxRow + 3, 64, 80);
+  Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
+  ClearArea(tk, boxRow + 3, platform::kScreenRows, 1, platform::kScreenCols);
+  ClearArea(tk, boxRow, boxRow + 3, 64, platform::kScreenCols);
   tk.device->SetCursorPosition(boxRow - 1, 17);
   tk.MessageText = "Do another " + what + " output from " + state.files.sourceName + "?";
   ShowMessage(tk, msgVerifyEsc);
@@ -265,7 +265,7 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
     state.DiscardScreenFile();
   }
   if (state.options.leaveToMenu) return Pass::done;
-  ClearArea(tk, boxRow + 3, boxRow + 3, 1, 80);
+  ClearArea(tk, boxRow + 3, boxRow + 3, 1, platform::kScreenCols);
   if (!driver.AcceptOptions()) return Pass::again;
   SaveScreen(tk, state.destinationScreen, false);
 

@@ -68,7 +68,7 @@ public:
         std::max(VisibleLength(top), spec.bottomTitle == kPageIndicator ? 10 : VisibleLength(bottom));
     w = std::max(w, titles / cols_) + 2;
     w_ = std::min(w, platform::kScreenCols - 2); // a cell never wider than the screen inside a frame
-    if (cols_ * w_ + 2 > platform::kScreenCols) cols_ = std::max(1, 79 / w_);
+    if (cols_ * w_ + 2 > platform::kScreenCols) cols_ = std::max(1, (kScreenCols - 1) / w_);
     width_ = cols_ * w_ + 2;
     perRow_ = std::min(cols_, count_);
     pageSize_ = rows_ * perRow_;
@@ -263,7 +263,7 @@ private:
           window_(tk.window) {
       SetCursorShape(tk_, kHiddenCursor);
       tk_.ArrowMode = 0;
-      tk_.StatusRow = 25;
+      tk_.StatusRow = kScreenRows;
     }
     ~PageModes() {
       SetCursorShape(tk_, shape_);
@@ -576,7 +576,7 @@ private:
   void AnchorChild(Level& child) const {
     child.curRow = tk_.device->CursorRow();
     const int col = tk_.device->CursorCol();
-    child.curCol = col + 5 < 80 ? col + 5 : col;
+    child.curCol = col + 5 < kScreenCols ? col + 5 : col;
   }
 
   // The levels above the active one are composed off screen and shown in

@@ -182,7 +182,7 @@ void ShowMessage(ToolkitState& tk, MessageKind kind) {
 void ShowCentredStatus(ToolkitState& tk) {
   int visible = VisibleLength(tk.MessageText);
   if (visible < platform::kScreenCols)
-    tk.MessageText.insert(0, static_cast<std::size_t>((80 - visible) / 2), ' ');
+    tk.MessageText.insert(0, static_cast<std::size_t>((kScreenCols - visible) / 2), ' ');
   const std::uint8_t text = tk.Palette[palStatusText], highlight = tk.Palette[palStatusHighlight];
   tk.Palette[palStatusText] = tk.window.WindowTextAttr;
   tk.Palette[palStatusHighlight] = tk.window.WindowHiliteAttr;

@@ -24,6 +24,8 @@
 namespace toolkit {
 
 using platform::kScreenBytes;
+using platform::kScreenCols;
+using platform::kScreenRows;
 
 // The cursor shape that hides the cursor.
 inline constexpr std::uint16_t kHiddenCursor = platform::TextDevice::kHiddenCursor;
@@ -137,8 +139,8 @@ using SavedScreen = std::unique_ptr<ScreenCopy>;
 struct WindowRecord {
   int Top = 1;
   int Left = 1;
-  int Width = 80;
-  int Height = 25;
+  int Width = kScreenCols;
+  int Height = kScreenRows;
   int ListRow = 1;                     // rows between the box's top and its first item row
   std::span<const std::uint8_t> Image; // the box image, a cell buffer of width Width
   std::uint8_t WindowTextAttr = 0x0E;
@@ -163,7 +165,7 @@ struct ToolkitState {
   std::uint16_t NormalCursor = 0x0607;
   std::uint16_t BlockCursor = 0x0007;
   bool InsertMode = false;
-  int StatusRow = 25;
+  int StatusRow = kScreenRows;
   PaletteTable Palette = BuiltInPalette();
   FrameTable Frames = BuiltInFrames();
   WindowRecord window;
@@ -172,7 +174,7 @@ struct ToolkitState {
   // and rows on the screen, counted from 1). The text cursor is the device's
   // hardware cursor.
   std::uint8_t TextAttr = 0x07;
-  int WindMinX = 1, WindMinY = 1, WindMaxX = 80, WindMaxY = 25;
+  int WindMinX = 1, WindMinY = 1, WindMaxX = kScreenCols, WindMaxY = kScreenRows;
   int pendingScanCode = -1; // second half of an extended key read with ReadKey
 
   // The largest free heap block, as the run time reports it. Memory is ample
