@@ -585,15 +585,12 @@ private:
     work_.fill(0);
     std::copy_n(spec_.background.begin(), std::min<std::size_t>(spec_.background.size(), work_.size()),
                 work_.begin());
-    const bool snow = tk_.SnowCheck;
     tk_.ScreenTarget = work_;
-    tk_.SnowCheck = false;
     for (std::size_t d = 0; d + 1 < levels_.size(); ++d) {
       RunLevel(levels_[d], true);
       if (levels_[d + 1].boxRow == 0) AnchorChild(levels_[d + 1]);
     }
     tk_.ScreenTarget = tk_.device->Display().Bytes();
-    tk_.SnowCheck = snow;
     MoveVideo(tk_, work_, tk_.ScreenTarget, kScreenBytes);
   }
 

@@ -101,6 +101,9 @@ bool OnDisplay(const ToolkitState& tk) {
   return tk.ScreenTarget.data() == tk.device->Display().Bytes().data();
 }
 
+// The program asks for no particular text mode: the one it starts in decides.
+constexpr std::uint8_t kNoPreferredMode = 0xFF;
+
 } // namespace
 
 std::uint8_t ChooseTextMode(std::uint16_t startMode, std::uint8_t preferredMode) {
@@ -125,14 +128,11 @@ void InitToolkit(ToolkitState& tk, platform::ExitChain* chain) {
   tk.StartAttr = platform::kNormalAttr; // a terminal starts in its plain colours
   tk.TextAttr = tk.StartAttr;
   tk.StartMode = device.Info().monochrome ? 7 : 3;
-  tk.TextModeUsed = ChooseTextMode(tk.StartMode, tk.PreferredMode);
+  tk.TextModeUsed = ChooseTextMode(tk.StartMode, kNoPreferredMode);
   if (tk.TextModeUsed == 7) {
-    tk.VideoSegment = 0xB000;
     tk.NormalCursor = 0x0C0D;
     tk.BlockCursor = 0x000D;
-    tk.SnowCheck = false;
   } else {
-    tk.VideoSegment = 0xB800;
     tk.NormalCursor = 0x0607;
     tk.BlockCursor = 0x0007;
   }

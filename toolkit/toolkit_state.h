@@ -153,10 +153,7 @@ struct ToolkitState {
   platform::TextDevice* device;
 
   // Display.
-  std::uint16_t VideoSegment = 0xB800;
   std::span<std::uint8_t> ScreenTarget; // 4000 bytes, 80 cells a row
-  bool SnowCheck = false;
-  std::uint8_t PreferredMode = 0xFF;
   std::uint8_t TextModeUsed = 3;
   std::uint16_t StartMode = 3;
   std::uint8_t StartAttr = 0x07;
@@ -185,7 +182,6 @@ struct ToolkitState {
   std::string MessageText; // up to 160 characters
   std::uint8_t MessageAnswer = 0;
   bool StatusLineOn = true;
-  int BeepMillis = 80;
   int NoteMillis = 2000;
 
   // Commands, keys and the mouse.

@@ -241,7 +241,6 @@ TEST_F(ScreenTest, StartUpHidesTheCursorAndTakesTheWindowColours) {
   EXPECT_EQ(tk.CursorShape, 0x2000);
   EXPECT_EQ(tk.StartCursor, 0x0607);
   EXPECT_EQ(tk.TextModeUsed, 3);
-  EXPECT_EQ(tk.VideoSegment, 0xB800);
   EXPECT_EQ(tk.window.WindowTextAttr, 0x0E);
   EXPECT_EQ(tk.window.WindowHiliteAttr, 0x0A);
   EXPECT_TRUE(tk.MousePresent);
@@ -268,10 +267,8 @@ protected:
 TEST_F(MonoScreenTest, AMonochromeTerminalIsTextMode7) {
   EXPECT_EQ(tk.StartMode, 7);
   EXPECT_EQ(tk.TextModeUsed, 7);
-  EXPECT_EQ(tk.VideoSegment, 0xB000);
   EXPECT_EQ(tk.NormalCursor, 0x0C0D);
   EXPECT_EQ(tk.BlockCursor, 0x000D);
-  EXPECT_FALSE(tk.SnowCheck);
 }
 
 TEST(ExitHook, RunsFromTheChainAndPutsTheTerminalBack) {
