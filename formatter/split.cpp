@@ -15,6 +15,9 @@ namespace formatter {
 
 namespace {
 
+// A full-width (.W) paragraph is wrapped at 70 columns, across both columns.
+constexpr std::size_t kFullWidth = 70;
+
 // Cuts `text` so that at most `visible` characters besides underscores are
 // kept; the underscores of the whole text extend the cut. UTF-8 text is cut
 // after whole characters of at most `visible` cells.
@@ -293,7 +296,7 @@ void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
   WorkFileWriter& file = FileOf(column);
   std::int64_t& count = CountOf(column);
   WrapText(
-      text, width,
+      text, {.width = width, .more = more, .utf8 = Utf8()},
       [&](std::string_view piece) {
         file.ColumnLine(piece);
         ++count;
@@ -303,7 +306,7 @@ void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
           st_.spacingBalanced = false;
         }
       },
-      st_.pendingText, more, Utf8());
+      st_.pendingText);
   if (!more) AddCarryBlanks(st_.pendingText);
 }
 
@@ -439,13 +442,13 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
     if (!line.empty() && line[0] == '-' && !carry.empty() && IsBlank(carry.back())) carry.pop_back();
     carry += line;
     while (source_.LineContinues()) {
-      carry = std::string(WrapView(carry, 70, emit, true, Utf8()));
+      carry = std::string(WrapView(carry, {.width = kFullWidth, .more = true, .utf8 = Utf8()}, emit));
       source_.ReadPiece(piece_, platform::TextReader::kPieceSize,
                         platform::TextReader::PieceEnd::beforeBlank);
       CheckControlBytes(piece_);
       carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
     }
-    carry = CarryRemainder(WrapText(carry, 70, emit, Utf8()));
+    carry = CarryRemainder(WrapText(carry, {.width = kFullWidth, .utf8 = Utf8()}, emit));
     if (source_.AtEnd()) break;
     ReadSourceLine(line);
     line = std::string(TrimBlanks(line));

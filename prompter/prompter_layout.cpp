@@ -63,12 +63,11 @@ void PrompterLayout::CountLine() {
 
 void PrompterLayout::Wrap(std::string_view text, bool more) {
   const std::string_view rest = formatter::WrapView(
-      text, static_cast<std::size_t>(geometry_.columnWidth),
+      text, {.width = static_cast<std::size_t>(geometry_.columnWidth), .more = more, .utf8 = page_.utf8},
       [&](std::string_view piece) {
         if (!abandoned_) TextLine(piece);
         if (geometry_.spacingLines > 0) Spacing();
-      },
-      more, page_.utf8);
+      });
   // `rest` may view pendingText itself: it is copied before that changes.
   carry_.assign(rest);
   // Unlike a column of the two-column script, no second blank follows a

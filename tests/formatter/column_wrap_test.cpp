@@ -47,7 +47,7 @@ TEST(ColumnWrap, BreaksByTheWrapRule) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> pieces;
-    std::string rest = WrapText(c.text, c.width, [&](std::string_view p) { pieces.emplace_back(p); });
+    std::string rest = WrapText(c.text, {.width = c.width}, [&](std::string_view p) { pieces.emplace_back(p); });
     EXPECT_EQ(pieces, c.pieces) << c.text << " / " << c.width;
     EXPECT_EQ(rest, c.rest) << c.text << " / " << c.width;
   }
@@ -141,12 +141,12 @@ void ExpectWrapsAsCharacterByCharacter(const std::vector<std::string>& alphabet,
     const std::string expectedRest = ReferenceWrapCells(text, width, expected, more);
     std::string rest;
     WrapText(
-        text, width,
+        text, {.width = width, .more = more, .utf8 = true},
         [&](std::string_view p) {
           got.emplace_back(p);
           if (got.size() > text.size() + 1) throw std::runtime_error("no end: " + text);
         },
-        rest, more, true);
+        rest);
     ASSERT_EQ(got, expected) << text << " / " << width;
     ASSERT_EQ(rest, expectedRest) << text << " / " << width;
     // The measuring built for processors without a bit-count instruction
