@@ -64,6 +64,8 @@ private:
   // `raw` is the line buffer: a command that reads on leaves the line that
   // ended it there and returns Next::again.
   Next RunCommand(const DotLine& dot, std::string& raw);
+  // The headings and titles of .HE, .HD, .TL, .LH, .RH and .SL.
+  void SetHeading(const DotLine& dot);
   Next FullWidthBlock(const DotLine& dot, std::string& raw);
   Next CommentBlock(std::string& line);
   Next NewPage(std::string& line);
@@ -365,24 +367,12 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
   case DotCommand::chain:
     return Chain(dot.line);
   case DotCommand::heading:
-    s_.heading = Stored(CutHeadingText(dot.Argument(5), 65, Utf8()), Utf8());
-    CheckCut(".HE heading", 65, dot.Argument(5), s_.heading);
-    break;
-  case DotCommand::datedHeading: {
-    const std::string text = CutHeadingText(dot.Argument(6), 44, Utf8());
-    if (auto heading = DatedHeading(dot, text, Utf8())) {
-      s_.heading = *heading;
-      CheckCut(".HD heading", 44, dot.Argument(6), text);
-    }
-    break;
-  }
+  case DotCommand::datedHeading:
   case DotCommand::titleLine:
-    if (auto index = TitleIndex(dot)) {
-      const std::string kept = Stored(CutHeadingText(dot.Argument(6), 75, Utf8()), Utf8());
-      s_.titleLines[*index] = std::string(TrimTrailing(kept));
-      static constexpr const char* kTitles[] = {".TL1 title", ".TL2 title", ".TL3 title"};
-      CheckCut(kTitles[*index], 75, dot.Argument(6), kept);
-    }
+  case DotCommand::slideHeading:
+  case DotCommand::leftHeading:
+  case DotCommand::rightHeading:
+    SetHeading(dot);
     break;
   case DotCommand::pageLength:
     SetPageLength(dot, s_, 14);
@@ -406,6 +396,40 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     return FullWidthBlock(dot, raw);
   case DotCommand::newPage:
     return NewPage(raw);
+  case DotCommand::runningTime:
+  case DotCommand::targetTime:
+  case DotCommand::wordRate:
+  case DotCommand::characterRate:
+    break; // for the timing alone: the column and the paragraph go on
+  case DotCommand::none:
+  case DotCommand::columnSwitch:
+    break; // dealt with by ProcessLine
+  }
+  return Next::read;
+}
+
+void ColumnSplit::SetHeading(const DotLine& dot) {
+  switch (dot.command) {
+  case DotCommand::heading:
+    s_.heading = Stored(CutHeadingText(dot.Argument(5), 65, Utf8()), Utf8());
+    CheckCut(".HE heading", 65, dot.Argument(5), s_.heading);
+    break;
+  case DotCommand::datedHeading: {
+    const std::string text = CutHeadingText(dot.Argument(6), 44, Utf8());
+    if (auto heading = DatedHeading(dot, text, Utf8())) {
+      s_.heading = *heading;
+      CheckCut(".HD heading", 44, dot.Argument(6), text);
+    }
+    break;
+  }
+  case DotCommand::titleLine:
+    if (auto index = TitleIndex(dot)) {
+      const std::string kept = Stored(CutHeadingText(dot.Argument(6), 75, Utf8()), Utf8());
+      s_.titleLines[*index] = std::string(TrimTrailing(kept));
+      static constexpr const char* kTitles[] = {".TL1 title", ".TL2 title", ".TL3 title"};
+      CheckCut(kTitles[*index], 75, dot.Argument(6), kept);
+    }
+    break;
   case DotCommand::slideHeading:
     s_.leftHeading = "-VISUAL-";
     break;
@@ -417,16 +441,9 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     s_.rightHeading = std::string(TrimBlanks(ColumnHeading(dot)));
     CheckCut(".RH column heading", 80, dot.Argument(5), ColumnHeading(dot));
     break;
-  case DotCommand::runningTime:
-  case DotCommand::targetTime:
-  case DotCommand::wordRate:
-  case DotCommand::characterRate:
-    break; // for the timing alone: the column and the paragraph go on
-  case DotCommand::none:
-  case DotCommand::columnSwitch:
-    break; // dealt with by ProcessLine
+  default:
+    break;
   }
-  return Next::read;
 }
 
 // The block's lines are read into `raw`; the line that ends it stays there
