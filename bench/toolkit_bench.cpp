@@ -31,9 +31,12 @@ using demo::MenuItem;
 const std::vector<std::string> kMainMenu(screens::MainMenuItems().begin(), screens::MainMenuItems().end());
 
 const std::vector<std::string> kTwoColumnOptions = {
-    MenuItem(0, "A. Print to                    Printer"), MenuItem(0, "B. Start printing at page      First"),
-    MenuItem(0, "C. Stop printing after page    Last"),    MenuItem(0, "D. Number of copies            1"),
-    MenuItem(0, "E. Print pause between pages   No "),     MenuItem(0, "F. Printer port                LPT1"),
+    MenuItem(0, "A. Print to                    Printer"),
+    MenuItem(0, "B. Start printing at page      First"),
+    MenuItem(0, "C. Stop printing after page    Last"),
+    MenuItem(0, "D. Number of copies            1"),
+    MenuItem(0, "E. Print pause between pages   No "),
+    MenuItem(0, "F. Printer port                LPT1"),
     MenuItem(0, "   eXit to main menu - or press <ESC>"),
 };
 

@@ -151,8 +151,7 @@ void WrapText(std::string_view text, const WrapOptions& options, Emit&& emit, st
   rest.assign(WrapView(text, options, std::forward<Emit>(emit)));
 }
 
-template <class Emit>
-std::string WrapText(std::string_view input, const WrapOptions& options, Emit&& emit) {
+template <class Emit> std::string WrapText(std::string_view input, const WrapOptions& options, Emit&& emit) {
   return std::string(WrapView(input, options, std::forward<Emit>(emit)));
 }
 

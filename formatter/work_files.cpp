@@ -124,7 +124,8 @@ platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWr
         return file;
       }
       err = errno;
-      if (err != EEXIST && !FolderRefuses(err)) platform::RaiseCreateError(err, platform::place::createWorkFile, path);
+      if (err != EEXIST && !FolderRefuses(err))
+        platform::RaiseCreateError(err, platform::place::createWorkFile, path);
     }
     if (err == EEXIST) platform::RaiseIoError(EEXIST, true, platform::place::workFileTaken, path);
     // The first folder refused, the current directory, is the one the error

@@ -28,8 +28,9 @@ PrompterPageText AlignPageText(const std::string& heading, const std::array<std:
   for (std::string& title : text.titles) {
     if (title.empty()) continue;
     const long v = static_cast<long>(formatter::VisibleLength(title, utf8));
-    title = (settings.columnPosition == "Right" && v < 75) ? Blanks(75 - v) + title
-                                                           : Blanks((formatter::kPageColumns - v) / 2) + title;
+    title = (settings.columnPosition == "Right" && v < 75)
+                ? Blanks(75 - v) + title
+                : Blanks((formatter::kPageColumns - v) / 2) + title;
   }
   return text;
 }

@@ -66,7 +66,9 @@ void RecordFile::Read(std::int64_t index, std::string& line) {
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
-    if (got < want) platform::RaiseIoError(EIO, false, platform::place::sceneRecordsCutShort, file_.Path()); // the file was cut short
+    if (got < want)
+      platform::RaiseIoError(EIO, false, platform::place::sceneRecordsCutShort,
+                             file_.Path()); // the file was cut short
     blockFirst_ = index;
     blockCount_ = static_cast<std::int64_t>(want / recordSize_);
   }

@@ -608,7 +608,8 @@ void FitTypedText(ScreenContext& ui, FieldDescriptor& field, const TextBoxRoom& 
     else
       field.text.pop_back();
   } else if (now.characters < room.maxLength && ui.editor.keptColumn == now.characters &&
-             (room.byCharacter ? !room.scrolls && now.columns >= room.visible : now.characters == room.visible)) {
+             (room.byCharacter ? !room.scrolls && now.columns >= room.visible
+                               : now.characters == room.visible)) {
     field.text.push_back(' ');
     ++ui.editor.keptColumn;
   }
@@ -642,7 +643,8 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     const int size = TextLength(field.text, byCharacter).columns;
     // Room for the cursor after the text, where it starts.
     const int cursorRoom = firstPass ? 1 : 0;
-    boxWidth = size + cursorRoom > kWidestText ? platform::kScreenCols : std::max(boxWidth, size + cursorRoom + 4);
+    boxWidth =
+        size + cursorRoom > kWidestText ? platform::kScreenCols : std::max(boxWidth, size + cursorRoom + 4);
     if (boxCol + boxWidth - 1 > platform::kScreenCols) boxCol = platform::kScreenCols + 1 - boxWidth;
     int r = row, c = boxCol;
     ShowMessageBox(tk, EntryBox(tk, prompt), false, boxWidth, r, c, firstDraw ? under : scratch,

@@ -475,7 +475,8 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
   }
   const FileChoice choice = SelectFile(ui, name, {.title = title, .extension = extension});
   if (tk.Command != cmdEnter) return;
-  if (!source.Open(choice.diskPath)) platform::RaiseIoError(errno, false, platform::place::openSource, choice.diskPath);
+  if (!source.Open(choice.diskPath))
+    platform::RaiseIoError(errno, false, platform::place::openSource, choice.diskPath);
   files.sourcePath = files.lastSourcePath = choice.name;
   files.sourceDiskPath = choice.diskPath;
   files.sourceName = platform::DosBaseName(choice.name);

@@ -209,10 +209,17 @@ struct ViewerKey {
 // byte is looked up: the letters that share a scan code's value (Q, I, H, P,
 // G, O) act as the key of that code.
 constexpr ViewerKey kViewerKeys[] = {
-    {platform::scan::pgDn, PageDown}, {platform::scan::pgUp, PageUp}, {platform::scan::up, LineUp},
-    {platform::scan::down, LineDown}, {platform::scan::home, Home},   {platform::scan::end, End},
-    {'L', GoLive},                    {'l', GoLive},                  {'x', nullptr},
-    {'X', nullptr},                   {kEscChar, nullptr},
+    {platform::scan::pgDn, PageDown},
+    {platform::scan::pgUp, PageUp},
+    {platform::scan::up, LineUp},
+    {platform::scan::down, LineDown},
+    {platform::scan::home, Home},
+    {platform::scan::end, End},
+    {'L', GoLive},
+    {'l', GoLive},
+    {'x', nullptr},
+    {'X', nullptr},
+    {kEscChar, nullptr},
 };
 
 } // namespace

@@ -14,8 +14,10 @@ void DiskOutput::Open(const std::string& diskPath) {
   replacing_ = std::make_unique<BatchOutput>();
   inPlace_ = !replacing_->Open(path);
   // A missing device is never made a plain file in its place.
-  if (inPlace_ && errno == ENODEV) platform::RaiseCreateError(ENODEV, platform::place::createDiskOutput, path);
-  if (inPlace_ && !direct_.Create(path)) platform::RaiseCreateError(errno, platform::place::createDiskOutput, path);
+  if (inPlace_ && errno == ENODEV)
+    platform::RaiseCreateError(ENODEV, platform::place::createDiskOutput, path);
+  if (inPlace_ && !direct_.Create(path))
+    platform::RaiseCreateError(errno, platform::place::createDiskOutput, path);
   Writer().SetPlace(platform::place::writeDiskOutput);
   open_ = true;
 }

@@ -92,8 +92,9 @@ TEST_F(ScreenTest, FramesWithCornersSidesAndTitles) {
 
   // A title of width - 4 columns fills the row between the corners and their neighbours.
   std::fill(buf.begin(), buf.end(), 0);
-  DrawFrame(tk, buf, 10, {1, 1, 3, 10},
-            {.topTitle = "Abcdef", .bottomTitle = "toolongtitle", .topTitleAttr = 0x1E, .bottomTitleAttr = 0x1E});
+  DrawFrame(
+      tk, buf, 10, {1, 1, 3, 10},
+      {.topTitle = "Abcdef", .bottomTitle = "toolongtitle", .topTitleAttr = 0x1E, .bottomTitleAttr = 0x1E});
   std::string top;
   for (int c = 1; c <= 10; ++c)
     top.push_back(static_cast<char>(ch(1, c)));
