@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     lines = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& text : texts)
-      formatter::WrapView(text, width, [&](std::string_view) { ++lines; }, false, true);
+      formatter::WrapView(text, {.width = width, .utf8 = true}, [&](std::string_view) { ++lines; });
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
   }

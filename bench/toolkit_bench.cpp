@@ -18,24 +18,26 @@
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
+#include "tools/demo_menu.h"
 
 using namespace toolkit;
 namespace keys = platform::keys;
 
 namespace {
 
-std::string Item(int level, const char* text) {
-  return std::string(1, static_cast<char>(level)) + text;
-}
+using demo::MenuItem;
 
 // The program's own main menu.
 const std::vector<std::string> kMainMenu(screens::MainMenuItems().begin(), screens::MainMenuItems().end());
 
 const std::vector<std::string> kTwoColumnOptions = {
-    Item(0, "A. Print to                    Printer"), Item(0, "B. Start printing at page      First"),
-    Item(0, "C. Stop printing after page    Last"),    Item(0, "D. Number of copies            1"),
-    Item(0, "E. Print pause between pages   No "),     Item(0, "F. Printer port                LPT1"),
-    Item(0, "   eXit to main menu - or press <ESC>"),
+    MenuItem(0, "A. Print to                    Printer"),
+    MenuItem(0, "B. Start printing at page      First"),
+    MenuItem(0, "C. Stop printing after page    Last"),
+    MenuItem(0, "D. Number of copies            1"),
+    MenuItem(0, "E. Print pause between pages   No "),
+    MenuItem(0, "F. Printer port                LPT1"),
+    MenuItem(0, "   eXit to main menu - or press <ESC>"),
 };
 
 struct Session {
@@ -63,18 +65,7 @@ std::pair<std::size_t, std::size_t> MenuBarMove(const std::vector<std::string>& 
   s.term.Type(keys::down);
   s.term.Pass(1);
   s.term.Type(keys::esc);
-  MenuTreeSpec spec;
-  spec.items = items;
-  spec.frameAttr = 5;
-  spec.textAttr = 7;
-  spec.barAttr = 112;
-  spec.hotAttr = 14;
-  spec.topTitleAttr = spec.bottomTitleAttr = 14;
-  spec.topRow = topRow;
-  spec.leftCol = leftCol;
-  spec.topTitle = title;
-  spec.bottomTitle = kPageIndicator;
-  spec.background = background;
+  const MenuTreeSpec spec = demo::MenuSpec(items, topRow, leftCol, title, background);
   int sel = 1;
   MenuTree(s.tk, spec, sel);
   const auto& f = s.term.Frames();

@@ -5,9 +5,9 @@ namespace formatter {
 void ColumnWorkFiles::Create(const std::string& outputFolder) {
   Remove();
   leftFile_ = CreateWorkFile(".lft", leftOut_, outputFolder);
-  leftOut_.SetPlace({2, 30});
+  leftOut_.SetPlace(platform::place::writeLeftColumn);
   rightFile_ = CreateWorkFile(".rit", rightOut_, outputFolder);
-  rightOut_.SetPlace({2, 31});
+  rightOut_.SetPlace(platform::place::writeRightColumn);
 }
 
 void ColumnWorkFiles::FinishWriting() {

@@ -78,10 +78,22 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
   return text;
 }
 
+// How a text is wrapped into lines.
+struct WrapOptions {
+  std::size_t width = 0; // the line's width: characters, or cells of UTF-8 text
+  // The text goes on in the next piece of the same source line: a last piece
+  // that ends exactly at the width is left in the rest, since what follows
+  // may belong to its word.
+  bool more = false;
+  bool utf8 = false; // the text is UTF-8 (else code page 437)
+};
+
 template <class Emit>
-std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit, bool more = false,
-                          bool utf8 = false) {
-  if (utf8 && !platform::IsAscii(input)) return WrapCells(input, width, std::forward<Emit>(emit), more);
+std::string_view WrapView(std::string_view input, const WrapOptions& options, Emit&& emit) {
+  const std::size_t width = options.width;
+  const bool more = options.more;
+  if (options.utf8 && !platform::IsAscii(input))
+    return WrapCells(input, width, std::forward<Emit>(emit), more);
   std::string piece;
   std::string_view text = input;
   while (width > 0 && text.size() >= width) {
@@ -135,14 +147,12 @@ std::string_view WrapView(std::string_view input, std::size_t width, Emit&& emit
 // WrapView that leaves the rest in `rest`, whose storage it reuses; `rest`
 // must not share storage with `text`.
 template <class Emit>
-void WrapText(std::string_view text, std::size_t width, Emit&& emit, std::string& rest, bool more = false,
-              bool utf8 = false) {
-  rest.assign(WrapView(text, width, std::forward<Emit>(emit), more, utf8));
+void WrapText(std::string_view text, const WrapOptions& options, Emit&& emit, std::string& rest) {
+  rest.assign(WrapView(text, options, std::forward<Emit>(emit)));
 }
 
-template <class Emit>
-std::string WrapText(std::string_view input, std::size_t width, Emit&& emit, bool utf8 = false) {
-  return std::string(WrapView(input, width, std::forward<Emit>(emit), false, utf8));
+template <class Emit> std::string WrapText(std::string_view input, const WrapOptions& options, Emit&& emit) {
+  return std::string(WrapView(input, options, std::forward<Emit>(emit)));
 }
 
 // The remainder of a wrap as it is carried to the next line of the same

@@ -134,8 +134,9 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
   }
   if (!printer_ && !screen_ && !sceneSort_) events_.DiskOutputStarted(outputSettings_.outputName);
   if (printer_ && !s_.printerStartCodes.empty()) SendPrinterCodes(s_.printerStartCodes, out_);
-  if (!left_.Open(leftPath)) platform::RaiseIoError(errno, false, {3, 1}, leftPath);
-  if (!right_.Open(rightPath)) platform::RaiseIoError(errno, false, {3, 2}, rightPath);
+  if (!left_.Open(leftPath)) platform::RaiseIoError(errno, false, platform::place::openLeftColumn, leftPath);
+  if (!right_.Open(rightPath))
+    platform::RaiseIoError(errno, false, platform::place::openRightColumn, rightPath);
   left_.Follow(growingLeft_);
   right_.Follow(growingRight_);
   const CopyEnd end = MakeCopies(

@@ -19,8 +19,9 @@ void PreparePageText(ScriptSettings& s, ComposerState& st) {
   st.keptPreparedHeader = st.preparedHeader;
   for (int i = 0; i < 3; ++i) {
     const std::string& title = s.titleLines[i];
-    st.titles[i] =
-        title.empty() ? title : Blanks((80 - static_cast<long>(VisibleLength(title, utf8))) / 2) + title;
+    st.titles[i] = title.empty()
+                       ? title
+                       : Blanks((kPageColumns - static_cast<long>(VisibleLength(title, utf8))) / 2) + title;
   }
   st.columnHeadingLine = BuildColumnHeadingLine(s);
 }

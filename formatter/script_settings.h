@@ -16,6 +16,9 @@
 
 namespace formatter {
 
+// A printed page is 80 columns wide; titles are centred on it.
+inline constexpr int kPageColumns = 80;
+
 struct ScriptSettings {
   // The encoding of the run's text (UTF-8 or code page 437), set as its
   // files are read; widths are counted in cells when it is UTF-8.

@@ -15,6 +15,9 @@ namespace formatter {
 
 namespace {
 
+// A full-width (.W) paragraph is wrapped at 70 columns, across both columns.
+constexpr std::size_t kFullWidth = 70;
+
 // Cuts `text` so that at most `visible` characters besides underscores are
 // kept; the underscores of the whole text extend the cut. UTF-8 text is cut
 // after whole characters of at most `visible` cells.
@@ -61,6 +64,8 @@ private:
   // `raw` is the line buffer: a command that reads on leaves the line that
   // ended it there and returns Next::again.
   Next RunCommand(const DotLine& dot, std::string& raw);
+  // The headings and titles of .HE, .HD, .TL, .LH, .RH and .SL.
+  void SetHeading(const DotLine& dot);
   Next FullWidthBlock(const DotLine& dot, std::string& raw);
   Next CommentBlock(std::string& line);
   Next NewPage(std::string& line);
@@ -322,7 +327,7 @@ void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
   WorkFileWriter& file = FileOf(column);
   std::int64_t& count = CountOf(column);
   WrapText(
-      text, width,
+      text, {.width = width, .more = more, .utf8 = Utf8()},
       [&](std::string_view piece) {
         file.ColumnLine(piece);
         ++count;
@@ -332,7 +337,7 @@ void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
           st_.spacingBalanced = false;
         }
       },
-      st_.pendingText, more, Utf8());
+      st_.pendingText);
   if (!more) AddCarryBlanks(st_.pendingText);
 }
 
@@ -391,24 +396,12 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
   case DotCommand::chain:
     return Chain(dot.line);
   case DotCommand::heading:
-    s_.heading = Stored(CutHeadingText(dot.Argument(5), 65, Utf8()), Utf8());
-    CheckCut(".HE heading", 65, dot.Argument(5), s_.heading);
-    break;
-  case DotCommand::datedHeading: {
-    const std::string text = CutHeadingText(dot.Argument(6), 44, Utf8());
-    if (auto heading = DatedHeading(dot, text, Utf8())) {
-      s_.heading = *heading;
-      CheckCut(".HD heading", 44, dot.Argument(6), text);
-    }
-    break;
-  }
+  case DotCommand::datedHeading:
   case DotCommand::titleLine:
-    if (auto index = TitleIndex(dot)) {
-      const std::string kept = Stored(CutHeadingText(dot.Argument(6), 75, Utf8()), Utf8());
-      s_.titleLines[*index] = std::string(TrimTrailing(kept));
-      static constexpr const char* kTitles[] = {".TL1 title", ".TL2 title", ".TL3 title"};
-      CheckCut(kTitles[*index], 75, dot.Argument(6), kept);
-    }
+  case DotCommand::slideHeading:
+  case DotCommand::leftHeading:
+  case DotCommand::rightHeading:
+    SetHeading(dot);
     break;
   case DotCommand::pageLength:
     SetPageLength(dot, s_, 14);
@@ -432,6 +425,40 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     return FullWidthBlock(dot, raw);
   case DotCommand::newPage:
     return NewPage(raw);
+  case DotCommand::runningTime:
+  case DotCommand::targetTime:
+  case DotCommand::wordRate:
+  case DotCommand::characterRate:
+    break; // for the timing alone: the column and the paragraph go on
+  case DotCommand::none:
+  case DotCommand::columnSwitch:
+    break; // dealt with by ProcessLine
+  }
+  return Next::read;
+}
+
+void ColumnSplit::SetHeading(const DotLine& dot) {
+  switch (dot.command) {
+  case DotCommand::heading:
+    s_.heading = Stored(CutHeadingText(dot.Argument(5), 65, Utf8()), Utf8());
+    CheckCut(".HE heading", 65, dot.Argument(5), s_.heading);
+    break;
+  case DotCommand::datedHeading: {
+    const std::string text = CutHeadingText(dot.Argument(6), 44, Utf8());
+    if (auto heading = DatedHeading(dot, text, Utf8())) {
+      s_.heading = *heading;
+      CheckCut(".HD heading", 44, dot.Argument(6), text);
+    }
+    break;
+  }
+  case DotCommand::titleLine:
+    if (auto index = TitleIndex(dot)) {
+      const std::string kept = Stored(CutHeadingText(dot.Argument(6), 75, Utf8()), Utf8());
+      s_.titleLines[*index] = std::string(TrimTrailing(kept));
+      static constexpr const char* kTitles[] = {".TL1 title", ".TL2 title", ".TL3 title"};
+      CheckCut(kTitles[*index], 75, dot.Argument(6), kept);
+    }
+    break;
   case DotCommand::slideHeading:
     s_.leftHeading = "-VISUAL-";
     break;
@@ -443,16 +470,9 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
     s_.rightHeading = std::string(TrimBlanks(ColumnHeading(dot)));
     CheckCut(".RH column heading", 80, dot.Argument(5), ColumnHeading(dot));
     break;
-  case DotCommand::runningTime:
-  case DotCommand::targetTime:
-  case DotCommand::wordRate:
-  case DotCommand::characterRate:
-    break; // for the timing alone: the column and the paragraph go on
-  case DotCommand::none:
-  case DotCommand::columnSwitch:
-    break; // dealt with by ProcessLine
+  default:
+    break;
   }
-  return Next::read;
 }
 
 // The block's lines are read into `raw`; the line that ends it stays there
@@ -468,13 +488,13 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
     if (!line.empty() && line[0] == '-' && !carry.empty() && IsBlank(carry.back())) carry.pop_back();
     carry += line;
     while (source_.LineContinues()) {
-      carry = std::string(WrapView(carry, 70, emit, true, Utf8()));
+      carry = std::string(WrapView(carry, {.width = kFullWidth, .more = true, .utf8 = Utf8()}, emit));
       source_.ReadPiece(piece_, platform::TextReader::kPieceSize,
                         platform::TextReader::PieceEnd::beforeBlank);
       CheckControlBytes(piece_);
       carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
     }
-    carry = CarryRemainder(WrapText(carry, 70, emit, Utf8()));
+    carry = CarryRemainder(WrapText(carry, {.width = kFullWidth, .utf8 = Utf8()}, emit));
     if (source_.AtEnd()) break;
     ReadSourceLine(line);
     line = std::string(TrimBlanks(line));

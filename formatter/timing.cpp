@@ -244,6 +244,32 @@ std::optional<SpokenText::Label> SpokenText::LabelAt(std::string_view text) cons
   return label;
 }
 
+void SpokenText::EndWord(std::string_view text, Word& word, SpokenCount& count,
+                         std::vector<SpokenUnit>* units) const {
+  if (!word.open) return;
+  word.open = false;
+  if (word.hangul == 0 && !word.otherLetters) return; // punctuation alone
+  if (word.hangul <= rules_.longestHangulWord) {
+    ++count.words;
+    if (units) units->push_back({word.start, word.end - word.start, SpokenKind::word});
+    return;
+  }
+  // Unspaced Korean: each syllable is read as a character; the rest of the
+  // word, if any, as one word.
+  if (word.otherLetters) {
+    ++count.words;
+    if (units) units->push_back({word.start, word.end - word.start, SpokenKind::word});
+  }
+  std::size_t length = 0;
+  for (std::size_t at = word.start; at < word.end; at += length) {
+    const char32_t c = Decode(text, at, length);
+    if (c >= 0xAC00 && c <= 0xD7A3) {
+      ++count.characters;
+      if (units) units->push_back({at, length, SpokenKind::character});
+    }
+  }
+}
+
 void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count, std::vector<SpokenUnit>* units) {
   std::size_t i = 0;
   if (lineStart && directionDepth_ == 0) {
@@ -253,37 +279,8 @@ void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count,
       i += label->end;
     }
   }
-  // The word being read: where it starts and ends, whether it has a letter
-  // or digit, and how many Hangul syllables and other letters it holds.
-  bool inWord = false;
-  std::size_t wordStart = 0;
-  std::size_t wordEnd = 0;
-  std::size_t hangul = 0;
-  bool otherLetters = false;
-  auto endWord = [&] {
-    if (!inWord) return;
-    inWord = false;
-    if (hangul == 0 && !otherLetters) return; // punctuation alone
-    if (hangul <= rules_.longestHangulWord) {
-      ++count.words;
-      if (units) units->push_back({wordStart, wordEnd - wordStart, SpokenKind::word});
-      return;
-    }
-    // Unspaced Korean: each syllable is read as a character; the rest of the
-    // word, if any, as one word.
-    if (otherLetters) {
-      ++count.words;
-      if (units) units->push_back({wordStart, wordEnd - wordStart, SpokenKind::word});
-    }
-    std::size_t length = 0;
-    for (std::size_t at = wordStart; at < wordEnd; at += length) {
-      const char32_t c = Decode(text, at, length);
-      if (c >= 0xAC00 && c <= 0xD7A3) {
-        ++count.characters;
-        if (units) units->push_back({at, length, SpokenKind::character});
-      }
-    }
-  };
+  Word word;
+  auto endWord = [&] { EndWord(text, word, count, units); };
   std::size_t length = 0;
   for (; i < text.size(); i += length) {
     const char32_t c = Decode(text, i, length);
@@ -313,20 +310,15 @@ void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count,
       if (units) units->push_back({i, length, SpokenKind::character});
       break;
     case CharClass::mark:
-      if (inWord) wordEnd = i + length;
+      if (word.open) word.end = i + length;
       break;
     case CharClass::letter:
     case CharClass::hangul:
     case CharClass::other:
-      if (!inWord) {
-        inWord = true;
-        wordStart = i;
-        hangul = 0;
-        otherLetters = false;
-      }
-      wordEnd = i + length;
-      if (kind == CharClass::hangul) ++hangul;
-      if (kind == CharClass::letter) otherLetters = true;
+      if (!word.open) word = {true, i, i, 0, false};
+      word.end = i + length;
+      if (kind == CharClass::hangul) ++word.hangul;
+      if (kind == CharClass::letter) word.otherLetters = true;
       break;
     default:
       break;

@@ -137,6 +137,17 @@ private:
   };
   std::optional<Label> LabelAt(std::string_view text) const;
   char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) const;
+  // The word being read: where it starts and ends, whether it has a letter
+  // or digit, and how many Hangul syllables and other letters it holds.
+  struct Word {
+    bool open = false;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t hangul = 0;
+    bool otherLetters = false;
+  };
+  // Counts the word that ends here, if one is open, and closes it.
+  void EndWord(std::string_view text, Word& word, SpokenCount& count, std::vector<SpokenUnit>* units) const;
 
   bool utf8_;
   const TimingRules& rules_;

@@ -124,13 +124,14 @@ platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWr
         return file;
       }
       err = errno;
-      if (err != EEXIST && !FolderRefuses(err)) platform::RaiseCreateError(err, {2, 20}, path);
+      if (err != EEXIST && !FolderRefuses(err))
+        platform::RaiseCreateError(err, platform::place::createWorkFile, path);
     }
-    if (err == EEXIST) platform::RaiseIoError(EEXIST, true, {2, 21}, path);
+    if (err == EEXIST) platform::RaiseIoError(EEXIST, true, platform::place::workFileTaken, path);
     // The first folder refused, the current directory, is the one the error
     // screen names.
     if (refused.path.empty()) {
-      refused = platform::CreateError(err, {2, 20}, path);
+      refused = platform::CreateError(err, platform::place::createWorkFile, path);
       refused.description = "can't create a work file in ";
     } else {
       refused.description += ", nor in ";

@@ -30,7 +30,7 @@ constexpr double kLineHeight = kPointsPerInch / 6;
 constexpr double kFontSize = platform::kPageGridFontSize;
 // The size at which the font's advance is measured.
 constexpr double kProbeSize = 1000.0;
-constexpr platform::ErrorPlace kPlace{12, 1};
+constexpr platform::ErrorPlace kPlace = platform::place::writePdf;
 
 // The faces of Courier Prime all say they are the regular one, so the font
 // configuration would as soon pick the bold file: only the regular file is

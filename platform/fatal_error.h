@@ -29,6 +29,48 @@ struct ErrorPlace {
   int offset = 0;
 };
 
+// Every place a fatal error can come from. The fatal-error screen shows the
+// pair as the error's address, so a value never changes once given.
+namespace place {
+// 1: the batch mode
+inline constexpr ErrorPlace batchCommitOutput{1, 10}; // the finished output takes its name
+inline constexpr ErrorPlace batchWriteOutput{1, 20};
+// 2: text files and work files
+inline constexpr ErrorPlace readText{2, 1};
+inline constexpr ErrorPlace readTextBackwards{2, 2};
+inline constexpr ErrorPlace createWorkFile{2, 20};
+inline constexpr ErrorPlace workFileTaken{2, 21}; // every name tried is taken
+inline constexpr ErrorPlace writeLeftColumn{2, 30};
+inline constexpr ErrorPlace writeRightColumn{2, 31};
+// 3: the page composer
+inline constexpr ErrorPlace openLeftColumn{3, 1};
+inline constexpr ErrorPlace openRightColumn{3, 2};
+// 4: the printer
+inline constexpr ErrorPlace openPrinter{4, 1};
+inline constexpr ErrorPlace writePrinter{4, 2};
+inline constexpr ErrorPlace startPdfPrinter{4, 3};
+// 6: file selection
+inline constexpr ErrorPlace openSource{6, 1};
+// 7: disk and screen output
+inline constexpr ErrorPlace createDiskOutput{7, 1};
+inline constexpr ErrorPlace writeDiskOutput{7, 2};
+inline constexpr ErrorPlace writeScreenFile{7, 3};
+// 8: the prompter
+inline constexpr ErrorPlace openPrompterSource{8, 1};
+inline constexpr ErrorPlace openPrompterChain{8, 2};
+// 9: the scene sort
+inline constexpr ErrorPlace writeSceneRecords{9, 1};
+inline constexpr ErrorPlace openSceneRecords{9, 2};
+inline constexpr ErrorPlace readSceneRecords{9, 3};
+inline constexpr ErrorPlace sceneRecordsCutShort{9, 4};
+inline constexpr ErrorPlace writeComposedScenes{9, 5};
+inline constexpr ErrorPlace openComposedScenes{9, 6};
+// 10: the screen-file viewer
+inline constexpr ErrorPlace openScreenFile{10, 1};
+// 12: the PDF writer
+inline constexpr ErrorPlace writePdf{12, 1};
+} // namespace place
+
 struct FatalError {
   int code = 0;
   ErrorPlace place;

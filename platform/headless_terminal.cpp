@@ -16,14 +16,14 @@ constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string ScreenImage::Line(int row) const {
   std::string out;
-  for (int col = 1; col <= 80 && col <= cols; ++col)
+  for (int col = 1; col <= kScreenCols && col <= cols; ++col)
     if (At(row, col).glyph != U'\0') AppendUtf8(out, At(row, col).glyph); // not a wide one's right half
   return out;
 }
 
 std::string ScreenImage::Text() const {
   std::string out;
-  for (int row = 1; row <= 25 && row <= rows; ++row) {
+  for (int row = 1; row <= kScreenRows && row <= rows; ++row) {
     out += Line(row);
     out += '\n';
   }

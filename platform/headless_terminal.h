@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cell_buffer.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_port.h"
 
@@ -42,8 +43,8 @@ struct ShownCell {
 
 // The emulated screen at one moment.
 struct ScreenImage {
-  int rows = 25;
-  int cols = 80;
+  int rows = kScreenRows;
+  int cols = kScreenCols;
   std::vector<ShownCell> cells;
   int cursorRow = 1, cursorCol = 1;
   bool cursorVisible = true;
@@ -174,7 +175,7 @@ private:
   // that was set.
   bool regionSet_ = false;
   int scrollTop_ = 1;
-  int scrollBottom_ = 25;
+  int scrollBottom_ = kScreenRows;
   int scrolls_ = 0;
 };
 

@@ -87,11 +87,11 @@ bool OpenPrinterPort(const std::string& port, TextWriter& out, PortWait* wait) {
     waited = true;
     if (!wait->Wait(-1, target.path)) return false;
   }
-  if (fd < 0) throw FatalError{dosPrinterFailure, {4, 1}, target.path, errno};
+  if (fd < 0) throw FatalError{dosPrinterFailure, place::openPrinter, target.path, errno};
   if (waited) wait->Resumed();
   out.Attach(fd, target.path, true);
   out.SetPrinter(true);
-  out.SetPlace({4, 2});
+  out.SetPlace(place::writePrinter);
   out.SetPortWait((flags & O_NONBLOCK) != 0 ? wait : nullptr);
   return true;
 }

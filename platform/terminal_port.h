@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell_buffer.h"
 #include "platform/renderer.h"
 
 namespace platform {
@@ -26,8 +27,8 @@ public:
 TimeSource& SystemClock();
 
 struct TerminalSize {
-  int rows = 25;
-  int cols = 80;
+  int rows = kScreenRows;
+  int cols = kScreenCols;
   bool operator==(const TerminalSize&) const = default;
 };
 

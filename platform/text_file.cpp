@@ -206,7 +206,7 @@ bool TextReader::Fill() {
     ssize_t got = ::pread(fd_, buffer_.get(), want, static_cast<off_t>(bufferStart_));
     if (got < 0) {
       if (errno == EINTR) continue;
-      RaiseIoError(errno, false, {2, 1}, path_);
+      RaiseIoError(errno, false, place::readText, path_);
     }
     end_ = static_cast<std::size_t>(got);
     if (repair_ && end_ > 0) {
@@ -448,7 +448,7 @@ int TextReader::ByteAt(std::uint64_t offset) {
       ssize_t got = ::pread(fd_, back_.get(), kBackSize, static_cast<off_t>(from));
       if (got < 0) {
         if (errno == EINTR) continue;
-        RaiseIoError(errno, false, {2, 2}, path_);
+        RaiseIoError(errno, false, place::readTextBackwards, path_);
       }
       backStart_ = from;
       backEnd_ = static_cast<std::size_t>(got);

@@ -28,8 +28,9 @@ PrompterPageText AlignPageText(const std::string& heading, const std::array<std:
   for (std::string& title : text.titles) {
     if (title.empty()) continue;
     const long v = static_cast<long>(formatter::VisibleLength(title, utf8));
-    title = (settings.columnPosition == "Right" && v < 75) ? Blanks(75 - v) + title
-                                                           : Blanks((80 - v) / 2) + title;
+    title = (settings.columnPosition == "Right" && v < 75)
+                ? Blanks(75 - v) + title
+                : Blanks((formatter::kPageColumns - v) / 2) + title;
   }
   return text;
 }
@@ -63,12 +64,11 @@ void PrompterLayout::CountLine() {
 
 void PrompterLayout::Wrap(std::string_view text, bool more) {
   const std::string_view rest = formatter::WrapView(
-      text, static_cast<std::size_t>(geometry_.columnWidth),
+      text, {.width = static_cast<std::size_t>(geometry_.columnWidth), .more = more, .utf8 = page_.utf8},
       [&](std::string_view piece) {
         if (!abandoned_) TextLine(piece);
         if (geometry_.spacingLines > 0) Spacing();
-      },
-      more, page_.utf8);
+      });
   // `rest` may view pendingText itself: it is copied before that changes.
   carry_.assign(rest);
   // Unlike a column of the two-column script, no second blank follows a

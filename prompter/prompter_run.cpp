@@ -23,7 +23,7 @@ using formatter::TrimLeading;
 using formatter::TrimTrailing;
 
 void OpenSource(platform::TextReader& source, const std::string& path) {
-  if (!source.Open(path)) platform::RaiseIoError(errno, false, {8, 1}, path);
+  if (!source.Open(path)) platform::RaiseIoError(errno, false, platform::place::openPrompterSource, path);
   source.ExpandTabs(true);
 }
 
@@ -145,7 +145,7 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     // fails now is a file gone in between.
     formatter::ChainStep step = chain.Follow(line, source_);
     if (step.result != formatter::ChainResult::followed)
-      platform::RaiseIoError(ENOENT, false, {8, 2}, step.name);
+      platform::RaiseIoError(ENOENT, false, platform::place::openPrompterChain, step.name);
     return Flow::next;
   }
   case DotCommand::newPage:

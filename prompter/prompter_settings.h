@@ -49,7 +49,8 @@ struct PrompterGeometry {
 inline PrompterGeometry GeometryOf(const PrompterSettings& settings) {
   PrompterGeometry g;
   g.columnWidth = settings.columnWidth;
-  g.margin = settings.columnPosition == "Right" ? 75 - settings.columnWidth : (80 - settings.columnWidth) / 2;
+  g.margin = settings.columnPosition == "Right" ? 75 - settings.columnWidth
+                                                : (formatter::kPageColumns - settings.columnWidth) / 2;
   g.numberedMargin = settings.columnPosition != "Left";
   g.spacingLines = settings.lineSpacing == "Single" ? 0 : settings.lineSpacing == "Triple" ? 2 : 1;
   return g;

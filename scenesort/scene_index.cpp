@@ -30,7 +30,7 @@ void RecordFile::Create(const std::string& outputFolder, bool utf8) {
   recordSize_ = lengthSize_ + textSize_;
   count_ = 0;
   file_ = formatter::CreateWorkFile(".ran", writer_, outputFolder);
-  writer_.SetPlace({9, 1});
+  writer_.SetPlace(platform::place::writeSceneRecords);
 }
 
 void RecordFile::Append(std::string_view line) {
@@ -52,7 +52,7 @@ void RecordFile::Append(std::string_view line) {
 void RecordFile::FinishWriting() {
   writer_.Close();
   readFd_ = ::open(file_.Path().c_str(), O_RDONLY | O_CLOEXEC);
-  if (readFd_ < 0) platform::RaiseIoError(errno, false, {9, 2}, file_.Path());
+  if (readFd_ < 0) platform::RaiseIoError(errno, false, platform::place::openSceneRecords, file_.Path());
   blockFirst_ = blockCount_ = 0;
 }
 
@@ -69,11 +69,13 @@ void RecordFile::Read(std::int64_t index, std::string& line) {
           readFd_, block_.get() + got, want - got,
           static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_) + static_cast<off_t>(got)));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) platform::RaiseIoError(errno, false, {9, 3}, file_.Path());
+      if (n < 0) platform::RaiseIoError(errno, false, platform::place::readSceneRecords, file_.Path());
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
-    if (got < want) platform::RaiseIoError(EIO, false, {9, 4}, file_.Path()); // the file was cut short
+    if (got < want)
+      platform::RaiseIoError(EIO, false, platform::place::sceneRecordsCutShort,
+                             file_.Path()); // the file was cut short
     blockFirst_ = index;
     blockCount_ = static_cast<std::int64_t>(want / recordSize_);
   }
@@ -130,7 +132,7 @@ PrepareResult PrepareSceneSort(PrepareContext& c, platform::TextReader& source, 
   composing.abandonRequested = false;
   platform::TextWriter out;
   data.composed = formatter::CreateWorkFile(".asc", out, c.output.outputFolder);
-  out.SetPlace({9, 5});
+  out.SetPlace(platform::place::writeComposedScenes);
   formatter::ComposeContext compose{c.settings, composing, data.page, c.events};
   const formatter::ComposeResult result =
       formatter::ComposePages(compose, work.LeftPath(), work.RightPath(), out);
@@ -159,7 +161,7 @@ bool IsSceneLine(std::string_view line) {
 void IndexScenes(SceneSortData& data, formatter::OutputSettings& output, formatter::RunEvents& events) {
   platform::TextReader composed;
   if (!composed.Open(data.composed.Path()))
-    platform::RaiseIoError(errno, false, {9, 6}, data.composed.Path());
+    platform::RaiseIoError(errno, false, platform::place::openComposedScenes, data.composed.Path());
   data.records.Create(output.outputFolder, data.utf8);
   auto& entries = data.scenes.entries;
   std::int64_t count = 0;

@@ -25,7 +25,7 @@ constexpr std::size_t kWidestLine = 76;
 void ShowWindow(toolkit::ToolkitState& tk, const ColourScheme& scheme, std::vector<std::string> lines,
                 std::size_t records, std::string_view topTitle, std::string_view bottomTitle,
                 std::string_view concerned) {
-  toolkit::Window(tk, 1, 1, 80, 25);
+  toolkit::Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   toolkit::ClrScr(tk);
   lines.resize(records);
   if (!concerned.empty()) lines.back() = concerned;

@@ -255,54 +255,63 @@ private:
     return f_.leaveAtLastColumn;
   }
 
-  bool Act(bool firstKeyRule) {
-    // The cursor stays past the last column only until the next command
-    // other than a character.
-    const bool pastEnd = pastEnd_;
-    if (tk_.Command != cmdChar) pastEnd_ = false;
-    switch (tk_.Command) {
-    case cmdChar: {
-      std::uint8_t ch = tk_.KeyChar;
-      if (ui_.editor.upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 32);
-      if (firstKeyRule && f_.allowed[ch]) Erase(cur_, Size());
-      return Put(ch);
+  // A typed character; the first key of a field may replace its text.
+  bool Type(bool firstKeyRule) {
+    std::uint8_t ch = tk_.KeyChar;
+    if (ui_.editor.upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 32);
+    if (firstKeyRule && f_.allowed[ch]) Erase(cur_, Size());
+    return Put(ch);
+  }
+
+  bool Tab(bool pastEnd) {
+    if (NoRoom(pastEnd, true)) {
+      Beep(tk_);
+      return false;
     }
-    case cmdTab:
-      if (NoRoom(pastEnd, true)) {
-        Beep(tk_);
-        return false;
-      }
-      if (Insert(" ")) return true;
-      return cur_ == length_ && f_.leaveAtLastColumn;
+    if (Insert(" ")) return true;
+    return cur_ == length_ && f_.leaveAtLastColumn;
+  }
+
+  // Returns false when `command` does not move the cursor.
+  bool Move(CommandCode command) {
+    switch (command) {
     case cmdHome:
       cur_ = 1;
-      return false;
+      return true;
     case cmdEnd:
       cur_ = std::min(Size() + 1, length_);
-      return false;
+      return true;
     case cmdCharLeft:
       cur_ = std::max(cur_ - 1, 1);
-      return false;
+      return true;
     case cmdCharRight:
       if (cur_ < length_ && cur_ <= Size()) ++cur_;
-      return false;
+      return true;
     case cmdWordLeft:
       cur_ = WordLeftTarget();
-      return false;
+      return true;
     case cmdWordRight:
       cur_ = WordRightTarget();
+      return true;
+    default:
       return false;
+    }
+  }
+
+  // Returns false when `command` does not delete.
+  bool Delete(CommandCode command, bool pastEnd) {
+    switch (command) {
     case cmdDelChar:
       Erase(cur_, 1);
-      return false;
+      return true;
     case cmdDelWrd: {
       const int target = WordRightTarget();
       Erase(cur_, target == cur_ ? Size() : target - cur_);
-      return false;
+      return true;
     }
     case cmdClrEOF:
       Erase(cur_, Size());
-      return false;
+      return true;
     case cmdBackspace:
       if (pastEnd) { // the character in the last column, just typed
         Erase(cur_, 1);
@@ -310,14 +319,15 @@ private:
         --cur_;
         Erase(cur_, 1);
       }
+      return true;
+    default:
       return false;
-    case cmdInsOv:
-      tk_.InsertMode = !tk_.InsertMode;
-      SetEditCursor(tk_);
-      return false;
-    case cmdBotmLn:
-      ShowHelp();
-      return false;
+    }
+  }
+
+  // The commands that leave the field, for the caller to act on.
+  static bool LeavesField(CommandCode command) {
+    switch (command) {
     case cmdAbort:
     case cmdClear:
     case cmdRestor:
@@ -339,6 +349,31 @@ private:
       return true;
     default: // cmdNone, cmdHelp, cmdPrint, cmdLiteral
       return false;
+    }
+  }
+
+  // Returns true when the edit ends.
+  bool Act(bool firstKeyRule) {
+    // The cursor stays past the last column only until the next command
+    // other than a character.
+    const bool pastEnd = pastEnd_;
+    const CommandCode command = tk_.Command;
+    if (command != cmdChar) pastEnd_ = false;
+    switch (command) {
+    case cmdChar:
+      return Type(firstKeyRule);
+    case cmdTab:
+      return Tab(pastEnd);
+    case cmdInsOv:
+      tk_.InsertMode = !tk_.InsertMode;
+      SetEditCursor(tk_);
+      return false;
+    case cmdBotmLn:
+      ShowHelp();
+      return false;
+    default:
+      if (Move(command) || Delete(command, pastEnd)) return false;
+      return LeavesField(command);
     }
   }
 
@@ -424,6 +459,23 @@ long long ReadNumberText(std::string s) {
   }
 }
 
+namespace {
+
+// The box of an entry field: the prompt as its title, its line empty (the
+// field is drawn into it afterwards).
+BoxSpec EntryBox(const ToolkitState& tk, std::string_view prompt) {
+  static const std::string empty;
+  return {.lines = {&empty, 1},
+          .style = frameSingle,
+          .frameAttr = tk.Palette[palFieldFrame],
+          .textAttr = tk.Palette[palFieldText],
+          .topTitle = prompt,
+          .topTitleAttr = tk.Palette[palFieldTitle],
+          .bottomTitleAttr = tk.Palette[palFieldTitle]};
+}
+
+} // namespace
+
 std::string BoundText(const char* label, int bound) {
   std::string number = std::to_string(bound);
   return std::string(label) + RightAligned(number, 15);
@@ -443,8 +495,7 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
   const int boxWidth = std::max(static_cast<int>(prompt.size()), width) + 4;
   RowSave rows;
   int saveOffset = 0;
-  ShowMessageBox(tk, "", frameSingle, tk.Palette[palFieldFrame], tk.Palette[palFieldText], prompt,
-                 tk.Palette[palFieldTitle], false, boxWidth, row, col, rows, saveOffset);
+  ShowMessageBox(tk, EntryBox(tk, prompt), false, boxWidth, row, col, rows, saveOffset);
   const int fieldRow = row + 1, fieldCol = col + 2;
   tk.TextAttr = tk.Palette[palFieldText];
 
@@ -519,6 +570,51 @@ std::string Justified(const std::string& field, int justify, int maxLength) {
   return t;
 }
 
+// A text field of a box: any character, the cursor starting after the text.
+FieldDescriptor TextField(std::string text, bool utf8) {
+  FieldDescriptor field;
+  field.cursorAtEnd = true;
+  field.allowed.set();
+  field.utf8 = utf8;
+  field.text = std::move(text);
+  return field;
+}
+
+// A text's length in characters and in columns.
+struct Length {
+  int characters;
+  int columns;
+};
+Length TextLength(const std::string& text, bool byCharacter) {
+  if (!byCharacter) return {static_cast<int>(text.size()), static_cast<int>(text.size())};
+  return {static_cast<int>(Split(text, true).size()), TextColumns(text)};
+}
+
+struct TextBoxRoom {
+  int maxLength;    // characters the text may hold
+  int visible;      // columns the box shows
+  bool scrolls;     // the text scrolls within the box
+  bool byCharacter; // edited as UTF-8 characters
+};
+
+// After a typed character: a text over its length loses its last character;
+// one that the character took to the box's last column, with room left, gets
+// a blank after it, where the cursor goes, so that the box widens.
+void FitTypedText(ScreenContext& ui, FieldDescriptor& field, const TextBoxRoom& room) {
+  const Length now = TextLength(field.text, room.byCharacter);
+  if (now.characters > room.maxLength) {
+    if (room.byCharacter)
+      field.text.erase(field.text.size() - Split(field.text, true).back().size());
+    else
+      field.text.pop_back();
+  } else if (now.characters < room.maxLength && ui.editor.keptColumn == now.characters &&
+             (room.byCharacter ? !room.scrolls && now.columns >= room.visible
+                               : now.characters == room.visible)) {
+    field.text.push_back(' ');
+    ++ui.editor.keptColumn;
+  }
+}
+
 } // namespace
 
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
@@ -533,35 +629,25 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   tk.TextAttr = tk.Palette[palFieldText];
   maxLength = std::max(maxLength, 1);
 
-  FieldDescriptor field;
-  field.cursorAtEnd = true;
-  field.allowed.set();
-  field.utf8 = utf8;
-  field.text = text.substr(0, static_cast<std::size_t>(maxLength));
+  FieldDescriptor field = TextField(text.substr(0, static_cast<std::size_t>(maxLength)), utf8);
   const bool byCharacter = EditsUtf8(field);
-  // Its length in characters and in columns.
-  auto characters = [&] {
-    return byCharacter ? static_cast<int>(Split(field.text, true).size())
-                       : static_cast<int>(field.text.size());
-  };
-  auto columns = [&] { return byCharacter ? TextColumns(field.text) : static_cast<int>(field.text.size()); };
   ui.editor.keepCursor = false;
   ui.editor.keptColumn = 1;
 
-  int boxWidth = std::min(minWidth, 80);
+  int boxWidth = std::min(minWidth, platform::kScreenCols);
   int boxCol = col;
   RowSave under, scratch;
   int saveOffset = 0, scratchOffset = 0;
   bool firstDraw = true, firstPass = true;
   for (;;) {
-    const int size = columns();
+    const int size = TextLength(field.text, byCharacter).columns;
     // Room for the cursor after the text, where it starts.
     const int cursorRoom = firstPass ? 1 : 0;
-    boxWidth = size + cursorRoom > kWidestText ? 80 : std::max(boxWidth, size + cursorRoom + 4);
-    if (boxCol + boxWidth - 1 > 80) boxCol = 81 - boxWidth;
+    boxWidth =
+        size + cursorRoom > kWidestText ? platform::kScreenCols : std::max(boxWidth, size + cursorRoom + 4);
+    if (boxCol + boxWidth - 1 > platform::kScreenCols) boxCol = platform::kScreenCols + 1 - boxWidth;
     int r = row, c = boxCol;
-    ShowMessageBox(tk, "", frameSingle, tk.Palette[palFieldFrame], tk.Palette[palFieldText], prompt,
-                   tk.Palette[palFieldTitle], false, boxWidth, r, c, firstDraw ? under : scratch,
+    ShowMessageBox(tk, EntryBox(tk, prompt), false, boxWidth, r, c, firstDraw ? under : scratch,
                    firstDraw ? saveOffset : scratchOffset);
     firstDraw = false;
     const int visible = std::min(boxWidth - 4, maxLength);
@@ -580,17 +666,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     }
     const CommandCode cmd = tk.Command;
     if (cmd == cmdChar) {
-      const int now = characters();
-      if (now > maxLength) {
-        if (byCharacter)
-          field.text.erase(field.text.size() - Split(field.text, true).back().size());
-        else
-          field.text.pop_back();
-      } else if (now < maxLength && ui.editor.keptColumn == now &&
-                 (byCharacter ? !scrolls && columns() >= visible : now == visible)) {
-        field.text.push_back(' ');
-        ++ui.editor.keptColumn;
-      }
+      FitTypedText(ui, field, {maxLength, visible, scrolls, byCharacter});
     } else if (cmd == cmdClear) {
       field.text.clear();
       ui.editor.keptColumn = 1;

@@ -475,7 +475,8 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
   }
   const FileChoice choice = SelectFile(ui, name, {.title = title, .extension = extension});
   if (tk.Command != cmdEnter) return;
-  if (!source.Open(choice.diskPath)) platform::RaiseIoError(errno, false, {6, 1}, choice.diskPath);
+  if (!source.Open(choice.diskPath))
+    platform::RaiseIoError(errno, false, platform::place::openSource, choice.diskPath);
   files.sourcePath = files.lastSourcePath = choice.name;
   files.sourceDiskPath = choice.diskPath;
   files.sourceName = platform::DosBaseName(choice.name);
@@ -501,7 +502,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
     }
     struct stat st {};
     if (::stat(disk.c_str(), &st) == 0) {
-      ClearArea(tk, 6, 6, 1, 80);
+      ClearArea(tk, 6, 6, 1, platform::kScreenCols);
       // A long path keeps its tail, the file's own name, within the box.
       NoticeAt(tk, 27, 4, "Overwrite " + ShortenPath(name, 58) + "?", msgVerify);
       if (tk.MessageAnswer != 'Y') continue;
@@ -515,7 +516,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
       break;
     }
     if (CreateTestCode(disk) == 0) break;
-    ClearArea(tk, 6, 6, 1, 80);
+    ClearArea(tk, 6, 6, 1, platform::kScreenCols);
     NoticeAt(tk, 27, 4, "Invalid filename.  Try again.");
   }
   files.outputPath = name;

@@ -73,7 +73,7 @@ bool ScreenRunEvents::CheckAbandon() {
   if (!KeyAvailable(tk)) return false;
   // The key waiting is left for the question to read.
   SaveScreen(tk, abandonScreen_, false);
-  ClearArea(tk, BoxRow() + 4, 25, 14, 80);
+  ClearArea(tk, BoxRow() + 4, platform::kScreenRows, 14, platform::kScreenCols);
   tk.device->SetCursorPosition(BoxRow() + 6, 28);
   tk.MessageText = "Abandon printing?";
   ShowMessage(tk, msgVerify);
@@ -90,16 +90,16 @@ void ScreenRunEvents::PrintPause() {
   ToolkitState& tk = ui_.tk;
   const ColourScheme& s = ui_.scheme;
   RingBell(tk);
-  ClearArea(tk, BoxRow() + 3, 25, 12, 80);
+  ClearArea(tk, BoxRow() + 3, platform::kScreenRows, 12, platform::kScreenCols);
   ShowProgressBox(tk, BoxRow() + 7, 13, "Print pause to change paper.  To resume printing, press any key",
                   "Notice", "", s.AlertFrameColor, s.AlertTextColor, s.AlertTextColor, s.AlertTextColor);
   ReadAnyKey(tk);
-  ClearArea(tk, BoxRow() + 3, 25, 12, 80);
+  ClearArea(tk, BoxRow() + 3, platform::kScreenRows, 12, platform::kScreenCols);
   ShowPrintingNotice(ui_, printingOn_);
 }
 
 void ScreenRunEvents::DiskOutputStarted(const std::string& outputName) {
-  ClearArea(ui_.tk, BoxRow(), BoxRow() + 3, 69, 80);
+  ClearArea(ui_.tk, BoxRow(), BoxRow() + 3, 69, platform::kScreenCols);
   ShowProgressBox(ui_, BoxRow(), 17, "Folioframe is now printing to the disk file " + outputName);
 }
 
@@ -124,7 +124,7 @@ void ScreenRunEvents::SkippingAt(int current) {
 
 void ScreenRunEvents::PrintingReached() {
   printingOn_ = true;
-  ClearArea(ui_.tk, BoxRow() + 4, BoxRow() + 7, 28, 80);
+  ClearArea(ui_.tk, BoxRow() + 4, BoxRow() + 7, 28, platform::kScreenCols);
   if (Printer())
     ShowPrintingNotice(ui_, true);
   else if (!Screen())

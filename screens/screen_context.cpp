@@ -19,7 +19,7 @@ void ClearArea(toolkit::ToolkitState& tk, int row1, int row2, int col1, int col2
 }
 
 void ClearScreen(toolkit::ToolkitState& tk) {
-  toolkit::Window(tk, 1, 1, 80, 25);
+  toolkit::Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   const std::uint8_t attr = tk.TextAttr;
   tk.TextAttr = platform::kNormalAttr;
   toolkit::ClrScr(tk);

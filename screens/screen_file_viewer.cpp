@@ -18,13 +18,16 @@ constexpr int kPageLines = 22;
 constexpr int kWindowLeft = 2;
 constexpr int kWindowTop = 2;
 constexpr int kWindowWidth = 78;
+// A line of a code page 437 screen file is read up to a screen's width.
+constexpr std::size_t kScreenFileLineLimit = platform::kScreenCols;
+constexpr std::uint8_t kEscChar = 27;
 
 void OpenAtStart(ScreenFileViewer& viewer, const std::string& path) {
   if (viewer.file.IsOpen() && viewer.file.Path() == path) {
     viewer.file.Rewind();
     return;
   }
-  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, {10, 1}, path);
+  if (!viewer.file.Open(path)) platform::RaiseIoError(errno, false, platform::place::openScreenFile, path);
   viewer.utf8 = platform::ClassifyFile(path) == platform::TextEncoding::utf8;
 }
 
@@ -61,7 +64,7 @@ void ShowPage(toolkit::ToolkitState& tk, ScreenFileViewer& viewer) {
       ShowUtf8Line(tk, kWindowTop + i, line);
       continue;
     }
-    viewer.file.ReadLine(line, 80);
+    viewer.file.ReadLine(line, kScreenFileLineLimit);
     line.resize(kWindowWidth, ' ');
     toolkit::WriteText(tk, kWindowTop + i, kWindowLeft, line);
   }
@@ -75,7 +78,7 @@ void CountLines(toolkit::ToolkitState& tk, int boxRow, formatter::OutputSettings
   const std::uint8_t attr = tk.TextAttr;
   tk.TextAttr = 2;
   while (!viewer.file.AtEnd()) {
-    viewer.file.ReadLine(line, 80);
+    viewer.file.ReadLine(line, kScreenFileLineLimit);
     ++viewer.lastLine;
     ++output.progressCount;
     toolkit::WriteText(tk, boxRow + 6, 3, std::to_string(output.progressCount));
@@ -86,7 +89,7 @@ void CountLines(toolkit::ToolkitState& tk, int boxRow, formatter::OutputSettings
 } // namespace
 
 void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme, bool live) {
-  toolkit::Window(tk, 1, 1, 80, 25);
+  toolkit::Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   toolkit::ClrScr(tk);
   toolkit::SetCursorShape(tk, toolkit::kHiddenCursor);
   const std::vector<std::string> lines(23);
@@ -102,10 +105,124 @@ void ShowViewerFrame(toolkit::ToolkitState& tk, const ColourScheme& scheme, bool
   box.topTitleAttr = scheme.InfoTextColor;
   box.bottomTitleAttr = scheme.InfoTextColor;
   int row = 1, col = 1;
-  toolkit::ShowBox(tk, box, true, 80, row, col);
-  toolkit::Window(tk, kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth - 1, 24);
+  toolkit::ShowBox(tk, box, true, platform::kScreenCols, row, col);
+  toolkit::Window(tk, kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth - 1, platform::kScreenRows - 1);
   toolkit::ClrScr(tk);
 }
+
+namespace {
+
+// Where the view stands: `top` is the index of the first line shown, `last`
+// the file's last line index.
+struct ViewerPlace {
+  ScreenContext& ui;
+  ScreenFileViewer& viewer;
+  const std::function<void()>& live;
+  std::int64_t last = 0;
+  std::int64_t top = 0;
+
+  std::int64_t Bottom() const { return std::min(top + kPageLines, last); }
+};
+
+void PageDown(ViewerPlace& v) {
+  const std::int64_t bottom = v.Bottom();
+  if (bottom == v.last) return;
+  if (bottom + kPageLines > v.last) {
+    v.top = v.last - kPageLines;
+    v.viewer.file.StepBackLines(static_cast<std::uint64_t>(bottom - v.top));
+  } else {
+    v.top += kPageLines;
+  }
+  ShowPage(v.ui.tk, v.viewer);
+}
+
+void PageUp(ViewerPlace& v) {
+  if (v.top <= 0) return;
+  if (v.top - kPageLines <= 0)
+    v.viewer.file.Rewind();
+  else
+    v.viewer.file.StepBackLines(2 * kPageLines);
+  ShowPage(v.ui.tk, v.viewer);
+  v.top -= kPageLines;
+}
+
+void LineUp(ViewerPlace& v) {
+  if (v.top <= 0) return;
+  v.viewer.file.StepBackLines(kPageLines + 1);
+  ShowPage(v.ui.tk, v.viewer);
+  --v.top;
+}
+
+void LineDown(ViewerPlace& v) {
+  if (v.Bottom() >= v.last) return;
+  v.viewer.file.StepBackLines(kPageLines - 1);
+  ShowPage(v.ui.tk, v.viewer);
+  ++v.top;
+}
+
+void Home(ViewerPlace& v) {
+  if (v.top <= 0) return;
+  v.viewer.file.Rewind();
+  ShowPage(v.ui.tk, v.viewer);
+  v.top = 0;
+}
+
+void End(ViewerPlace& v) {
+  if (v.last - kPageLines <= v.top) return;
+  toolkit::ToolkitState& tk = v.ui.tk;
+  const std::int64_t bottom = v.Bottom();
+  v.top = v.last - kPageLines;
+  if (v.last - 3 * kPageLines > bottom) {
+    // A long jump reads through the file: say so while it lasts.
+    const std::string note = std::string(" ") + char(31) + " REPOSITIONING " + char(31) + " ";
+    toolkit::WriteText(tk, kWindowTop + 21, kWindowLeft + 29, note);
+    tk.device->Flush();
+  }
+  if (bottom + kPageLines > v.last) {
+    v.viewer.file.StepBackLines(static_cast<std::uint64_t>(bottom - v.top));
+  } else {
+    std::string skipped;
+    for (std::int64_t i = bottom; i < v.top; ++i)
+      v.viewer.file.ReadLine(skipped, kScreenFileLineLimit);
+  }
+  ShowPage(tk, v.viewer);
+}
+
+void GoLive(ViewerPlace& v) {
+  if (!v.live) return;
+  toolkit::ToolkitState& tk = v.ui.tk;
+  v.live();
+  // Back from the live prompter: the same page, drawn afresh.
+  tk.device->Invalidate();
+  ShowViewerFrame(tk, v.ui.scheme, true);
+  tk.TextAttr = 7;
+  v.viewer.file.StepBackLines(kPageLines);
+  ShowPage(tk, v.viewer);
+}
+
+struct ViewerKey {
+  std::uint8_t code;
+  void (*action)(ViewerPlace&); // null: leave the viewer
+};
+
+// An extended key is read as 0 and then its scan code, and only that second
+// byte is looked up: the letters that share a scan code's value (Q, I, H, P,
+// G, O) act as the key of that code.
+constexpr ViewerKey kViewerKeys[] = {
+    {platform::scan::pgDn, PageDown},
+    {platform::scan::pgUp, PageUp},
+    {platform::scan::up, LineUp},
+    {platform::scan::down, LineDown},
+    {platform::scan::home, Home},
+    {platform::scan::end, End},
+    {'L', GoLive},
+    {'l', GoLive},
+    {'x', nullptr},
+    {'X', nullptr},
+    {kEscChar, nullptr},
+};
+
+} // namespace
 
 void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, ScreenFileViewer& viewer,
                     const std::string& path, const std::function<void()>& live) {
@@ -125,94 +242,16 @@ void ShowScreenFile(ScreenContext& ui, formatter::OutputSettings& output, Screen
   ShowViewerFrame(tk, ui.scheme, static_cast<bool>(live));
   tk.TextAttr = 7;
   ShowPage(tk, viewer);
-  const std::int64_t last = viewer.lastLine;
-  std::int64_t top = 0;
+  ViewerPlace place{ui, viewer, live, viewer.lastLine};
   for (;;) {
-    top = std::max<std::int64_t>(top, 0);
-    const std::int64_t bottom = std::min(top + kPageLines, last);
+    place.top = std::max<std::int64_t>(place.top, 0);
     std::uint8_t code = toolkit::ReadKey(tk);
     if (code == 0) code = toolkit::ReadKey(tk);
-    switch (code) {
-    case 81: // PgDn, Q
-      if (bottom != last) {
-        if (bottom + kPageLines > last) {
-          top = last - kPageLines;
-          viewer.file.StepBackLines(static_cast<std::uint64_t>(bottom - top));
-        } else {
-          top += kPageLines;
-        }
-        ShowPage(tk, viewer);
-      }
-      break;
-    case 73: // PgUp, I
-      if (top > 0) {
-        if (top - kPageLines <= 0)
-          viewer.file.Rewind();
-        else
-          viewer.file.StepBackLines(2 * kPageLines);
-        ShowPage(tk, viewer);
-        top -= kPageLines;
-      }
-      break;
-    case 72: // Up, H
-      if (top > 0) {
-        viewer.file.StepBackLines(kPageLines + 1);
-        ShowPage(tk, viewer);
-        --top;
-      }
-      break;
-    case 80: // Down, P
-      if (bottom < last) {
-        viewer.file.StepBackLines(kPageLines - 1);
-        ShowPage(tk, viewer);
-        ++top;
-      }
-      break;
-    case 71: // Home, G
-      if (top > 0) {
-        viewer.file.Rewind();
-        ShowPage(tk, viewer);
-        top = 0;
-      }
-      break;
-    case 79: // End, O
-      if (last - kPageLines > top) {
-        top = last - kPageLines;
-        if (last - 3 * kPageLines > bottom) {
-          // A long jump reads through the file: say so while it lasts.
-          const std::string note = std::string(" ") + char(31) + " REPOSITIONING " + char(31) + " ";
-          toolkit::WriteText(tk, kWindowTop + 21, kWindowLeft + 29, note);
-          tk.device->Flush();
-        }
-        if (bottom + kPageLines > last) {
-          viewer.file.StepBackLines(static_cast<std::uint64_t>(bottom - top));
-        } else {
-          std::string skipped;
-          for (std::int64_t i = bottom; i < top; ++i)
-            viewer.file.ReadLine(skipped, 80);
-        }
-        ShowPage(tk, viewer);
-      }
-      break;
-    case 'L':
-    case 'l':
-      if (live) {
-        live();
-        // Back from the live prompter: the same page, drawn afresh.
-        tk.device->Invalidate();
-        ShowViewerFrame(tk, ui.scheme, true);
-        tk.TextAttr = 7;
-        viewer.file.StepBackLines(kPageLines);
-        ShowPage(tk, viewer);
-      }
-      break;
-    case 'x':
-    case 'X':
-    case 27: // Esc
-      return;
-    default:
-      break;
-    }
+    const auto key = std::find_if(std::begin(kViewerKeys), std::end(kViewerKeys),
+                                  [code](const ViewerKey& k) { return k.code == code; });
+    if (key == std::end(kViewerKeys)) continue;
+    if (!key->action) return;
+    key->action(place);
   }
 }
 

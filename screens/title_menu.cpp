@@ -71,8 +71,8 @@ void ShowTitleScreen(ScreenContext& ui) {
   box.bottomTitle = "Two-column, prompter and scene-sort scripts";
   box.topTitleAttr = box.bottomTitleAttr = ui.scheme.ReverseColor;
   int row = 0, col = 0;
-  toolkit::ShowBox(tk, box, true, 79, row, col);
-  ShowStatusLine(tk, 25,
+  toolkit::ShowBox(tk, box, true, platform::kScreenCols - 1, row, col);
+  ShowStatusLine(tk, platform::kScreenRows,
                  Colour(7) + std::string(17, ' ') + "To continue, press any key.  To e" + Colour(14) + "X" +
                      Colour(7) + "it, press " + Colour(14) + "X" + Colour(7) + ".");
 }

@@ -277,7 +277,7 @@ bool OpenTarget(BatchOutput& target, const std::string& outputPath, const BatchO
     return false;
   }
   target.Writer().SetPrinter(false);
-  target.Writer().SetPlace({1, 20});
+  target.Writer().SetPlace(platform::place::batchWriteOutput);
   DrawAsPdfIfAsked(target, options, script);
   return true;
 }

@@ -86,7 +86,8 @@ void BatchOutput::Commit() {
   if (pdf_) pdf_->Finish();
   writer_.Close();
   if (inPlace_) return;
-  if (::rename(temp_.Path().c_str(), path_.c_str()) != 0) platform::RaiseIoError(errno, true, {1, 10}, path_);
+  if (::rename(temp_.Path().c_str(), path_.c_str()) != 0)
+    platform::RaiseIoError(errno, true, platform::place::batchCommitOutput, path_);
   temp_.Release();
 }
 

@@ -14,20 +14,22 @@ void DiskOutput::Open(const std::string& diskPath) {
   replacing_ = std::make_unique<BatchOutput>();
   inPlace_ = !replacing_->Open(path);
   // A missing device is never made a plain file in its place.
-  if (inPlace_ && errno == ENODEV) platform::RaiseCreateError(ENODEV, {7, 1}, path);
-  if (inPlace_ && !direct_.Create(path)) platform::RaiseCreateError(errno, {7, 1}, path);
-  Writer().SetPlace({7, 2});
+  if (inPlace_ && errno == ENODEV)
+    platform::RaiseCreateError(ENODEV, platform::place::createDiskOutput, path);
+  if (inPlace_ && !direct_.Create(path))
+    platform::RaiseCreateError(errno, platform::place::createDiskOutput, path);
+  Writer().SetPlace(platform::place::writeDiskOutput);
   open_ = true;
 }
 
 void DiskOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
   if (!inPlace_) {
     replacing_->DrawAsPdf(settings);
-    replacing_->Writer().SetPlace({7, 2});
+    replacing_->Writer().SetPlace(platform::place::writeDiskOutput);
     return;
   }
   directPdf_ = pdf::MakePdfDocument(settings, direct_);
-  directPdf_->Form().SetPlace({7, 2});
+  directPdf_->Form().SetPlace(platform::place::writeDiskOutput);
 }
 
 void DiskOutput::Commit() {

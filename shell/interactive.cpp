@@ -185,7 +185,7 @@ void InteractiveProgram::ExitHandler() {
   // to answer its wait.
   state_.pdfPrinter.Cancel();
   state_.printer.SetPortWait(&platform::GiveUpOnBlockedPort());
-  Window(tk, 1, 1, 80, 25);
+  Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClearScreen(tk);
   bool printerFailed = false;
   if (state_.fatalError) {
@@ -227,7 +227,7 @@ void InteractiveProgram::ExitHandler() {
   platform::UnlinkTempFilesSignalSafe();
   SetCursorShape(tk, startCursor_);
   tk.TextAttr = startAttr_;
-  Window(tk, 1, 1, 80, 25);
+  Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClrScr(tk);
 }
 

@@ -114,7 +114,7 @@ void CreateScreenFile(ProgramState& state) {
   state.DiscardScreenFile();
   // A screen output has no folder of its own.
   state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut, "");
-  state.screenOut.SetPlace({7, 3});
+  state.screenOut.SetPlace(platform::place::writeScreenFile);
 }
 
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt) {
@@ -251,13 +251,13 @@ void ShowOrDropScreenFile(ProgramState& state, Made made, const std::function<vo
 bool AskAnother(ProgramState& state, const std::string& what, const formatter::ScriptWarnings* warnings) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.ui.boxRow;
-  Window(tk, 1, 1, 80, 25);
-  ClearArea(tk, boxRow + 3, 25, 1, 80);
-  ClearArea(tk, boxRow, boxRow + 3, 64, 80);
+  Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
+  ClearArea(tk, boxRow + 3, platform::kScreenRows, 1, platform::kScreenCols);
+  ClearArea(tk, boxRow, boxRow + 3, 64, platform::kScreenCols);
   const std::uint64_t told = warnings != nullptr ? formatter::ToldWarnings(*warnings, false) : 0;
   if (told > 0) {
     std::string help = WarningsHelpText(told, state.files.sourceName);
-    help.insert(0, static_cast<std::size_t>(std::max<int>(0, (80 - static_cast<int>(help.size())) / 2)), ' ');
+    help.insert(0, static_cast<std::size_t>(std::max<int>(0, (platform::kScreenCols - static_cast<int>(help.size())) / 2)), ' ');
     ShowStatusLine(tk, boxRow + 3, Colour(state.ui.HelpAttr()) + help);
   }
   const std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
@@ -288,7 +288,7 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
     state.DiscardScreenFile();
   }
   if (state.options.leaveToMenu) return Pass::done;
-  ClearArea(tk, boxRow + 3, boxRow + 3, 1, 80);
+  ClearArea(tk, boxRow + 3, boxRow + 3, 1, platform::kScreenCols);
   if (!driver.AcceptOptions()) return Pass::again;
   SaveScreen(tk, state.destinationScreen, false);
 

@@ -14,7 +14,7 @@ namespace shell {
 
 namespace {
 
-constexpr platform::ErrorPlace kPlace{4, 3};
+constexpr platform::ErrorPlace kPlace = platform::place::startPdfPrinter;
 
 // The first line of a command's error output, without its line end,
 // control characters as blanks and leading and trailing blanks dropped.
@@ -93,10 +93,10 @@ void PdfPrinterJob::Open(PrinterRoute route, const std::string& portPath, const 
   // Every failure writing the PDF is the printer's.
   platform::TextWriter& file = route == PrinterRoute::pdfFile ? file_.File() : spooledWriter_;
   file.SetPrinter(true);
-  file.SetPlace({4, 2});
+  file.SetPlace(platform::place::writePrinter);
   printer.AttachSink(*open_, portPath);
   printer.SetPrinter(true);
-  printer.SetPlace({4, 2});
+  printer.SetPlace(platform::place::writePrinter);
 }
 
 Handed PdfPrinterJob::Complete(std::string& error, const SpoolerWait& wait) {

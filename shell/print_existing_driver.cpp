@@ -34,7 +34,7 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
     RunPrintExistingOptions(state.ui, state.options, title, output,
                             {.row = 3, .col = 22, .pass = OptionPass::user});
     if (state.options.leaveToMenu) break;
-    ClearArea(tk, state.ui.boxRow + 3, state.ui.boxRow + 3, 1, 80);
+    ClearArea(tk, state.ui.boxRow + 3, state.ui.boxRow + 3, 1, platform::kScreenCols);
     SaveScreen(tk, state.destinationScreen, false);
     // A PDF of the file draws its bytes in their own encoding.
     if (platform::ClassifyFile(state.files.sourceDiskPath) == platform::TextEncoding::utf8)

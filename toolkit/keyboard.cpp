@@ -114,7 +114,7 @@ void ReadCommand(ToolkitState& tk) {
 
   if (tk.MouseEvent != 0) { // a press is served before the keys
     bool right = (tk.MouseEvent & 16) != 0;
-    if (tk.MouseRow == 25)
+    if (tk.MouseRow == kScreenRows)
       tk.Command = right ? cmdBotmLn : cmdNone;
     else
       tk.Command = right ? cmdExit : cmdClick;

@@ -68,7 +68,7 @@ public:
         std::max(VisibleLength(top), spec.bottomTitle == kPageIndicator ? 10 : VisibleLength(bottom));
     w = std::max(w, titles / cols_) + 2;
     w_ = std::min(w, platform::kScreenCols - 2); // a cell never wider than the screen inside a frame
-    if (cols_ * w_ + 2 > platform::kScreenCols) cols_ = std::max(1, 79 / w_);
+    if (cols_ * w_ + 2 > platform::kScreenCols) cols_ = std::max(1, (kScreenCols - 1) / w_);
     width_ = cols_ * w_ + 2;
     perRow_ = std::min(cols_, count_);
     pageSize_ = rows_ * perRow_;
@@ -156,7 +156,13 @@ public:
     BuildBox(tk_, box, width, bytes, image_);
     if (!placed_) {
       if (boxRow_ == 0 || s_.centred)
-        PlaceBox(s_.centred, height_, width_, 24, 80, 1, 1, s_.curRow, s_.curCol, s_.gap, boxRow_, boxCol_);
+        PlaceBox({.centred = s_.centred,
+                  .height = height_,
+                  .width = width_,
+                  .curRow = s_.curRow,
+                  .curCol = s_.curCol,
+                  .gap = s_.gap},
+                 boxRow_, boxCol_);
       placed_ = true;
     }
   }
@@ -257,7 +263,7 @@ private:
           window_(tk.window) {
       SetCursorShape(tk_, kHiddenCursor);
       tk_.ArrowMode = 0;
-      tk_.StatusRow = 25;
+      tk_.StatusRow = kScreenRows;
     }
     ~PageModes() {
       SetCursorShape(tk_, shape_);
@@ -570,7 +576,7 @@ private:
   void AnchorChild(Level& child) const {
     child.curRow = tk_.device->CursorRow();
     const int col = tk_.device->CursorCol();
-    child.curCol = col + 5 < 80 ? col + 5 : col;
+    child.curCol = col + 5 < kScreenCols ? col + 5 : col;
   }
 
   // The levels above the active one are composed off screen and shown in
@@ -579,15 +585,12 @@ private:
     work_.fill(0);
     std::copy_n(spec_.background.begin(), std::min<std::size_t>(spec_.background.size(), work_.size()),
                 work_.begin());
-    const bool snow = tk_.SnowCheck;
     tk_.ScreenTarget = work_;
-    tk_.SnowCheck = false;
     for (std::size_t d = 0; d + 1 < levels_.size(); ++d) {
       RunLevel(levels_[d], true);
       if (levels_[d + 1].boxRow == 0) AnchorChild(levels_[d + 1]);
     }
     tk_.ScreenTarget = tk_.device->Display().Bytes();
-    tk_.SnowCheck = snow;
     MoveVideo(tk_, work_, tk_.ScreenTarget, kScreenBytes);
   }
 

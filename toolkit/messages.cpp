@@ -133,8 +133,14 @@ void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswer
 
   int row = 0, col = 0, saveOffset = 0;
   RowSave saved;
-  ShowMessageBox(tk, tk.MessageText, k.style, tk.Palette[k.frame], tk.Palette[k.text], k.title_,
-                 tk.Palette[k.title], false, 0, row, col, saved, saveOffset, glyphs);
+  const BoxSpec box{.lines = {&tk.MessageText, 1},
+                    .style = k.style,
+                    .frameAttr = tk.Palette[k.frame],
+                    .textAttr = tk.Palette[k.text],
+                    .topTitle = k.title_,
+                    .topTitleAttr = tk.Palette[k.title],
+                    .bottomTitleAttr = tk.Palette[k.title]};
+  ShowMessageBox(tk, box, false, 0, row, col, saved, saveOffset, glyphs);
 
   if (kind == msgTimedNote) {
     Beep(tk);
@@ -177,7 +183,7 @@ void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswer
 void ShowCentredStatus(ToolkitState& tk) {
   int visible = VisibleLength(tk.MessageText);
   if (visible < platform::kScreenCols)
-    tk.MessageText.insert(0, static_cast<std::size_t>((80 - visible) / 2), ' ');
+    tk.MessageText.insert(0, static_cast<std::size_t>((kScreenCols - visible) / 2), ' ');
   const std::uint8_t text = tk.Palette[palStatusText], highlight = tk.Palette[palStatusHighlight];
   tk.Palette[palStatusText] = tk.window.WindowTextAttr;
   tk.Palette[palStatusHighlight] = tk.window.WindowHiliteAttr;

@@ -101,6 +101,9 @@ bool OnDisplay(const ToolkitState& tk) {
   return tk.ScreenTarget.data() == tk.device->Display().Bytes().data();
 }
 
+// The program asks for no particular text mode: the one it starts in decides.
+constexpr std::uint8_t kNoPreferredMode = 0xFF;
+
 } // namespace
 
 std::uint8_t ChooseTextMode(std::uint16_t startMode, std::uint8_t preferredMode) {
@@ -125,14 +128,11 @@ void InitToolkit(ToolkitState& tk, platform::ExitChain* chain) {
   tk.StartAttr = platform::kNormalAttr; // a terminal starts in its plain colours
   tk.TextAttr = tk.StartAttr;
   tk.StartMode = device.Info().monochrome ? 7 : 3;
-  tk.TextModeUsed = ChooseTextMode(tk.StartMode, tk.PreferredMode);
+  tk.TextModeUsed = ChooseTextMode(tk.StartMode, kNoPreferredMode);
   if (tk.TextModeUsed == 7) {
-    tk.VideoSegment = 0xB000;
     tk.NormalCursor = 0x0C0D;
     tk.BlockCursor = 0x000D;
-    tk.SnowCheck = false;
   } else {
-    tk.VideoSegment = 0xB800;
     tk.NormalCursor = 0x0607;
     tk.BlockCursor = 0x0007;
   }
@@ -332,10 +332,11 @@ void ShowTitleGlyphs(ToolkitState& tk, int top, int left, int height, int width,
   show(top + height - 1, bottomTitle);
 }
 
-void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
-               int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
-               std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
-               std::uint8_t customChar, std::uint8_t frameAttr) {
+void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int bufWidth, const CellRect& rect,
+               const BoxSpec& box) {
+  const auto [top, left, height, width] = rect;
+  const FrameStyle style = box.style;
+  const std::uint8_t customChar = box.customChar, frameAttr = box.frameAttr;
   if (style == frameNone || style > frameCustom || height < 1 || width < 1) return;
   if (style == frameCustom)
     tk.Frames[frameCustom] = {customChar, customChar, customChar, customChar, customChar, customChar};
@@ -367,8 +368,8 @@ void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left,
     s.push_back(' ');
     WriteColoured(tk, buf, bufWidth, row, left + (width - v) / 2 - 1, 0, s);
   };
-  title(top, topTitle, topTitleAttr);
-  title(bottom, bottomTitle, bottomTitleAttr);
+  title(top, box.topTitle, box.topTitleAttr);
+  title(bottom, box.bottomTitle, box.bottomTitleAttr);
 }
 
 void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
@@ -394,9 +395,12 @@ void BuildBox(ToolkitState& tk, const BoxSpec& box, int& width, int& bufBytes,
     buf[i] = ' ';
     buf[i + 1] = box.textAttr;
   }
-  if (framed)
-    DrawFrame(tk, buf, 1, 1, nLines + 2, width, width, topTitle, bottomTitle, box.topTitleAttr,
-              box.bottomTitleAttr, box.style, box.customChar, box.frameAttr);
+  if (framed) {
+    BoxSpec frame = box;
+    frame.topTitle = topTitle;
+    frame.bottomTitle = bottomTitle;
+    DrawFrame(tk, buf, width, {1, 1, nLines + 2, width}, frame);
+  }
   for (int i = 1; i <= nLines; ++i) {
     const std::string& line = box.lines[static_cast<std::size_t>(i - 1)];
     if (framed) {
@@ -423,8 +427,12 @@ void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int&
   BuildBox(tk, shown, width, bytes, image);
   int height = bytes / (2 * width);
   if (row == 0 || centred)
-    PlaceBox(centred, height, width, 24, 80, 1, 1, tk.device->CursorRow(), tk.device->CursorCol(), 1, row,
-             col);
+    PlaceBox({.centred = centred,
+              .height = height,
+              .width = width,
+              .curRow = tk.device->CursorRow(),
+              .curCol = tk.device->CursorCol()},
+             row, col);
   CopyCells(tk, image, width, 1, 1, height, width, tk.ScreenTarget, platform::kScreenCols, row, col);
   // A framed line starts after the frame and a blank, as BuildBox writes it.
   const bool framed = box.style != frameNone;
@@ -434,26 +442,24 @@ void ShowBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int&
   if (framed && shown.utf8Titles) ShowTitleGlyphs(tk, row, col, height, width, box.topTitle, box.bottomTitle);
 }
 
-void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, std::uint8_t frameAttr,
-                    std::uint8_t textAttr, std::string_view title, std::uint8_t titleAttr, bool centred,
-                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset,
-                    std::span<const TextGlyph> glyphs) {
-  std::string line(text.substr(0, kMessageTextMax));
-  BoxSpec box;
+void ShowMessageBox(ToolkitState& tk, const BoxSpec& message, bool centred, int width, int& row, int& col,
+                    RowSave& saveBuf, int& saveOffset, std::span<const TextGlyph> glyphs) {
+  const std::string line =
+      message.lines.empty() ? std::string() : message.lines.front().substr(0, kMessageTextMax);
+  BoxSpec box = message;
   box.lines = std::span<const std::string>(&line, 1);
-  box.style = style;
-  box.frameAttr = frameAttr;
-  box.textAttr = textAttr;
-  box.topTitle = title;
-  box.topTitleAttr = titleAttr;
-  box.bottomTitleAttr = titleAttr;
   std::vector<std::uint8_t> image;
   int bytes = 0;
   BuildBox(tk, box, width, bytes, image);
   int height = bytes / (2 * width);
   if (row == 0 || centred)
-    PlaceBox(centred, height, width, 25, 80, 1, 1, tk.device->CursorRow(), tk.device->CursorCol(), 1, row,
-             col);
+    PlaceBox({.centred = centred,
+              .height = height,
+              .width = width,
+              .area = {1, 1, platform::kScreenRows, platform::kScreenCols},
+              .curRow = tk.device->CursorRow(),
+              .curCol = tk.device->CursorCol()},
+             row, col);
   saveOffset = (row - 1) * 2 * platform::kScreenCols;
   saveBuf.cells.fill(0);
   if (saveOffset >= 0 && static_cast<std::size_t>(saveOffset) < tk.ScreenTarget.size())
@@ -462,7 +468,7 @@ void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, s
   saveBuf.fromDisplay = OnDisplay(tk);
   if (saveBuf.fromDisplay) saveBuf.shown.CopyText(tk.device->Display(), row, 3);
   CopyCells(tk, image, width, 1, 1, height, width, tk.ScreenTarget, platform::kScreenCols, row, col);
-  const bool framed = style != frameNone;
+  const bool framed = box.style != frameNone;
   ShowGlyphs(tk, row + (framed ? 1 : 0), col + (framed ? 2 : 0), framed ? width - 3 : width, glyphs);
 }
 
@@ -474,12 +480,14 @@ void RestoreRows(ToolkitState& tk, const RowSave& saveBuf, int saveOffset) {
   if (saveBuf.fromDisplay && OnDisplay(tk)) tk.device->Display().CopyText(saveBuf.shown, row, 3);
 }
 
-void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, int areaTop, int areaLeft,
-              int curRow, int curCol, int gap, int& row, int& col) {
+void PlaceBox(const BoxPlacement& place, int& row, int& col) {
+  const auto [centred, height, width, area, curRow, curCol, gap] = place;
+  const int areaRows = area.height, areaCols = area.width, areaTop = area.top, areaLeft = area.left;
+  constexpr int rows = kBoxAreaRows, cols = platform::kScreenCols;
   enum { centre, below, above, beside } mode;
   if (centred)
     mode = centre;
-  else if (curRow + height <= 24)
+  else if (curRow + height <= rows)
     mode = below;
   else if (height < curRow)
     mode = above;
@@ -489,8 +497,8 @@ void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, i
   int v;
   if (height < areaRows)
     v = (areaRows - height) / 2 + areaTop;
-  else if (height < 23)
-    v = (24 - height) / 2 + 1;
+  else if (height < rows - 1)
+    v = (rows - height) / 2 + 1;
   else
     v = 1;
 
@@ -498,13 +506,13 @@ void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, i
     row = v;
     if (width < areaCols)
       col = (areaCols - width) / 2 + areaLeft;
-    else if (width < 79)
-      col = (80 - width) / 2 + 1;
+    else if (width < cols - 1)
+      col = (cols - width) / 2 + 1;
     else
       col = 1;
     return;
   }
-  col = curCol + width <= 81 ? curCol : 81 - width;
+  col = curCol + width <= cols + 1 ? curCol : cols + 1 - width;
   switch (mode) {
   case below:
     row = curRow + 1;
@@ -514,7 +522,7 @@ void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, i
     break;
   default:
     row = v;
-    if (curCol + gap + width <= 81)
+    if (curCol + gap + width <= cols + 1)
       col = curCol + gap;
     else if (curCol > width)
       col = curCol - width;

@@ -94,25 +94,38 @@ std::string TitleStandIn(std::string_view title);
 void ShowTitleGlyphs(ToolkitState& tk, int top, int left, int height, int width, std::string_view topTitle,
                      std::string_view bottomTitle);
 
-void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int top, int left, int height, int width,
-               int bufWidth, std::string_view topTitle, std::string_view bottomTitle,
-               std::uint8_t topTitleAttr, std::uint8_t bottomTitleAttr, FrameStyle style,
-               std::uint8_t customChar, std::uint8_t frameAttr);
-
 // What a box shows: its lines (coloured strings) and its frame and titles.
 struct BoxSpec {
-  std::span<const std::string> lines;
+  std::span<const std::string> lines{};
   FrameStyle style = frameSingle;
   std::uint8_t customChar = ' ';
   std::uint8_t frameAttr = 0x07;
   std::uint8_t textAttr = 0x07;
-  std::string_view topTitle;
-  std::string_view bottomTitle;
+  std::string_view topTitle{};
+  std::string_view bottomTitle{};
   std::uint8_t topTitleAttr = 0x07;
   std::uint8_t bottomTitleAttr = 0x07;
   bool utf8 = false;       // a line that is UTF-8 as a whole shows its characters (see TextGlyph)
   bool utf8Titles = false; // so does a title (ShowBox sets it with `utf8`)
 };
+
+// A rectangle of cells: its top-left corner and its size.
+struct CellRect {
+  int top = 1;
+  int left = 1;
+  int height = 0;
+  int width = 0;
+};
+
+// Boxes are centred in the rows above the bottom one, which the status line
+// keeps; a message box, three rows high, may take that row too.
+inline constexpr int kBoxAreaRows = platform::kScreenRows - 1;
+
+// Draws the frame of `box` (its style, custom character, frame attribute and
+// titles) around `rect` of a buffer `bufWidth` cells wide; the lines are not
+// drawn. A title that does not fit is left out.
+void DrawFrame(ToolkitState& tk, std::span<std::uint8_t> buf, int bufWidth, const CellRect& rect,
+               const BoxSpec& box);
 
 // Renders the box image into `buf` (a cell buffer of width `width`). Width 0
 // asks for the width to be computed; the width used is returned. A line longer
@@ -130,20 +143,27 @@ struct RowSave {
   platform::CellBuffer shown;
   bool fromDisplay = false;
 };
-// A one-line box of three rows: saves the three screen rows it covers into
+// A one-line box of three rows: `box.lines` holds its one line (cut at
+// kMessageTextMax characters). Saves the three screen rows it covers into
 // `saveBuf` (from byte `saveOffset` of ScreenTarget), then shows the box.
 // The caller puts the rows back with RestoreRows. `glyphs` are shown over the
 // text, which is their stand-in.
-void ShowMessageBox(ToolkitState& tk, std::string_view text, FrameStyle style, std::uint8_t frameAttr,
-                    std::uint8_t textAttr, std::string_view title, std::uint8_t titleAttr, bool centred,
-                    int width, int& row, int& col, RowSave& saveBuf, int& saveOffset,
-                    std::span<const TextGlyph> glyphs = {});
+void ShowMessageBox(ToolkitState& tk, const BoxSpec& box, bool centred, int width, int& row, int& col,
+                    RowSave& saveBuf, int& saveOffset, std::span<const TextGlyph> glyphs = {});
 void RestoreRows(ToolkitState& tk, const RowSave& saveBuf, int saveOffset);
 
 // Where a box of height x width goes: centred in the area, or below, above or
-// beside the cursor position.
-void PlaceBox(bool centred, int height, int width, int areaRows, int areaCols, int areaTop, int areaLeft,
-              int curRow, int curCol, int gap, int& row, int& col);
+// beside the cursor position (`gap` columns from it).
+struct BoxPlacement {
+  bool centred = false;
+  int height = 0;
+  int width = 0;
+  CellRect area{1, 1, kBoxAreaRows, platform::kScreenCols};
+  int curRow = 1;
+  int curCol = 1;
+  int gap = 1;
+};
+void PlaceBox(const BoxPlacement& place, int& row, int& col);
 
 std::string UpperCaseString(std::string_view s);
 

@@ -24,6 +24,8 @@
 namespace toolkit {
 
 using platform::kScreenBytes;
+using platform::kScreenCols;
+using platform::kScreenRows;
 
 // The cursor shape that hides the cursor.
 inline constexpr std::uint16_t kHiddenCursor = platform::TextDevice::kHiddenCursor;
@@ -137,8 +139,8 @@ using SavedScreen = std::unique_ptr<ScreenCopy>;
 struct WindowRecord {
   int Top = 1;
   int Left = 1;
-  int Width = 80;
-  int Height = 25;
+  int Width = kScreenCols;
+  int Height = kScreenRows;
   int ListRow = 1;                     // rows between the box's top and its first item row
   std::span<const std::uint8_t> Image; // the box image, a cell buffer of width Width
   std::uint8_t WindowTextAttr = 0x0E;
@@ -151,10 +153,7 @@ struct ToolkitState {
   platform::TextDevice* device;
 
   // Display.
-  std::uint16_t VideoSegment = 0xB800;
   std::span<std::uint8_t> ScreenTarget; // 4000 bytes, 80 cells a row
-  bool SnowCheck = false;
-  std::uint8_t PreferredMode = 0xFF;
   std::uint8_t TextModeUsed = 3;
   std::uint16_t StartMode = 3;
   std::uint8_t StartAttr = 0x07;
@@ -163,7 +162,7 @@ struct ToolkitState {
   std::uint16_t NormalCursor = 0x0607;
   std::uint16_t BlockCursor = 0x0007;
   bool InsertMode = false;
-  int StatusRow = 25;
+  int StatusRow = kScreenRows;
   PaletteTable Palette = BuiltInPalette();
   FrameTable Frames = BuiltInFrames();
   WindowRecord window;
@@ -172,7 +171,7 @@ struct ToolkitState {
   // and rows on the screen, counted from 1). The text cursor is the device's
   // hardware cursor.
   std::uint8_t TextAttr = 0x07;
-  int WindMinX = 1, WindMinY = 1, WindMaxX = 80, WindMaxY = 25;
+  int WindMinX = 1, WindMinY = 1, WindMaxX = kScreenCols, WindMaxY = kScreenRows;
   int pendingScanCode = -1; // second half of an extended key read with ReadKey
 
   // The largest free heap block, as the run time reports it. Memory is ample
@@ -183,7 +182,6 @@ struct ToolkitState {
   std::string MessageText; // up to 160 characters
   std::uint8_t MessageAnswer = 0;
   bool StatusLineOn = true;
-  int BeepMillis = 80;
   int NoteMillis = 2000;
 
   // Commands, keys and the mouse.

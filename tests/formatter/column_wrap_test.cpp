@@ -4,10 +4,7 @@
 #include <random>
 #include <tuple>
 
-#include "formatter/output_layer.h"
 #include "formatter/script_text.h"
-#include "formatter/work_files.h"
-#include "test_dir.h"
 
 using namespace formatter;
 
@@ -50,7 +47,7 @@ TEST(ColumnWrap, BreaksByTheWrapRule) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> pieces;
-    std::string rest = WrapText(c.text, c.width, [&](std::string_view p) { pieces.emplace_back(p); });
+    std::string rest = WrapText(c.text, {.width = c.width}, [&](std::string_view p) { pieces.emplace_back(p); });
     EXPECT_EQ(pieces, c.pieces) << c.text << " / " << c.width;
     EXPECT_EQ(rest, c.rest) << c.text << " / " << c.width;
   }
@@ -144,12 +141,12 @@ void ExpectWrapsAsCharacterByCharacter(const std::vector<std::string>& alphabet,
     const std::string expectedRest = ReferenceWrapCells(text, width, expected, more);
     std::string rest;
     WrapText(
-        text, width,
+        text, {.width = width, .more = more, .utf8 = true},
         [&](std::string_view p) {
           got.emplace_back(p);
           if (got.size() > text.size() + 1) throw std::runtime_error("no end: " + text);
         },
-        rest, more, true);
+        rest);
     ASSERT_EQ(got, expected) << text << " / " << width;
     ASSERT_EQ(rest, expectedRest) << text << " / " << width;
     // The measuring built for processors without a bit-count instruction
@@ -212,89 +209,6 @@ TEST(ColumnWrap, CarriedRemainderGetsItsBlanks) {
   EXPECT_EQ(CarryRemainder("stop."), "stop.  ");
   EXPECT_EQ(CarryRemainder("self-"), "self-");
   EXPECT_EQ(CarryRemainder("space "), "space ");
-}
-
-TEST(ScriptText, UnderscoresAreFoundAtEveryPlace) {
-  for (std::size_t length = 0; length <= 40; ++length) {
-    const std::string plain(length, 'x');
-    EXPECT_FALSE(HasUnderscore(plain)) << length;
-    for (std::size_t at = 0; at < length; ++at) {
-      std::string marked = plain;
-      marked[at] = '_';
-      EXPECT_TRUE(HasUnderscore(marked)) << length << " " << at;
-      // A "_" just past the end of the view is not in it.
-      EXPECT_FALSE(HasUnderscore(std::string_view(marked).substr(0, at))) << length << " " << at;
-    }
-  }
-}
-
-TEST(ScriptText, CommandValues) {
-  EXPECT_EQ(ParseValue("60"), 60);
-  EXPECT_EQ(ParseValue(" 7"), 7);
-  EXPECT_EQ(ParseValue("-3"), -3);
-  EXPECT_EQ(ParseValue(""), std::nullopt);
-  EXPECT_EQ(ParseValue("6x"), std::nullopt);
-  EXPECT_EQ(ParseValue("60 l"), std::nullopt);
-  EXPECT_EQ(ParseValue("99999"), std::nullopt);
-  EXPECT_EQ(ParseValue("32767"), 32767);
-}
-
-TEST(ScriptText, DateTextFormats) {
-  const platform::DateTime march5{1993, 3, 5, 0, 0, 0};
-  const std::pair<char, const char*> cases[] = {
-      {'1', "March 5, 1993"}, {'2', "5 March 93"}, {'3', "5 MAR 93"}, {'4', "3/5/93"},
-      {'5', "5/3/93"},        {'6', "03.05.93"},   {'7', "05.03.93"},
-  };
-  for (auto [format, text] : cases)
-    EXPECT_EQ(DateText(format, march5), text) << format;
-  EXPECT_EQ(DateText('6', {2024, 11, 25, 0, 0, 0}), "11.25.24");
-}
-
-TEST(ScriptText, SceneDescription) {
-  EXPECT_EQ(SceneDescription("  Beach _at_ dawn  "), "BEACH AT DAWN");
-  EXPECT_EQ(SceneDescription(std::string(60, 'x')), std::string(50, 'X'));
-  // Only the first 80 characters are looked at.
-  EXPECT_EQ(SceneDescription(std::string(79, ' ') + "ab"), "A");
-}
-
-TEST(PrinterCodes, DecimalCodesSeparatedByBlanks) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"27 69", "\x1B"
-                "E"},
-      {"27  69", "\x1B"
-                 "E"},
-      {"27 x", "\x1B"},
-      {"1234 5", "{\x05"},
-      {"300", ","},
-      {"", ""},
-      {"x 27", "\x1B"},
-      {"27 ", "\x1B"},
-  };
-  testing_support::ScratchDir dir;
-  for (auto [codes, bytes] : cases) {
-    platform::TextWriter out;
-    ASSERT_TRUE(out.Create("codes"));
-    SendPrinterCodes(codes, out);
-    out.Close();
-    EXPECT_EQ(testing_support::ReadFile("codes"), bytes) << codes;
-  }
-}
-
-TEST(WorkFiles, NamesFromTheClock) {
-  EXPECT_EQ(MakeWorkFileName({1993, 12, 31, 23, 5, 9}), "!CVN0509");
-  EXPECT_EQ(MakeWorkFileName({2026, 1, 1, 0, 59, 59}), "!1105959");
-}
-
-TEST(WorkFiles, TakenNamesGiveWayToTheNextFree) {
-  testing_support::ScratchDir dir;
-  platform::TextWriter a, b;
-  platform::TempFile first = CreateWorkFile(".lft", a, "");
-  platform::TempFile second = CreateWorkFile(".lft", b, "");
-  EXPECT_NE(first.Path(), second.Path());
-  EXPECT_EQ(dir.Files().size(), 2u);
-  first.Remove();
-  second.Remove();
-  EXPECT_TRUE(dir.Files().empty());
 }
 
 } // namespace

@@ -55,12 +55,28 @@ TEST(LeftoverFiles, AKilledRunsFilesGoWithTheNextRunWhileALivingRunKeepsItsOwn) 
     ::execl(kProgram.c_str(), kProgram.c_str(), "--scene-sort", "NATURE.ASC", "-o", "held.srt", nullptr);
     ::_exit(127);
   }
+  // Ended on every path, so that a failed check ends the test instead of
+  // leaving it waiting for the run.
+  struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } reaped{waiting};
+  // On its way there it also has the column files, which go once the
+  // scenes are composed: what it holds while it waits is the composed file
+  // alone, however slowly it runs.
+  auto composedOnly = [](const std::vector<std::string>& names) {
+    return !names.empty() && std::all_of(names.begin(), names.end(), [](const std::string& name) {
+      return name.size() > 4 && name.compare(name.size() - 4, 4, ".asc") == 0;
+    });
+  };
   std::vector<std::string> its;
-  for (int i = 0; i < 3000 && its.empty(); ++i) {
+  for (int i = 0; i < 3000 && !composedOnly(its); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     its = Leftovers(dir.Path());
   }
-  ASSERT_FALSE(its.empty()) << "the scene sort made no work file";
+  ASSERT_TRUE(composedOnly(its)) << "the scene sort did not wait with its composed file";
   // The partial output of a run killed while it wrote NATURE.TWO.
   const pid_t killed = ::fork();
   if (killed == 0) {
@@ -79,6 +95,7 @@ TEST(LeftoverFiles, AKilledRunsFilesGoWithTheNextRunWhileALivingRunKeepsItsOwn) 
 
   ::kill(waiting, SIGKILL);
   ::waitpid(waiting, nullptr, 0);
+  reaped.pid = 0;
   result = RunProgram("--two-column NATURE.ASC");
   EXPECT_EQ(result.err, Removed(static_cast<int>(its.size())));
   EXPECT_TRUE(Leftovers(dir.Path()).empty());

@@ -3,6 +3,7 @@
 #include "toolkit/keyboard.h"
 #include "toolkit/messages.h"
 #include "toolkit_fixture.h"
+#include "tools/demo_menu.h"
 
 using namespace toolkit;
 using platform::MouseButton;
@@ -253,7 +254,7 @@ TEST_F(PickerTest, Utf8NamesAndTitleSurviveABoxOverThem) {
 class MainMenuTest : public ToolkitTest {
 protected:
   MainMenuTest() {
-    auto item = [](int level, const char* text) { return std::string(1, static_cast<char>(level)) + text; };
+    const auto item = demo::MenuItem;
     items_ = {
         item(0, "Two-column output to printer, screen, or disk"),
         item(0, " Prompter output to printer, screen, or disk"),
@@ -272,21 +273,7 @@ protected:
       background_[i + 1] = 0x07;
     }
   }
-  MenuTreeSpec Spec() {
-    MenuTreeSpec s;
-    s.items = items_;
-    s.frameAttr = 5;
-    s.textAttr = 7;
-    s.barAttr = 112;
-    s.hotAttr = 14;
-    s.topTitleAttr = s.bottomTitleAttr = 14;
-    s.topRow = 3;
-    s.leftCol = 17;
-    s.topTitle = "Folioframe 4.1 Main Menu";
-    s.bottomTitle = kPageIndicator;
-    s.background = background_;
-    return s;
-  }
+  MenuTreeSpec Spec() { return demo::MenuSpec(items_, 3, 17, "Folioframe 4.1 Main Menu", background_); }
   int Run(int sel) {
     MenuTree(tk, Spec(), sel);
     return sel;

@@ -77,7 +77,7 @@ TEST_F(ScreenTest, WriteColouredStaysInsideTheBuffer) {
 TEST_F(ScreenTest, FramesWithCornersSidesAndTitles) {
   std::vector<std::uint8_t> buf(2 * 10 * 5, 0);
   auto ch = [&](int row, int col) { return buf[((row - 1) * 10 + col - 1) * 2]; };
-  DrawFrame(tk, buf, 1, 1, 2, 2, 10, "", "", 0, 0, frameSingle, ' ', 0x07);
+  DrawFrame(tk, buf, 10, {1, 1, 2, 2}, {.style = frameSingle});
   EXPECT_EQ(ch(1, 1), 0xDA);
   EXPECT_EQ(ch(1, 2), 0xBF);
   EXPECT_EQ(ch(2, 1), 0xC0);
@@ -85,14 +85,16 @@ TEST_F(ScreenTest, FramesWithCornersSidesAndTitles) {
   EXPECT_EQ(ch(1, 3), 0);
 
   std::fill(buf.begin(), buf.end(), 0);
-  DrawFrame(tk, buf, 1, 1, 5, 2, 10, "", "", 0, 0, frameDouble, ' ', 0x07); // width 2: corners and the sides
+  DrawFrame(tk, buf, 10, {1, 1, 5, 2}, {.style = frameDouble}); // width 2: corners and the sides
   EXPECT_EQ(ch(3, 1), 0xBA);
   EXPECT_EQ(ch(3, 2), 0xBA);
   EXPECT_EQ(ch(1, 1), 0xC9);
 
   // A title of width - 4 columns fills the row between the corners and their neighbours.
   std::fill(buf.begin(), buf.end(), 0);
-  DrawFrame(tk, buf, 1, 1, 3, 10, 10, "Abcdef", "toolongtitle", 0x1E, 0x1E, frameSingle, ' ', 0x07);
+  DrawFrame(
+      tk, buf, 10, {1, 1, 3, 10},
+      {.topTitle = "Abcdef", .bottomTitle = "toolongtitle", .topTitleAttr = 0x1E, .bottomTitleAttr = 0x1E});
   std::string top;
   for (int c = 1; c <= 10; ++c)
     top.push_back(static_cast<char>(ch(1, c)));
@@ -102,7 +104,7 @@ TEST_F(ScreenTest, FramesWithCornersSidesAndTitles) {
   EXPECT_EQ(buf[(0 * 10 + 2) * 2 + 1], 0x1E);
 
   // A custom character stays in the frame table.
-  DrawFrame(tk, buf, 1, 1, 3, 3, 10, "", "", 0, 0, frameCustom, '*', 0x07);
+  DrawFrame(tk, buf, 10, {1, 1, 3, 3}, {.style = frameCustom, .customChar = '*'});
   EXPECT_EQ(ch(2, 3), '*');
   EXPECT_EQ(tk.Frames[frameCustom].topLeft, '*');
 }
@@ -157,7 +159,14 @@ TEST(PlaceBox, BelowAboveBesideAndCentred) {
   };
   for (const auto& c : cases) {
     int row = 0, col = 0;
-    PlaceBox(c.centred, c.height, c.width, c.areaRows, 80, 1, 1, c.curRow, c.curCol, c.gap, row, col);
+    PlaceBox({.centred = c.centred,
+              .height = c.height,
+              .width = c.width,
+              .area = {1, 1, c.areaRows, 80},
+              .curRow = c.curRow,
+              .curCol = c.curCol,
+              .gap = c.gap},
+             row, col);
     EXPECT_EQ(row, c.row) << c.name;
     EXPECT_EQ(col, c.col) << c.name;
   }
@@ -180,7 +189,8 @@ TEST_F(ScreenTest, ShowBoxAndMessageBoxPutBackWhatTheyCovered) {
   int offset = 0;
   row = 0;
   device.SetCursorPosition(21, 5);
-  ShowMessageBox(tk, "Note", frameSingle, 0x07, 0x07, "", 0x07, false, 0, row, col, saved, offset);
+  const std::string note = "Note";
+  ShowMessageBox(tk, {.lines = {&note, 1}}, false, 0, row, col, saved, offset);
   EXPECT_EQ(row, 22);
   EXPECT_EQ(col, 5);
   EXPECT_EQ(offset, 21 * 160);
@@ -232,7 +242,6 @@ TEST_F(ScreenTest, StartUpHidesTheCursorAndTakesTheWindowColours) {
   EXPECT_EQ(tk.CursorShape, 0x2000);
   EXPECT_EQ(tk.StartCursor, 0x0607);
   EXPECT_EQ(tk.TextModeUsed, 3);
-  EXPECT_EQ(tk.VideoSegment, 0xB800);
   EXPECT_EQ(tk.window.WindowTextAttr, 0x0E);
   EXPECT_EQ(tk.window.WindowHiliteAttr, 0x0A);
   EXPECT_TRUE(tk.MousePresent);
@@ -259,10 +268,8 @@ protected:
 TEST_F(MonoScreenTest, AMonochromeTerminalIsTextMode7) {
   EXPECT_EQ(tk.StartMode, 7);
   EXPECT_EQ(tk.TextModeUsed, 7);
-  EXPECT_EQ(tk.VideoSegment, 0xB000);
   EXPECT_EQ(tk.NormalCursor, 0x0C0D);
   EXPECT_EQ(tk.BlockCursor, 0x000D);
-  EXPECT_FALSE(tk.SnowCheck);
 }
 
 TEST(ExitHook, RunsFromTheChainAndPutsTheTerminalBack) {

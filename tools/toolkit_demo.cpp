@@ -18,23 +18,12 @@
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
+#include "tools/demo_menu.h"
 
 using namespace toolkit;
 using namespace std::string_literals;
 
 namespace {
-
-std::string Item(int level, const char* text) {
-  return std::string(1, static_cast<char>(level)) + text;
-}
-
-const std::vector<std::string> kMenu = {
-    Item(0, "Verify box"),     Item(0, "Notice box"),
-    Item(0, "Timed note"),     Item(0, "Boxes and frames"),
-    Item(1, "Single frame"),   Item(1, "Double frame"),
-    Item(1, "Custom frame"),   Item(0, "List the current directory"),
-    Item(0, "Console window"), Item(0, "eXit - or press <ESC>"),
-};
 
 void HelpLines(ToolkitState& tk) {
   tk.StatusRow = 20;
@@ -44,12 +33,12 @@ void HelpLines(ToolkitState& tk) {
   tk.MessageText = std::string(4, ' ') +
                    "Press \0\0L\0\0etter or <ENTER> to select, <ESC> to return to previous menu box."s;
   ShowMessage(tk, msgStatusLine);
-  tk.StatusRow = 25;
+  tk.StatusRow = kScreenRows;
 }
 
 void ClearScreen(ToolkitState& tk) {
   tk.TextAttr = 0x07;
-  Window(tk, 1, 1, 80, 25);
+  Window(tk, 1, 1, kScreenCols, kScreenRows);
   ClrScr(tk);
 }
 
@@ -134,7 +123,7 @@ void ConsoleWindow(ToolkitState& tk) {
     WriteLn(tk, "Line " + std::to_string(i) + " of the console window");
   ReadKey(tk);
   if (KeyPressed(tk)) ReadKey(tk);
-  Window(tk, 1, 1, 80, 25);
+  Window(tk, 1, 1, kScreenCols, kScreenRows);
   RestoreScreen(tk, saved, true);
 }
 
@@ -167,18 +156,7 @@ int main(int argc, char** argv) {
       device.Flush();
       break;
     }
-    MenuTreeSpec spec;
-    spec.items = kMenu;
-    spec.frameAttr = 5;
-    spec.textAttr = 7;
-    spec.barAttr = 112;
-    spec.hotAttr = 14;
-    spec.topTitleAttr = spec.bottomTitleAttr = 14;
-    spec.topRow = 3;
-    spec.leftCol = 20;
-    spec.topTitle = "Toolkit Demo";
-    spec.bottomTitle = kPageIndicator;
-    spec.background = background;
+    const MenuTreeSpec spec = demo::MenuSpec(demo::DemoMenuItems(), 3, 20, "Toolkit Demo", background);
     MenuTree(tk, spec, choice);
     if (tk.Command == cmdExit || choice == 10) break;
     GotoXY(tk, 24, 14);
