@@ -412,6 +412,9 @@ private:
   }
   bool Utf8() const { return encoding_.Utf8(); }
   SceneTiming& Scene() { return timing_.scenes.back(); }
+  void SceneDone() {
+    if (options_.sceneTimed) options_.sceneTimed(Scene());
+  }
   void Finish();
 
   platform::TextReader& source_;
@@ -433,6 +436,11 @@ private:
   int charactersPerMinute_ = kDefaultCharactersPerMinute;
   std::vector<SpokenUnit> units_;
   std::string piece_;
+  Milliseconds running_ = 0; // the time of the paragraphs closed so far
+  std::uint64_t unit_ = 0;   // and their spoken units
+  bool inScene_ = false;     // a scene marker has opened a scene
+  bool beforeCounts_ = false; // the text before the first scene has time or words
+  bool paragraphClosed_ = false;
 };
 
 TimingResult ScriptTimer::Run() {
@@ -494,9 +502,16 @@ void ScriptTimer::OpenScene() {
   // A paragraph that has only its fixed time so far (a .TM above the scene
   // marker) is the new scene's first.
   if (paragraph_ && paragraphHasText_) CloseParagraph();
+  if (inScene_) SceneDone();
   SceneTiming scene;
   scene.number = ++sceneNumber_;
-  timing_.scenes.push_back(std::move(scene));
+  scene.start = running_;
+  scene.firstUnit = unit_;
+  if (options_.scenesOnly)
+    timing_.scenes.back() = std::move(scene);
+  else
+    timing_.scenes.push_back(std::move(scene));
+  inScene_ = true;
   videoSeen_ = false;
 }
 
@@ -542,7 +557,7 @@ void ScriptTimer::Audio(std::string_view text, bool lineStart) {
 }
 
 void ScriptTimer::VideoText(std::string_view text) {
-  if (videoSeen_) return;
+  if (videoSeen_ || options_.scenesOnly) return;
   videoSeen_ = true;
   std::string line;
   for (char c : TrimBlanks(text))
@@ -558,10 +573,32 @@ ParagraphTiming& ScriptTimer::Paragraph() {
   return *paragraph_;
 }
 
+// A paragraph's time is known when it closes: the scene and the running
+// time take it at once, so that nothing but the scenes need be kept.
 void ScriptTimer::CloseParagraph() {
   spoken_.EndParagraph();
   if (!paragraph_) return;
-  Scene().paragraphs.push_back(std::move(*paragraph_));
+  ParagraphTiming& paragraph = *paragraph_;
+  SceneTiming& scene = Scene();
+  paragraph.start = running_;
+  paragraph.firstUnit = unit_;
+  paragraph.spoken = 0;
+  for (const RateRun& run : paragraph.runs) paragraph.spoken += RunTime(run);
+  paragraph.length = paragraph.spoken;
+  if (paragraph.fixed) {
+    paragraph.length = paragraph.exact ? *paragraph.fixed : std::max(paragraph.spoken, *paragraph.fixed);
+    scene.fixed += *paragraph.fixed;
+    scene.hasFixed = true;
+  }
+  const std::uint64_t units = paragraph.count.words + paragraph.count.characters;
+  if (!inScene_ && (paragraph.fixed || units > 0)) beforeCounts_ = true;
+  running_ += paragraph.length;
+  unit_ += units;
+  scene.length += paragraph.length;
+  scene.count += paragraph.count;
+  timing_.count += paragraph.count;
+  paragraphClosed_ = true;
+  if (!options_.scenesOnly) scene.paragraphs.push_back(std::move(paragraph));
   paragraph_.reset();
 }
 
@@ -641,7 +678,7 @@ void ScriptTimer::SetRate(const DotLine& dot, bool words) {
     timing_.ratesChanged = true;
   }
   // Before any text, the rate is the script's own from the start.
-  if (timing_.ratesChanged && !paragraph_ && timing_.scenes.size() == 1 && timing_.scenes[0].paragraphs.empty()) {
+  if (timing_.ratesChanged && !paragraph_ && !inScene_ && !paragraphClosed_) {
     timing_.wordsPerMinute = wordsPerMinute_;
     timing_.charactersPerMinute = charactersPerMinute_;
     timing_.ratesChanged = false;
@@ -683,36 +720,15 @@ ScriptTimer::Next ScriptTimer::CommentBlock(std::string& raw) {
 
 void ScriptTimer::Finish() {
   CloseParagraph();
+  if (inScene_) SceneDone();
   // The text before the first scene counts only when it has time or words.
-  SceneTiming& before = timing_.scenes.front();
-  const bool beforeCounts = std::any_of(before.paragraphs.begin(), before.paragraphs.end(), [](const auto& p) {
-    return p.fixed || p.count.words + p.count.characters > 0;
-  });
-  if (!beforeCounts) timing_.scenes.erase(timing_.scenes.begin());
-  Milliseconds running = 0;
-  std::uint64_t unit = 0;
-  for (SceneTiming& scene : timing_.scenes) {
-    scene.start = running;
-    scene.firstUnit = unit;
-    for (ParagraphTiming& paragraph : scene.paragraphs) {
-      paragraph.start = running;
-      paragraph.firstUnit = unit;
-      paragraph.spoken = 0;
-      for (const RateRun& run : paragraph.runs) paragraph.spoken += RunTime(run);
-      paragraph.length = paragraph.spoken;
-      if (paragraph.fixed) {
-        paragraph.length = paragraph.exact ? *paragraph.fixed : std::max(paragraph.spoken, *paragraph.fixed);
-        scene.fixed += *paragraph.fixed;
-        scene.hasFixed = true;
-      }
-      running += paragraph.length;
-      unit += paragraph.count.words + paragraph.count.characters;
-      scene.count += paragraph.count;
-    }
-    scene.length = running - scene.start;
-    timing_.count += scene.count;
+  if (!beforeCounts_) {
+    if (!options_.scenesOnly)
+      timing_.scenes.erase(timing_.scenes.begin());
+    else if (!inScene_)
+      timing_.scenes.clear();
   }
-  timing_.total = running;
+  timing_.total = running_;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -201,6 +202,13 @@ struct TimingOptions {
   std::optional<int> wordsPerMinute;
   std::optional<int> charactersPerMinute;
   const TimingRules* rules = nullptr; // the default rules when none
+  // Only what the scene totals need is kept: no paragraphs, no first VIDEO
+  // lines, and of the scenes only the last (`sceneTimed` hears of each), so
+  // that timing a long script for its pages takes no memory to speak of.
+  bool scenesOnly = false;
+  // Told of each scene a scene marker opens, in order, as soon as its start
+  // and length are known (its paragraphs only when not `scenesOnly`).
+  std::function<void(const SceneTiming&)> sceneTimed = {};
 };
 
 enum class TimingResult { completed, abandoned };

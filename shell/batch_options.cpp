@@ -282,6 +282,11 @@ UsageError SetCharactersPerMinute(const OptionValue& value, BatchOptions& option
   return error;
 }
 
+UsageError SetTiming(const OptionValue&, BatchOptions& options) {
+  options.timing = true;
+  return {};
+}
+
 UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   const std::string word = Choice(value, {"text", "csv", "json"}, "text, csv or json", error);
@@ -344,11 +349,14 @@ const OptionSpec kOptions[] = {
     {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed, "words a minute, 10-990 (default 150)"},
     {"--duration", nullptr, "MM:SS", value, kLive, kNoMode, SetDuration,
      "the pace that ends the script (from the start scene on) in this time; not with --speed"},
+    {"--timing", nullptr, nullptr, flag, kTwoColumn, kNoMode, SetTiming,
+     "each scene's start and length in the margin under its number, and after the last line the running "
+     "time against the script's .TT target (at the rates of --wpm and --cpm)"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
-    {"--wpm", nullptr, "N", value, kTimes, kNoMode, SetWordsPerMinute,
+    {"--wpm", nullptr, "N", value, kTimes | kTwoColumn, kNoMode, SetWordsPerMinute,
      "words a minute, 10-990 (default 150, the pace of broadcast narration; over the script's .WM)"},
-    {"--cpm", nullptr, "N", value, kTimes, kNoMode, SetCharactersPerMinute,
+    {"--cpm", nullptr, "N", value, kTimes | kTwoColumn, kNoMode, SetCharactersPerMinute,
      "characters a minute, 10-3000 (default 300, the pace of Japanese broadcast reading; over the script's "
      ".CM)"},
     {"--help", "-h", nullptr, help, kEveryMode, kNoMode, nullptr, "show this help"},
@@ -519,7 +527,7 @@ std::string OutputOptions(const char* heading, unsigned outputs) {
   std::string text = heading != nullptr ? std::string(heading) + "\n" : "";
   for (const OptionSpec& spec : kOptions)
     if (spec.help != nullptr && (spec.kind == chooseMode || spec.kind == flag || spec.kind == value) &&
-        (spec.modes & kOutputs) == outputs)
+        (spec.modes & kOutputs) == outputs && (spec.modes & kTimes) == 0)
       text += HelpLine(spec, spec.help);
   return text;
 }
@@ -542,7 +550,7 @@ std::string CheckOptions() {
 std::string TimesOptions() {
   std::string text;
   for (const OptionSpec& spec : kOptions)
-    if ((spec.kind == flag || spec.kind == value) && spec.modes == kTimes) text += HelpLine(spec, spec.help);
+    if ((spec.kind == flag || spec.kind == value) && (spec.modes & kTimes) != 0) text += HelpLine(spec, spec.help);
   return text;
 }
 
@@ -617,7 +625,8 @@ std::string BatchHelpText() {
          "--option=VALUE (--two-column=SOURCE names the source).\n"
          "\n"
          "Batch mode formats SOURCE and writes the bytes a disk output would get:\n" +
-         OutputOptions(nullptr, kOutputs) + OutputOptions("Two-column output and scene sort:", kPaged) +
+         OutputOptions(nullptr, kOutputs) + OutputOptions("Two-column output:", kTwoColumn) +
+         OutputOptions("Two-column output and scene sort:", kPaged) +
          OutputOptions("Prompter output:", kPrompter) + OutputOptions("Scene sort:", kSceneSort) +
          OutputOptions("Printing a file as it is:", kPrintFile) +
          "\n"

@@ -48,6 +48,8 @@ struct BatchOptions {
   int speed = prompter::kLiveDefaultSpeed; // words a minute
   bool speedGiven = false;
   int durationSeconds = 0; // above 0: the pace that ends the script in this time
+  // Two-column output: the timing margin and the running time.
+  bool timing = false;
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;
