@@ -522,12 +522,13 @@ std::string UsageLines() {
 }
 
 // The options listed under `heading` (none: no heading): those for the
-// outputs that apply to exactly `outputs` of them.
+// outputs that apply to exactly `outputs` of them; the timing report's
+// lists its own.
 std::string OutputOptions(const char* heading, unsigned outputs) {
   std::string text = heading != nullptr ? std::string(heading) + "\n" : "";
   for (const OptionSpec& spec : kOptions)
     if (spec.help != nullptr && (spec.kind == chooseMode || spec.kind == flag || spec.kind == value) &&
-        (spec.modes & kOutputs) == outputs && (spec.modes & kTimes) == 0)
+        (spec.modes & kOutputs) == outputs && (spec.kind == chooseMode || (spec.modes & kTimes) == 0))
       text += HelpLine(spec, spec.help);
   return text;
 }
