@@ -1,6 +1,7 @@
 #include "formatter/timing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utf8proc.h>
 
@@ -69,7 +70,7 @@ bool IsLetterOrDigit(int category) {
          (category >= UTF8PROC_CATEGORY_ND && category <= UTF8PROC_CATEGORY_NO);
 }
 
-CharClass Classify(char32_t c) {
+constexpr CharClass Classify(char32_t c) {
   if (c < 0x80) {
     if (c == ' ' || c == '\t' || c == 8 || c == 10 || c == 12 || c == 13) return CharClass::blank;
     if (c == '_') return CharClass::underscore;
@@ -92,6 +93,28 @@ CharClass Classify(char32_t c) {
   if (IsUnspacedScript(c)) return CharClass::unspaced;
   return CharClass::letter;
 }
+
+// The classes of the ASCII characters, which most text is made of.
+constexpr auto kAsciiClasses = [] {
+  std::array<CharClass, 128> classes{};
+  for (char32_t c = 0; c < 128; ++c) classes[c] = Classify(c);
+  return classes;
+}();
+
+// The same as bits for the counting loop: a blank, a letter, or a byte it
+// leaves to the character-by-character reading.
+constexpr std::uint8_t kBlankBit = 1, kLetterBit = 2, kOtherBit = 4;
+constexpr auto kAsciiBits = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    const CharClass kind = c < 128 ? kAsciiClasses[c] : CharClass::unspaced;
+    bits[c] = kind == CharClass::blank    ? kBlankBit
+              : kind == CharClass::letter ? kLetterBit
+              : kind == CharClass::other  ? std::uint8_t{0}
+                                          : kOtherBit;
+  }
+  return bits;
+}();
 
 bool IsColon(char32_t c) {
   return c == ':' || c == 0xFF1A;
@@ -286,8 +309,45 @@ void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count,
   };
   std::size_t length = 0;
   for (; i < text.size(); i += length) {
-    const char32_t c = Decode(text, i, length);
-    const CharClass kind = Classify(c);
+    if (!units && directionDepth_ == 0 && !silenced_ && (!inWord || hangul == 0)) {
+      // Plain ASCII, counted only: the same rules without a branch a byte,
+      // up to a parenthesis or a character beyond ASCII.
+      // The loop's state in locals (the lambda's captures would keep it in
+      // memory), and bits, not branches.
+      const std::size_t entry = i;
+      unsigned word = inWord ? 1u : 0u;
+      unsigned letters = inWord && otherLetters ? 1u : 0u;
+      std::uint64_t words = 0;
+      hangul = 0;
+      for (; i < text.size(); ++i) {
+        const unsigned bits = kAsciiBits[static_cast<unsigned char>(text[i])];
+        if ((bits & kOtherBit) != 0) break;
+        const unsigned blank = bits & kBlankBit;
+        words += blank & word & letters;
+        letters = ((letters & (blank ^ 1u)) | (bits >> 1)) & 1u;
+        word = blank ^ 1u;
+      }
+      count.words += words;
+      // Where the word being read began, should it go on beyond ASCII.
+      if (word != 0) {
+        std::size_t start = i;
+        while (start > entry && kAsciiClasses[static_cast<unsigned char>(text[start - 1])] != CharClass::blank)
+          --start;
+        if (start > entry || !inWord) wordStart = start;
+        wordEnd = i;
+      }
+      inWord = word != 0;
+      otherLetters = letters != 0;
+      if (i == text.size()) break;
+    }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    CharClass kind;
+    if (byte < 0x80) {
+      length = 1;
+      kind = kAsciiClasses[byte];
+    } else {
+      kind = Classify(Decode(text, i, length));
+    }
     switch (kind) {
     case CharClass::underscore:
       continue;
@@ -543,17 +603,29 @@ void ScriptTimer::ReadRestOfLine(bool audio) {
 }
 
 void ScriptTimer::Audio(std::string_view text, bool lineStart) {
-  units_.clear();
-  SpokenCount count;
-  spoken_.Read(text, lineStart, count, &units_);
   ParagraphTiming& paragraph = *paragraph_;
+  auto addRun = [&paragraph](SpokenKind kind, int rate, std::uint64_t count) {
+    if (paragraph.runs.empty() || paragraph.runs.back().kind != kind || paragraph.runs.back().rate != rate)
+      paragraph.runs.push_back({kind, rate, 0});
+    paragraph.runs.back().count += count;
+  };
+  // Most text is of one kind: counted, it makes one run. Text with words and
+  // characters both is read again for their order.
+  const SpokenText::Place before = spoken_.Where();
+  SpokenCount count;
+  spoken_.Read(text, lineStart, count);
   paragraph.count += count;
-  for (const SpokenUnit& unit : units_) {
-    const int rate = unit.kind == SpokenKind::word ? wordsPerMinute_ : charactersPerMinute_;
-    if (paragraph.runs.empty() || paragraph.runs.back().kind != unit.kind || paragraph.runs.back().rate != rate)
-      paragraph.runs.push_back({unit.kind, rate, 0});
-    ++paragraph.runs.back().count;
+  if (count.characters == 0 || count.words == 0) {
+    if (count.words > 0) addRun(SpokenKind::word, wordsPerMinute_, count.words);
+    if (count.characters > 0) addRun(SpokenKind::character, charactersPerMinute_, count.characters);
+    return;
   }
+  spoken_.GoBack(before);
+  units_.clear();
+  count = {};
+  spoken_.Read(text, lineStart, count, &units_);
+  for (const SpokenUnit& unit : units_)
+    addRun(unit.kind, unit.kind == SpokenKind::word ? wordsPerMinute_ : charactersPerMinute_, 1);
 }
 
 void ScriptTimer::VideoText(std::string_view text) {

@@ -128,6 +128,17 @@ public:
     silenced_ = false;
   }
   bool Silenced() const { return silenced_; }
+  // Where the reading stands (in a parenthesis, after a cue), to read the
+  // same text again from there.
+  struct Place {
+    int directionDepth = 0;
+    bool silenced = false;
+  };
+  Place Where() const { return {directionDepth_, silenced_}; }
+  void GoBack(Place place) {
+    directionDepth_ = place.directionDepth;
+    silenced_ = place.silenced;
+  }
 
 private:
   // The label at the start of `text`: its end, and its kind; none when the
