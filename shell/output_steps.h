@@ -124,6 +124,9 @@ public:
   // What the viewer of this driver's screen file offers besides paging (the
   // prompter's live view); nothing by default.
   virtual std::function<void()> ViewerAction() { return {}; }
+  // A line the run tells when an output is complete (the running time of a
+  // two-column script); none by default.
+  virtual std::string CompletedNote() { return {}; }
 
 protected:
   OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}
