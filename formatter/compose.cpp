@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "formatter/output_layer.h"
 #include "formatter/script_text.h"
@@ -27,7 +28,7 @@ public:
   PageComposer(ComposeContext& c, platform::TextWriter& out)
       : s_(c.settings), outputSettings_(c.output), st_(c.state), events_(c.events), out_(out),
         text_(out, c.events, c.output.abandonRequested), growingLeft_(c.growingLeft),
-        growingRight_(c.growingRight) {}
+        growingRight_(c.growingRight), clock_(c.output.sceneSortMode ? nullptr : c.clock) {}
 
   ComposeResult Run(const std::string& leftPath, const std::string& rightPath);
 
@@ -70,6 +71,11 @@ private:
   Flow PageBreak();
   void PrintPair();
   bool EndOfText();
+  // The timing margin.
+  void TimeScene();
+  void WriteMargin();
+  void FlushMargin();
+  void WriteRunningTime();
 
   ScriptSettings& s_;
   OutputSettings& outputSettings_;
@@ -81,6 +87,7 @@ private:
   platform::TextReader right_;
   platform::GrowingFile* growingLeft_;
   platform::GrowingFile* growingRight_;
+  SceneClock* clock_;
   bool printer_ = false;
   bool screen_ = false;
   bool sceneSort_ = false;
@@ -100,6 +107,8 @@ private:
   bool rightUnderline_ = false;
   bool fullUnderline_ = false;
   bool endedBeforeStart_ = false;
+  std::size_t scenesTimed_ = 0;
+  std::vector<std::string> margin_; // the times still to write under a scene number, the next first
 
   Pair pair_;
   std::uint64_t lookLeft_ = 0; // lines read by the running look-ahead
@@ -159,6 +168,8 @@ CopyEnd PageComposer::Copy() {
   topOfPage_ = true;
   leftUnderline_ = rightUnderline_ = fullUnderline_ = false;
   sceneText_.clear();
+  scenesTimed_ = 0;
+  margin_.clear();
   pageNumber_ = s_.firstPageNumber;
   text_.lineOnPage = 0;
   if (outputSettings_.startPage <= s_.firstPageNumber) outputSettings_.skipping = false;
@@ -430,6 +441,7 @@ PageComposer::Flow PageComposer::ResumeAtHeadingMarker() {
 }
 
 PageComposer::Flow PageComposer::PageBreak() {
+  FlushMargin();
   if (!breakNow_) {
     if (pair_.kind == WorkLine::newPage) pair_ = Pair{};
     if (pair_.Blank()) {
@@ -487,8 +499,10 @@ void PageComposer::PrintPair() {
     sceneShown_ = true;
     sceneText_ = pair_.left.substr(1);
     text_.WriteSceneNumber(sceneText_);
+    TimeScene();
     return;
   case WorkLine::fullWidth: {
+    FlushMargin();
     topOfPage_ = false;
     text_.underlineUsed = false;
     std::string text = sceneSort_ ? pair_.left : pair_.left.substr(1);
@@ -514,6 +528,8 @@ void PageComposer::PrintPair() {
   if (text_.marks) text_.underlineLine.assign(10, ' ');
   if (sceneShown_) {
     sceneShown_ = false;
+  } else if (!margin_.empty()) {
+    WriteMargin();
   } else {
     WriteBlanks(10);
   }
@@ -540,6 +556,7 @@ bool PageComposer::EndOfText() {
     return false;
   }
   if (text_.printingOn && !sceneSort_) {
+    WriteRunningTime();
     if (printer_) {
       Write("\r\f");
     } else if (screen_) {
@@ -549,6 +566,54 @@ bool PageComposer::EndOfText() {
     }
   }
   return true;
+}
+
+// The scene whose number was just written: its start and length go on the
+// margin of the lines under the number.
+void PageComposer::TimeScene() {
+  margin_.clear();
+  if (!clock_) return;
+  if (const std::optional<SceneSpan> span = clock_->Scene(scenesTimed_++)) {
+    std::string length(1, '+');
+    length += FormatRunningTime(span->length);
+    margin_.push_back(std::move(length));
+    margin_.push_back(FormatRunningTime(span->start));
+  }
+}
+
+// The next time of the margin in the ten columns before the text, ending a
+// blank short of the text: "0:38" stands under the scene number.
+void PageComposer::WriteMargin() {
+  const std::string time = std::move(margin_.back());
+  margin_.pop_back();
+  const long size = static_cast<long>(time.size());
+  const long before = std::max(0L, 9 - size);
+  WriteBlanks(before);
+  Write(time);
+  WriteBlanks(10 - before - size);
+}
+
+// Times the lines under a scene number had no room for (the page ends, or
+// a full-width line comes first) stand on lines of their own. A scene never
+// opens in the last three lines of a page, so they stay on its page.
+void PageComposer::FlushMargin() {
+  while (!margin_.empty()) {
+    text_.underlineUsed = false;
+    WriteMargin();
+    CountedEmptyLine();
+  }
+}
+
+// After the last line: the running time against the target, in the text
+// column, an empty line before it.
+void PageComposer::WriteRunningTime() {
+  FlushMargin();
+  if (!clock_) return;
+  text_.underlineUsed = false;
+  CountedEmptyLine();
+  WriteBlanks(10);
+  Write(clock_->Sentence());
+  CountedEmptyLine();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include "formatter/page_text.h"
 #include "formatter/run_events.h"
+#include "formatter/scene_clock.h"
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
 
@@ -38,6 +39,9 @@ struct ComposeContext {
   // Work files the split is still writing, read as they grow.
   platform::GrowingFile* growingLeft = nullptr;
   platform::GrowingFile* growingRight = nullptr;
+  // The timing margin: each scene's start and length under its number, and
+  // the running time after the last line. None: the pages as ever.
+  SceneClock* clock = nullptr;
 };
 
 // Composes every copy into `out` from the work files at `leftPath` and

@@ -82,6 +82,9 @@ struct OutputSettings {
   int copies = 1;
   bool pauseBetweenPages = false;
   std::string printerPort = "LPT1";
+  // Two-column output: each scene's start and length in the margin under its
+  // number, and the running time after the last line.
+  bool timingMargin = false;
 
   // Scene-sort options; the scene sort's destination is printTo.
   int linesPerScene = 5; // 9999 stands for all lines

@@ -1,6 +1,7 @@
 #include "formatter/timing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utf8proc.h>
 
@@ -69,7 +70,7 @@ bool IsLetterOrDigit(int category) {
          (category >= UTF8PROC_CATEGORY_ND && category <= UTF8PROC_CATEGORY_NO);
 }
 
-CharClass Classify(char32_t c) {
+constexpr CharClass Classify(char32_t c) {
   if (c < 0x80) {
     if (c == ' ' || c == '\t' || c == 8 || c == 10 || c == 12 || c == 13) return CharClass::blank;
     if (c == '_') return CharClass::underscore;
@@ -92,6 +93,28 @@ CharClass Classify(char32_t c) {
   if (IsUnspacedScript(c)) return CharClass::unspaced;
   return CharClass::letter;
 }
+
+// The classes of the ASCII characters, which most text is made of.
+constexpr auto kAsciiClasses = [] {
+  std::array<CharClass, 128> classes{};
+  for (char32_t c = 0; c < 128; ++c) classes[c] = Classify(c);
+  return classes;
+}();
+
+// The same as bits for the counting loop: a blank, a letter, or a byte it
+// leaves to the character-by-character reading.
+constexpr std::uint8_t kBlankBit = 1, kLetterBit = 2, kOtherBit = 4;
+constexpr auto kAsciiBits = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    const CharClass kind = c < 128 ? kAsciiClasses[c] : CharClass::unspaced;
+    bits[c] = kind == CharClass::blank    ? kBlankBit
+              : kind == CharClass::letter ? kLetterBit
+              : kind == CharClass::other  ? std::uint8_t{0}
+                                          : kOtherBit;
+  }
+  return bits;
+}();
 
 bool IsColon(char32_t c) {
   return c == ':' || c == 0xFF1A;
@@ -283,8 +306,45 @@ void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count,
   auto endWord = [&] { EndWord(text, word, count, units); };
   std::size_t length = 0;
   for (; i < text.size(); i += length) {
-    const char32_t c = Decode(text, i, length);
-    const CharClass kind = Classify(c);
+    if (!units && directionDepth_ == 0 && !silenced_ && (!word.open || word.hangul == 0)) {
+      // Plain ASCII, counted only: the same rules without a branch a byte,
+      // up to a parenthesis or a character beyond ASCII.
+      // The loop's state in locals (the lambda's captures would keep it in
+      // memory), and bits, not branches.
+      const std::size_t entry = i;
+      unsigned inWord = word.open ? 1u : 0u;
+      unsigned letters = word.open && word.otherLetters ? 1u : 0u;
+      std::uint64_t words = 0;
+      word.hangul = 0;
+      for (; i < text.size(); ++i) {
+        const unsigned bits = kAsciiBits[static_cast<unsigned char>(text[i])];
+        if ((bits & kOtherBit) != 0) break;
+        const unsigned blank = bits & kBlankBit;
+        words += blank & inWord & letters;
+        letters = ((letters & (blank ^ 1u)) | (bits >> 1)) & 1u;
+        inWord = blank ^ 1u;
+      }
+      count.words += words;
+      // Where the word being read began, should it go on beyond ASCII.
+      if (inWord != 0) {
+        std::size_t start = i;
+        while (start > entry && kAsciiClasses[static_cast<unsigned char>(text[start - 1])] != CharClass::blank)
+          --start;
+        if (start > entry || !word.open) word.start = start;
+        word.end = i;
+      }
+      word.open = inWord != 0;
+      word.otherLetters = letters != 0;
+      if (i == text.size()) break;
+    }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    CharClass kind;
+    if (byte < 0x80) {
+      length = 1;
+      kind = kAsciiClasses[byte];
+    } else {
+      kind = Classify(Decode(text, i, length));
+    }
     switch (kind) {
     case CharClass::underscore:
       continue;
@@ -404,6 +464,9 @@ private:
   }
   bool Utf8() const { return encoding_.Utf8(); }
   SceneTiming& Scene() { return timing_.scenes.back(); }
+  void SceneDone() {
+    if (options_.sceneTimed) options_.sceneTimed(Scene());
+  }
   void Finish();
 
   platform::TextReader& source_;
@@ -425,6 +488,11 @@ private:
   int charactersPerMinute_ = kDefaultCharactersPerMinute;
   std::vector<SpokenUnit> units_;
   std::string piece_;
+  Milliseconds running_ = 0; // the time of the paragraphs closed so far
+  std::uint64_t unit_ = 0;   // and their spoken units
+  bool inScene_ = false;     // a scene marker has opened a scene
+  bool beforeCounts_ = false; // the text before the first scene has time or words
+  bool paragraphClosed_ = false;
 };
 
 TimingResult ScriptTimer::Run() {
@@ -486,9 +554,16 @@ void ScriptTimer::OpenScene() {
   // A paragraph that has only its fixed time so far (a .TM above the scene
   // marker) is the new scene's first.
   if (paragraph_ && paragraphHasText_) CloseParagraph();
+  if (inScene_) SceneDone();
   SceneTiming scene;
   scene.number = ++sceneNumber_;
-  timing_.scenes.push_back(std::move(scene));
+  scene.start = running_;
+  scene.firstUnit = unit_;
+  if (options_.scenesOnly)
+    timing_.scenes.back() = std::move(scene);
+  else
+    timing_.scenes.push_back(std::move(scene));
+  inScene_ = true;
   videoSeen_ = false;
 }
 
@@ -520,22 +595,43 @@ void ScriptTimer::ReadRestOfLine(bool audio) {
 }
 
 void ScriptTimer::Audio(std::string_view text, bool lineStart) {
-  units_.clear();
-  SpokenCount count;
-  spoken_.Read(text, lineStart, count, &units_);
-  if (options_.sink != nullptr) options_.sink->Spoken(text, lineStart, Utf8(), units_);
   ParagraphTiming& paragraph = *paragraph_;
-  paragraph.count += count;
-  for (const SpokenUnit& unit : units_) {
-    const int rate = unit.kind == SpokenKind::word ? wordsPerMinute_ : charactersPerMinute_;
-    if (paragraph.runs.empty() || paragraph.runs.back().kind != unit.kind || paragraph.runs.back().rate != rate)
-      paragraph.runs.push_back({unit.kind, rate, 0});
-    ++paragraph.runs.back().count;
+  auto addRun = [&paragraph](SpokenKind kind, int rate, std::uint64_t count) {
+    if (paragraph.runs.empty() || paragraph.runs.back().kind != kind || paragraph.runs.back().rate != rate)
+      paragraph.runs.push_back({kind, rate, 0});
+    paragraph.runs.back().count += count;
+  };
+  SpokenCount count;
+  if (options_.sink != nullptr) {
+    // The sink hears every unit: the text is read with them at once.
+    units_.clear();
+    spoken_.Read(text, lineStart, count, &units_);
+    options_.sink->Spoken(text, lineStart, Utf8(), units_);
+    paragraph.count += count;
+    for (const SpokenUnit& unit : units_)
+      addRun(unit.kind, unit.kind == SpokenKind::word ? wordsPerMinute_ : charactersPerMinute_, 1);
+    return;
   }
+  // Most text is of one kind: counted, it makes one run. Text with words and
+  // characters both is read again for their order.
+  const SpokenText::Place before = spoken_.Where();
+  spoken_.Read(text, lineStart, count);
+  paragraph.count += count;
+  if (count.characters == 0 || count.words == 0) {
+    if (count.words > 0) addRun(SpokenKind::word, wordsPerMinute_, count.words);
+    if (count.characters > 0) addRun(SpokenKind::character, charactersPerMinute_, count.characters);
+    return;
+  }
+  spoken_.GoBack(before);
+  units_.clear();
+  count = {};
+  spoken_.Read(text, lineStart, count, &units_);
+  for (const SpokenUnit& unit : units_)
+    addRun(unit.kind, unit.kind == SpokenKind::word ? wordsPerMinute_ : charactersPerMinute_, 1);
 }
 
 void ScriptTimer::VideoText(std::string_view text) {
-  if (videoSeen_) return;
+  if (videoSeen_ || options_.scenesOnly) return;
   videoSeen_ = true;
   std::string line;
   for (char c : TrimBlanks(text))
@@ -551,10 +647,32 @@ ParagraphTiming& ScriptTimer::Paragraph() {
   return *paragraph_;
 }
 
+// A paragraph's time is known when it closes: the scene and the running
+// time take it at once, so that nothing but the scenes need be kept.
 void ScriptTimer::CloseParagraph() {
   spoken_.EndParagraph();
   if (!paragraph_) return;
-  Scene().paragraphs.push_back(std::move(*paragraph_));
+  ParagraphTiming& paragraph = *paragraph_;
+  SceneTiming& scene = Scene();
+  paragraph.start = running_;
+  paragraph.firstUnit = unit_;
+  paragraph.spoken = 0;
+  for (const RateRun& run : paragraph.runs) paragraph.spoken += RunTime(run);
+  paragraph.length = paragraph.spoken;
+  if (paragraph.fixed) {
+    paragraph.length = paragraph.exact ? *paragraph.fixed : std::max(paragraph.spoken, *paragraph.fixed);
+    scene.fixed += *paragraph.fixed;
+    scene.hasFixed = true;
+  }
+  const std::uint64_t units = paragraph.count.words + paragraph.count.characters;
+  if (!inScene_ && (paragraph.fixed || units > 0)) beforeCounts_ = true;
+  running_ += paragraph.length;
+  unit_ += units;
+  scene.length += paragraph.length;
+  scene.count += paragraph.count;
+  timing_.count += paragraph.count;
+  paragraphClosed_ = true;
+  if (!options_.scenesOnly) scene.paragraphs.push_back(std::move(paragraph));
   paragraph_.reset();
 }
 
@@ -634,7 +752,7 @@ void ScriptTimer::SetRate(const DotLine& dot, bool words) {
     timing_.ratesChanged = true;
   }
   // Before any text, the rate is the script's own from the start.
-  if (timing_.ratesChanged && !paragraph_ && timing_.scenes.size() == 1 && timing_.scenes[0].paragraphs.empty()) {
+  if (timing_.ratesChanged && !paragraph_ && !inScene_ && !paragraphClosed_) {
     timing_.wordsPerMinute = wordsPerMinute_;
     timing_.charactersPerMinute = charactersPerMinute_;
     timing_.ratesChanged = false;
@@ -676,36 +794,15 @@ ScriptTimer::Next ScriptTimer::CommentBlock(std::string& raw) {
 
 void ScriptTimer::Finish() {
   CloseParagraph();
+  if (inScene_) SceneDone();
   // The text before the first scene counts only when it has time or words.
-  SceneTiming& before = timing_.scenes.front();
-  const bool beforeCounts = std::any_of(before.paragraphs.begin(), before.paragraphs.end(), [](const auto& p) {
-    return p.fixed || p.count.words + p.count.characters > 0;
-  });
-  if (!beforeCounts) timing_.scenes.erase(timing_.scenes.begin());
-  Milliseconds running = 0;
-  std::uint64_t unit = 0;
-  for (SceneTiming& scene : timing_.scenes) {
-    scene.start = running;
-    scene.firstUnit = unit;
-    for (ParagraphTiming& paragraph : scene.paragraphs) {
-      paragraph.start = running;
-      paragraph.firstUnit = unit;
-      paragraph.spoken = 0;
-      for (const RateRun& run : paragraph.runs) paragraph.spoken += RunTime(run);
-      paragraph.length = paragraph.spoken;
-      if (paragraph.fixed) {
-        paragraph.length = paragraph.exact ? *paragraph.fixed : std::max(paragraph.spoken, *paragraph.fixed);
-        scene.fixed += *paragraph.fixed;
-        scene.hasFixed = true;
-      }
-      running += paragraph.length;
-      unit += paragraph.count.words + paragraph.count.characters;
-      scene.count += paragraph.count;
-    }
-    scene.length = running - scene.start;
-    timing_.count += scene.count;
+  if (!beforeCounts_) {
+    if (!options_.scenesOnly)
+      timing_.scenes.erase(timing_.scenes.begin());
+    else if (!inScene_)
+      timing_.scenes.clear();
   }
-  timing_.total = running;
+  timing_.total = running_;
 }
 
 } // namespace

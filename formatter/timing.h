@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -127,6 +128,17 @@ public:
     silenced_ = false;
   }
   bool Silenced() const { return silenced_; }
+  // Where the reading stands (in a parenthesis, after a cue), to read the
+  // same text again from there.
+  struct Place {
+    int directionDepth = 0;
+    bool silenced = false;
+  };
+  Place Where() const { return {directionDepth_, silenced_}; }
+  void GoBack(Place place) {
+    directionDepth_ = place.directionDepth;
+    silenced_ = place.silenced;
+  }
 
 private:
   // The label at the start of `text`: its end, and its kind; none when the
@@ -224,6 +236,13 @@ struct TimingOptions {
   std::optional<int> charactersPerMinute;
   const TimingRules* rules = nullptr; // the default rules when none
   SpokenSink* sink = nullptr;         // told each piece of AUDIO text read
+  // Only what the scene totals need is kept: no paragraphs, no first VIDEO
+  // lines, and of the scenes only the last (`sceneTimed` hears of each), so
+  // that timing a long script for its pages takes no memory to speak of.
+  bool scenesOnly = false;
+  // Told of each scene a scene marker opens, in order, as soon as its start
+  // and length are known (its paragraphs only when not `scenesOnly`).
+  std::function<void(const SceneTiming&)> sceneTimed = {};
 };
 
 enum class TimingResult { completed, abandoned };

@@ -10,7 +10,18 @@
 
 namespace formatter {
 
+void TwoColumnJob::StartClock(const platform::TextReader& source) {
+  clock_.reset();
+  if (timed_) clock_ = std::make_unique<SceneClock>(source.Path(), *timed_);
+}
+
+std::string TwoColumnJob::RunningTime() {
+  if (!clock_ || !clock_->Completed()) return {};
+  return clock_->Sentence();
+}
+
 SplitResult TwoColumnJob::Split(platform::TextReader& source) {
+  StartClock(source);
   work_.Create(output_.outputFolder);
   SplitContext context{settings_, split_, output_, scenes_, events_};
   const SplitResult result = SplitColumns(context, source, work_.Left(), work_.Right());
@@ -25,6 +36,7 @@ SplitResult TwoColumnJob::Split(platform::TextReader& source) {
 
 ComposeResult TwoColumnJob::Compose(platform::TextWriter& out) {
   ComposeContext context{settings_, output_, composer_, events_};
+  context.clock = MarginClock(output_);
   return FinishCompose(ComposePages(context, work_.LeftPath(), work_.RightPath(), out), out);
 }
 
@@ -130,6 +142,7 @@ private:
 
 TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& source,
                                                        platform::TextWriter& out, const Prepare& prepare) {
+  StartClock(source);
   work_.Create(output_.outputFolder);
   platform::GrowingFile left;
   platform::GrowingFile right;
@@ -151,7 +164,7 @@ TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& sou
   prepare(composed, output);
   ComposerState composer;
   HeldNotices notices;
-  ComposeContext composing{composed, output, composer, notices, &left, &right};
+  ComposeContext composing{composed, output, composer, notices, &left, &right, MarginClock(output)};
   std::exception_ptr composeFailure;
   try {
     result.compose = ComposePages(composing, work_.LeftPath(), work_.RightPath(), out);

@@ -7,10 +7,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "formatter/column_work_files.h"
 #include "formatter/compose.h"
 #include "formatter/run_events.h"
+#include "formatter/scene_clock.h"
 #include "formatter/script_settings.h"
 #include "formatter/split.h"
 #include "platform/text_file.h"
@@ -34,6 +38,15 @@ public:
 
   void RemoveWorkFiles() { work_.Remove(); }
 
+  // From the next split on, the script is also timed with `options`, in a
+  // thread of its own while it is split: for the timing margin of the
+  // outputs whose settings ask for it (OutputSettings::timingMargin), and
+  // for RunningTime. The source must be a file that can be read twice.
+  void KeepTime(const TimingOptions& options) { timed_ = options; }
+  // "Running time 0:38, target 0:30: 0:08 over" once the script is timed;
+  // empty when it is not, or could not be.
+  std::string RunningTime();
+
   // Split and Compose at once, for one output to a file that can start over
   // (TextWriter::CanRestart) in a run whose events are notices only (the
   // batch mode). The split runs in a thread of its own and the pages are
@@ -52,6 +65,10 @@ public:
   Overlapped SplitAndCompose(platform::TextReader& source, platform::TextWriter& out, const Prepare& prepare);
 
 private:
+  void StartClock(const platform::TextReader& source);
+  SceneClock* MarginClock(const OutputSettings& output) const {
+    return output.timingMargin ? clock_.get() : nullptr;
+  }
   ComposeResult FinishCompose(ComposeResult result, platform::TextWriter& out);
 
   ScriptSettings& settings_;
@@ -61,6 +78,8 @@ private:
   RunEvents& events_;
   ComposerState composer_;
   ColumnWorkFiles work_;
+  std::optional<TimingOptions> timed_;
+  std::unique_ptr<SceneClock> clock_;
 };
 
 } // namespace formatter

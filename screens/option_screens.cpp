@@ -1,5 +1,6 @@
 #include "screens/option_screens.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 
@@ -70,7 +71,19 @@ struct ScreenLayout {
   int valuePosition; // in the visible text, from 1
   const char* bottomTitle;
   bool refreshShowsNo = false; // the yes/no items show "No " in the refresh pass
+  // F2 turns this on and off (the timing margin), told on the help line.
+  bool* f2Toggle = nullptr;
 };
+
+constexpr const char* kOptionHelp = "To toggle among options, <SPACE> bar to item, then press <ENTER>.";
+
+// The help line: the screen's own, or while the timing margin is on, what
+// F2 does (the line has no room for both).
+void ShowHelpLine(ScreenContext& ui, bool timingOn) {
+  ShowStatusLine(ui.tk, ui.boxRow + 3,
+                 Colour(ui.HelpAttr()) + std::string(9, ' ') +
+                     (timingOn ? "Times in the margin: on. <F2> turns them off." : kOptionHelp));
+}
 
 // The destinations in the order Enter steps through them, with their words.
 struct DestinationWord {
@@ -153,7 +166,7 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
   const WindowRecord savedWindow = tk.window;
   tk.window.WindowTextAttr = ui.scheme.NormalTextColor;
   tk.window.WindowHiliteAttr = ui.scheme.ActiveFieldColor;
-  const std::vector<std::uint8_t> background(tk.ScreenTarget.begin(), tk.ScreenTarget.end());
+  std::vector<std::uint8_t> background(tk.ScreenTarget.begin(), tk.ScreenTarget.end());
 
   bool optionsChosen = false;
   if (refresh) {
@@ -175,11 +188,22 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
       spec.topRow = call.row;
       spec.leftCol = call.col;
       spec.exitCommands[cmdHelp] = true;
+      if (layout.f2Toggle) spec.exitCommands[cmdBotmLn] = true;
       spec.topTitle = "To begin printing, press <F1>";
       spec.bottomTitle = layout.bottomTitle;
       spec.topTitleAttr = spec.bottomTitleAttr = ui.scheme.HighlightColor;
       spec.background = background;
       MenuTree(tk, spec, screen.optionCursor);
+    }
+    if (!refresh && layout.f2Toggle && tk.Command == cmdBotmLn) {
+      *layout.f2Toggle = !*layout.f2Toggle;
+      ShowHelpLine(ui, *layout.f2Toggle);
+      // The menu draws over what lay under it: the new help line with it.
+      const auto row = static_cast<std::size_t>(ui.boxRow + 2) * 160;
+      if (row + 160 <= background.size() && row + 160 <= tk.ScreenTarget.size())
+        std::copy_n(tk.ScreenTarget.begin() + static_cast<std::ptrdiff_t>(row), 160,
+                    background.begin() + static_cast<std::ptrdiff_t>(row));
+      continue;
     }
     if (tk.Command == cmdExit || screen.optionCursor <= 0 || tk.Command == cmdHelp) break;
     if (screen.optionCursor > n) continue;
@@ -260,9 +284,7 @@ ItemSet PrinterItemsDisabled(formatter::Destination to, int copies, int pause, i
 
 void ShowOptionHelp(ScreenContext& ui, const std::string& sourcePath, int boxRow) {
   ShowStatusLine(ui.tk, 1, sourcePath);
-  ShowStatusLine(ui.tk, boxRow + 3,
-                 Colour(ui.HelpAttr()) + std::string(9, ' ') +
-                     "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
+  ShowStatusLine(ui.tk, boxRow + 3, Colour(ui.HelpAttr()) + std::string(9, ' ') + kOptionHelp);
 }
 
 bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter::OutputSettings& output,
@@ -278,7 +300,8 @@ bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
       Choice("F. Printer port", Kind::port, output.printerPort),
       Exit("   eXit to main menu - or press <ESC>"),
   };
-  const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output"};
+  const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output", false, &output.timingMargin};
+  if (call.pass == OptionPass::user && output.timingMargin) ShowHelpLine(ui, true);
   auto disabled = [&] { return PrinterItemsDisabled(output.printTo, 4, 5, 6); };
   return RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, call);
 }

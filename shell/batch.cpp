@@ -316,6 +316,17 @@ int RunTwoColumn(const BatchOptions& options) {
   output.titleDoubleSpacing = true;
   if (StopsBeforeStart(output)) return 1;
   output.skipping = output.startPage != 1;
+  if (options.timing) {
+    // The timing reads the script beside the split: a pipe could not give
+    // it to both.
+    struct stat st {};
+    if (::stat(paths.source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      Say("--timing needs a SOURCE that is a file: " + EchoArgument(options.source) + " is read twice");
+      return 2;
+    }
+    job.KeepTime({.wordsPerMinute = options.wordsPerMinute, .charactersPerMinute = options.charactersPerMinute});
+    output.timingMargin = true;
+  }
 
   auto fromFirstPage = [](const formatter::ScriptSettings& script, formatter::OutputSettings& out) {
     if (out.startPage < script.firstPageNumber) out.startPage = script.firstPageNumber;

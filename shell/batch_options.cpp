@@ -291,6 +291,11 @@ UsageError SetCharactersPerMinute(const OptionValue& value, BatchOptions& option
   return error;
 }
 
+UsageError SetTiming(const OptionValue&, BatchOptions& options) {
+  options.timing = true;
+  return {};
+}
+
 UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   const std::string word = Choice(value, {"text", "csv", "json"}, "text, csv or json", error);
@@ -366,13 +371,16 @@ const OptionSpec kOptions[] = {
      "the pace that reads the scenes from --start-scene to --stop-scene in this time; not with --speed"},
     {"--countdown", nullptr, "N", value, kLive, kNoMode, SetCountdown,
      "count N seconds down (1-10) in big digits before the text moves, at each start"},
+    {"--timing", nullptr, nullptr, flag, kTwoColumn, kNoMode, SetTiming,
+     "each scene's start and length in the margin under its number, and after the last line the running "
+     "time against the script's .TT target (at the rates of --wpm and --cpm)"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
      "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
-    {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive, kNoMode, SetWordsPerMinute,
+    {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn, kNoMode, SetWordsPerMinute,
      "words a minute, 10-990 (default 150, the pace of broadcast narration; over the script's .WM)"},
-    {"--cpm", nullptr, "N", value, kTimes | kSubtitles | kLive, kNoMode, SetCharactersPerMinute,
+    {"--cpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn, kNoMode, SetCharactersPerMinute,
      "characters a minute, 10-3000 (default 300, the pace of Japanese broadcast reading; over the script's "
      ".CM)"},
     {"--help", "-h", nullptr, help, kEveryMode, kNoMode, nullptr, "show this help"},
@@ -541,12 +549,13 @@ std::string UsageLines() {
 }
 
 // The options listed under `heading` (none: no heading): those for the
-// outputs that apply to exactly `outputs` of them.
+// outputs that apply to exactly `outputs` of them; the timing report's
+// lists its own.
 std::string OutputOptions(const char* heading, unsigned outputs) {
   std::string text = heading != nullptr ? std::string(heading) + "\n" : "";
   for (const OptionSpec& spec : kOptions)
     if (spec.help != nullptr && (spec.kind == chooseMode || spec.kind == flag || spec.kind == value) &&
-        (spec.modes & kOutputs) == outputs)
+        (spec.modes & kOutputs) == outputs && (spec.kind == chooseMode || (spec.modes & kTimes) == 0))
       text += HelpLine(spec, spec.help);
   return text;
 }
@@ -570,7 +579,8 @@ std::string CheckOptions() {
 std::string TimingOptions(unsigned mode) {
   std::string text;
   for (const OptionSpec& spec : kOptions)
-    if ((spec.kind == flag || spec.kind == value) && (spec.modes & mode) != 0 && (spec.modes & kOutputs) == 0)
+    if ((spec.kind == flag || spec.kind == value) && (spec.modes & mode) != 0 &&
+        ((spec.modes & kTimes) != 0 || (spec.modes & kOutputs) == 0))
       text += HelpLine(spec, spec.help);
   return text;
 }
@@ -649,7 +659,8 @@ std::string BatchHelpText() {
          "--option=VALUE (--two-column=SOURCE names the source).\n"
          "\n"
          "Batch mode formats SOURCE and writes the bytes a disk output would get:\n" +
-         OutputOptions(nullptr, kOutputs) + OutputOptions("Two-column output and scene sort:", kPaged) +
+         OutputOptions(nullptr, kOutputs) + OutputOptions("Two-column output:", kTwoColumn) +
+         OutputOptions("Two-column output and scene sort:", kPaged) +
          OutputOptions("Prompter output:", kPrompter) + OutputOptions("Scene sort:", kSceneSort) +
          OutputOptions("Printing a file as it is:", kPrintFile) +
          "\n"

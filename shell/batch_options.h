@@ -50,6 +50,8 @@ struct BatchOptions {
   bool speedGiven = false;
   int durationSeconds = 0; // above 0: the pace that ends the script (or the range) in this time
   int countdown = 0;       // above 0: seconds counted down before the text moves
+  // Two-column output: the timing margin and the running time.
+  bool timing = false;
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;

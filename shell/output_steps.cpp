@@ -304,6 +304,9 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
     CloseOutput(state, made);
   }
   if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, made, driver.ViewerAction());
+  if (made == Made::written && !o.abandonRequested)
+    if (const std::string note = driver.CompletedNote(); !note.empty())
+      ShowStatusLine(tk, boxRow + 3, Colour(state.ui.HelpAttr()) + std::string(9, ' ') + note);
   if (!AskAnother(state, what, driver.Warnings())) return Pass::done;
   o.anotherRun = true;
   return Pass::again;

@@ -138,6 +138,9 @@ public:
   // The warnings of the script the outputs are made from, once read; null
   // when there is nothing to tell of it.
   virtual const formatter::ScriptWarnings* Warnings() { return nullptr; }
+  // A line the run tells when an output is complete (the running time of a
+  // two-column script); none by default.
+  virtual std::string CompletedNote() { return {}; }
 
 protected:
   OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}

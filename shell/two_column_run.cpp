@@ -23,7 +23,10 @@ public:
   explicit TwoColumnRun(ProgramState& state)
       : OutputDriver(kBoxRow, "two-column"), state_(state), ui_(state.ui), tk_(state.ui.tk),
         output_(state.output), events_(state.ui, state.output),
-        job_(state.settings, state.split, state.output, state.scenes, events_) {}
+        job_(state.settings, state.split, state.output, state.scenes, events_) {
+    // Timed beside the split, for the margin (F2) and the note at the end.
+    job_.KeepTime({});
+  }
 
   void Run();
 
@@ -34,6 +37,7 @@ private:
   Made Make(platform::TextWriter& out) override;
   void Cleanup() override { job_.RemoveWorkFiles(); }
   const formatter::ScriptWarnings* Warnings() override { return &state_.split.warnings; }
+  std::string CompletedNote() override { return job_.RunningTime(); }
 
   ProgramState& state_;
   ScreenContext& ui_;

@@ -22,6 +22,10 @@ protected:
         RunTwoColumnOptions(ui, state, output, firstPage, {.row = 3, .col = 21, .pass = OptionPass::user});
   }
   std::string Row(int row, int col = 21, int n = 43) { return Part(Shown(), row, col, n); }
+  static std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  }
 
   OptionScreenState state;
   formatter::OutputSettings output = [] {
@@ -50,6 +54,22 @@ TEST_F(OptionsTest, TwoColumnScreenAsFirstShown) {
   EXPECT_EQ(Attr(5, 23), ui.scheme.HighlightColor);
   EXPECT_EQ(Attr(3, 30), ui.scheme.HighlightColor);
   EXPECT_EQ(Attr(3, 21), ui.scheme.FrameColor);
+}
+
+// F2 turns the timing margin on and off; the help line tells it while it is
+// on, and the screen is otherwise the same.
+TEST_F(OptionsTest, F2TogglesTheTimingMargin) {
+  ui.boxRow = 10;
+  const std::string before = Row(13, 1, 80);
+  TwoColumn(std::string(keys::f2) + std::string(keys::f1));
+  EXPECT_TRUE(output.timingMargin);
+  EXPECT_EQ(tk.Command, cmdHelp);
+  EXPECT_EQ(Trimmed(Row(13, 1, 80)), "Times in the margin: on. <F2> turns them off.");
+  EXPECT_EQ(Row(4), "│ A. Print to                    Printer  │");
+  TwoColumn(std::string(keys::f2) + std::string(keys::f1));
+  EXPECT_FALSE(output.timingMargin);
+  EXPECT_EQ(Trimmed(Row(13, 1, 80)),
+            "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
 }
 
 TEST_F(OptionsTest, CyclesAndDisabledItems) {

@@ -84,6 +84,7 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
       {"--two-column SPOT30.ASC", 66, 1},
       {"--two-column TRAINING.ASC", 66, 1},
       {"--two-column UNDER.ASC", 30, 1},
+      {"--two-column NATURE.ASC --timing", 66, 1}, // the margin's times and the running time
       {"--two-column TRAINING.ASC --start-page 2 --stop-page 2", 66, 1},
       {"--two-column NATURE.ASC", 66, 3}, // copies: only a printer and a PDF get them
       {"--prompter NATURE.ASC --across-perfs no", 66, 1},

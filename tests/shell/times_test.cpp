@@ -77,7 +77,7 @@ TEST(Times, RatesWarningsAndUsage) {
   EXPECT_EQ(chain.err, "folioframe: I can't find NOPE.ASC to chain.\n");
 
   for (const char* args : {"--times JP.ASC --wpm 5", "--times JP.ASC --cpm 3001", "--times JP.ASC --format xml",
-                           "--two-column JP.ASC --wpm 150", "--times JP.ASC -o out.txt", "--times"}) {
+                           "--prompter JP.ASC --wpm 150", "--times JP.ASC -o out.txt", "--times"}) {
     ProgramResult bad = RunProgram(args);
     EXPECT_EQ(bad.status, 2) << args;
     EXPECT_EQ(bad.out, "") << args;
