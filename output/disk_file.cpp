@@ -1,17 +1,18 @@
-#include "shell/disk_output.h"
+#include "output/disk_file.h"
 
 #include <cerrno>
 
+#include "pdf/pdf_module.h"
 #include "platform/fatal_error.h"
 
-namespace shell {
+namespace output {
 
-void DiskOutput::Open(const std::string& diskPath) {
+void DiskFile::Open(const std::string& diskPath) {
   if (open_) Discard();
   directPdf_.reset();
   // "-" is a file of that name here, never standard output.
   const std::string path = diskPath == "-" ? "./-" : diskPath;
-  replacing_ = std::make_unique<BatchOutput>();
+  replacing_ = std::make_unique<FileOutput>();
   inPlace_ = !replacing_->Open(path);
   // A missing device is never made a plain file in its place.
   if (inPlace_ && errno == ENODEV) platform::RaiseCreateError(ENODEV, {7, 1}, path);
@@ -20,7 +21,7 @@ void DiskOutput::Open(const std::string& diskPath) {
   open_ = true;
 }
 
-void DiskOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
+void DiskFile::DrawAsPdf(const pdf::PdfSettings& settings) {
   if (!inPlace_) {
     replacing_->DrawAsPdf(settings);
     replacing_->Writer().SetPlace({7, 2});
@@ -30,7 +31,7 @@ void DiskOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
   directPdf_->Form().SetPlace({7, 2});
 }
 
-void DiskOutput::Commit() {
+void DiskFile::Commit() {
   if (!open_) return;
   open_ = false;
   if (inPlace_) {
@@ -41,7 +42,7 @@ void DiskOutput::Commit() {
   }
 }
 
-void DiskOutput::Discard() {
+void DiskFile::Discard() {
   if (!open_) return;
   open_ = false;
   directPdf_.reset();
@@ -51,4 +52,4 @@ void DiskOutput::Discard() {
     replacing_->Discard();
 }
 
-} // namespace shell
+} // namespace output
