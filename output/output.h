@@ -14,16 +14,14 @@
 // platform::PortWait and SpoolerWait, which the screens fill.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "formatter/script_settings.h"
-#include "output/disk_file.h"
-#include "output/file_output.h"
 #include "output/output_names.h"
 #include "output/printer_job.h"
 #include "pdf/pdf_document.h"
 #include "platform/printer_port.h"
-#include "platform/temp_files.h"
 #include "platform/text_file.h"
 
 namespace output {
@@ -92,9 +90,14 @@ struct Ended {
   std::string notice;
 };
 
+class Place;
+class PrinterPlace;
+class ScreenFilePlace;
+
 class Output {
 public:
-  Output() = default;
+  Output();
+  ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -106,14 +109,13 @@ public:
   bool Open(const Request& request);
   int OpenError() const { return openError_; }
   bool IsOpen() const { return open_; }
-  Destination Where() const { return request_.destination; }
 
   // Where the output's bytes go (the printer form of a PDF).
   platform::TextWriter& Writer();
   // The PDF drawn, if the output is one.
   pdf::PdfDocument* Pdf();
-  // Name and extension of a file output, or "standard output", for messages.
-  const std::string& Name() const { return file_.Name(); }
+  // Name and extension of a batch file, or "standard output", for messages.
+  const std::string& Name() const { return name_; }
 
   // Ends the output: a made one is put in place, handed on or closed; any
   // other is dropped, but for a printer's bytes sent already and the screen
@@ -125,31 +127,27 @@ public:
 
   // The printer port's writer, for the end codes of a program that ends on
   // a fatal error.
-  platform::TextWriter& Printer() { return printer_; }
+  platform::TextWriter& Printer();
   // The printer's PDF job is cancelled, a spooler still at work ended.
-  void CancelPrinterPdf() { printerPdf_.Cancel(); }
+  void CancelPrinterPdf();
   // The screen file: the viewer reads it after the output.
-  const std::string& ScreenFilePath() const { return screenFile_.Path(); }
+  const std::string& ScreenFilePath();
   // Closes and deletes the screen file (a viewer that has it open closes it
   // first).
   void DiscardScreenFile();
 
 private:
-  bool OpenFile();
-  bool OpenPrinter();
-  void OpenScreenFile();
-  void DrawWithScript(pdf::PdfDocument& writer);
-  Ended EndPrinter(Ending ending);
+  Place& PlaceOf(Destination destination);
+  PrinterPlace& PrinterOf();
+  ScreenFilePlace& ScreenFileOf();
 
-  Request request_;
+  // One place for each destination, made when it is first asked for; the
+  // printer and the screen file outlive an output.
+  std::unique_ptr<Place> places_[4];
+  Place* current_ = nullptr;
   bool open_ = false;
   int openError_ = 0;
-  FileOutput file_;                   // a batch file or standard output
-  DiskFile disk_;                     // an interactive disk file
-  platform::TextWriter printer_;      // the printer port
-  PdfPrinterJob printerPdf_;          // the printer's job, when it becomes a PDF
-  platform::TempFile screenFile_;     // the screen file (".vue")
-  platform::TextWriter screenWriter_; // writes screenFile_
+  std::string name_;
 };
 
 } // namespace output
