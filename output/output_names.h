@@ -21,10 +21,9 @@ enum class Kind {
 // kind may be drawn as one); nullptr for a kind that has no file of its own.
 const char* DefaultExtension(Kind kind, bool pdf);
 
-// The default file of `kind` for `source`: the source's name with the
-// extension, in the case of its old extension or else of the name (see
-// platform::WithExtension). Empty for a kind that
-// has none.
+// The default file of `kind` for `source`: the source's name, without its
+// folder, with the extension in the case of its old extension or else of
+// the name (see platform::WithExtension). Empty for a kind that has none.
 std::string DefaultOutputName(const std::string& source, Kind kind, bool pdf);
 
 // The extension of a PDF output's default name.
