@@ -61,6 +61,7 @@ private:
   // `raw` is the line buffer: a command that reads on leaves the line that
   // ended it there and returns Next::again.
   Next RunCommand(const DotLine& dot, std::string& raw);
+  void SetHeadingText(const DotLine& dot);
   Next FullWidthBlock(const DotLine& dot, std::string& raw);
   Next CommentBlock(std::string& line);
   Next NewPage(std::string& line);
