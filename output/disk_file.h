@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/text_file.h"
 #include "output/file_output.h"
+#include "platform/text_file.h"
 
 namespace output {
 

@@ -8,18 +8,16 @@
 #include <unistd.h>
 
 #include "output/output_names.h"
-#include "platform/dos_path.h"
 #include "pdf/pdf_module.h"
+#include "platform/dos_path.h"
 #include "platform/output_file.h"
 
 namespace output {
 
 bool FileOutput::Open(const std::string& path) {
   path_ = path;
-  name_ = std::string(platform::DosBaseName(path));
   if (path == "-") {
     inPlace_ = true;
-    name_ = "standard output";
     writer_.Attach(STDOUT_FILENO, "standard output", false);
     return true;
   }

@@ -28,8 +28,6 @@ public:
   platform::TextWriter& Writer() { return pdf_ ? pdf_->Form() : writer_; }
   // The file itself, under a PDF.
   platform::TextWriter& File() { return writer_; }
-  // Name and extension of the output, for messages.
-  const std::string& Name() const { return name_; }
   // Completes the output: the temporary file takes the place of `path`.
   void Commit();
   // Drops the output: nothing is written and no file is left.
@@ -40,7 +38,6 @@ private:
   std::unique_ptr<pdf::PdfDocument> pdf_; // writes into writer_, so it goes first
   platform::TempFile temp_;
   std::string path_;
-  std::string name_;
   bool inPlace_ = false; // written in place: nothing to rename
 };
 

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "formatter/work_files.h"
-#include "platform/temp_files.h"
 #include "output/output_names.h"
+#include "platform/temp_files.h"
 
 namespace output {
 

@@ -1,9 +1,10 @@
 // The output room: every place an output of the program goes, for the batch
 // mode and the interactive program alike.
 //
-// One request names the destination and the kind of output; one Output
-// takes the bytes and ends in one way: made, abandoned, nothing to print,
-// failed. What a destination needs to know (a file written aside and put in
+// One request names the destination and the form of the output (its bytes,
+// or a PDF of them); one Output takes the bytes and ends in one way: made,
+// abandoned, nothing to print, failed. Each kind of output has its default
+// name here (output_names.h). What a destination needs to know (a file written aside and put in
 // place only when complete, standard output, a printer port, a port mapped
 // to a ".pdf" file, the print spooler, a PDF over any of those, the screen
 // file of the interactive program) is decided here and nowhere else: the
@@ -64,7 +65,6 @@ const char* PdfUnavailableNotice();
 
 struct Request {
   Destination destination = Destination::file;
-  Kind kind = Kind::twoColumn;
   bool pdf = false; // drawn as a PDF (a printer's route decides that itself)
 
   std::string path; // a file's exact name
@@ -110,7 +110,8 @@ public:
   int OpenError() const { return openError_; }
   bool IsOpen() const { return open_; }
 
-  // Where the output's bytes go (the printer form of a PDF).
+  // Where the output's bytes go (the printer form of a PDF); before the
+  // first output, the printer's writer, closed.
   platform::TextWriter& Writer();
   // The PDF drawn, if the output is one.
   pdf::PdfDocument* Pdf();

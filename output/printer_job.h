@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "output/file_output.h"
 #include "pdf/pdf_document.h"
 #include "platform/child_process.h"
 #include "platform/printer_port.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
-#include "output/file_output.h"
 
 namespace output {
 
