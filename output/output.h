@@ -129,7 +129,8 @@ public:
   // The printer port's writer, for the end codes of a program that ends on
   // a fatal error.
   platform::TextWriter& Printer();
-  // The printer's PDF job is cancelled, a spooler still at work ended.
+  // The printer's PDF job is cancelled, a spooler still at work ended; the
+  // port's writer of such a job is closed with it.
   void CancelPrinterPdf();
   // The screen file: the viewer reads it after the output.
   const std::string& ScreenFilePath();

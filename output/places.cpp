@@ -101,6 +101,13 @@ Ended PrinterPlace::End(Ending ending) {
   return {};
 }
 
+void PrinterPlace::CancelPdf() {
+  // The port writes into the job's PDF: it lets go of it before the PDF
+  // goes, and nothing more is sent to a job that is cancelled.
+  if (job_.IsOpen()) port_.Discard();
+  job_.Cancel();
+}
+
 void PrinterPlace::Drop() {
   port_.Close();
   job_.Cancel();

@@ -66,7 +66,7 @@ public:
   void Drop() override;
 
   platform::TextWriter& Port() { return port_; }
-  void CancelPdf() { job_.Cancel(); }
+  void CancelPdf();
 
 private:
   SpoolerWait spoolerWait_;

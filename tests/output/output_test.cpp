@@ -121,6 +121,25 @@ TEST_F(PrinterTest, APrintersBytesStaySentWhenTheJobIsAbandoned) {
   EXPECT_EQ(ReadFile("lpt1.out"), "page\fpage\f");
 }
 
+// A printer job that becomes a PDF and is cancelled when the program ends
+// on an error leaves no file, and its port takes nothing more (the end
+// codes of a printer would otherwise go to a PDF that is gone).
+TEST_F(PrinterTest, ACancelledPdfJobClosesItsPort) {
+  std::string why;
+  if (!output::PdfAvailable(why)) GTEST_SKIP() << why;
+  MapPort("lpt1.pdf");
+  output::Output out;
+  output::Request request;
+  request.destination = Destination::printer;
+  request.printer = output::CheckPrinter("LPT1");
+  ASSERT_TRUE(out.Open(request));
+  out.Writer().Write("page");
+  out.CancelPrinterPdf();
+  EXPECT_FALSE(out.Printer().IsOpen());
+  out.Drop();
+  EXPECT_TRUE(dir.Files().empty());
+}
+
 // The screen file outlives its output, and a dropped output, for the
 // viewer; only discarding it removes it.
 TEST_F(OutputTest, TheScreenFileStaysUntilItIsDiscarded) {
