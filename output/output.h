@@ -33,6 +33,7 @@ enum class Destination {
   printer,        // a printer port: its bytes, its ".pdf" file, or the print spooler
   screenFile,     // the interactive program's screen file, for the viewer
 };
+inline constexpr int kDestinations = 4;
 
 // How an output is ended. Only a made output is kept (a printer's pages,
 // once sent, stay sent).
@@ -145,7 +146,7 @@ private:
 
   // One place for each destination, made when it is first asked for; the
   // printer and the screen file outlive an output.
-  std::unique_ptr<Place> places_[4];
+  std::unique_ptr<Place> places_[kDestinations];
   Place* current_ = nullptr;
   bool open_ = false;
   int openError_ = 0;
