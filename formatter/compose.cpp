@@ -11,6 +11,22 @@
 
 namespace formatter {
 
+OutputResult ResultOf(ComposeResult result) {
+  switch (result) {
+  case ComposeResult::done:
+    break;
+  case ComposeResult::abandoned:
+    return {OutputEnd::abandoned};
+  case ComposeResult::pageLengthWarning:
+    return {OutputEnd::failed};
+  case ComposeResult::stopBeforeFirstPage:
+    return {OutputEnd::optionsAgain};
+  case ComposeResult::endedBeforeStartPage:
+    return {OutputEnd::nothingToPrint, kScriptEndsBeforeStartPage};
+  }
+  return {OutputEnd::made};
+}
+
 namespace {
 
 constexpr char kUnderlineMark = '\xFB'; // 251: starts an underline line of the composed text

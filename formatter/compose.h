@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "formatter/output_result.h"
 #include "formatter/page_text.h"
 #include "formatter/run_events.h"
 #include "formatter/scene_clock.h"
@@ -30,6 +31,9 @@ enum class ComposeResult {
   stopBeforeFirstPage,  // the stop page lies before the first page number; nothing written
   endedBeforeStartPage, // the text ended before the start page; startPage is 1 again
 };
+
+// The composer's result as every output's.
+OutputResult ResultOf(ComposeResult result);
 
 struct ComposeContext {
   ScriptSettings& settings;

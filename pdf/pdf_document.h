@@ -1,11 +1,7 @@
 // What the rest of the program knows of a PDF: its settings, the paper, and
 // the document drawn from the printer form of an output (PdfDocument).
 //
-// The drawing itself, with its font and graphics libraries, lives in a
-// module of its own that is loaded the first time a PDF is asked for, so a
-// run that makes none never maps those libraries. The module is looked for
-// beside the program's executable, then in the program's library folder
-// (lib/folioframe beside bin/ of an installed program).
+// The drawing itself lives in a module of its own (pdf_module.h).
 #pragma once
 
 #include <cstdint>
@@ -76,29 +72,5 @@ public:
   // them.
   virtual std::uint64_t MissingGlyphs() const = 0;
 };
-
-// Loads the drawing module if it is not loaded yet. False when it cannot be,
-// with `why` set to one line that says so ("can't draw a PDF: ...").
-bool PdfModuleLoads(std::string& why);
-
-// The short form of that line, for a notice box.
-extern const char* const kPdfUnavailableNotice;
-
-// Raised by MakePdfDocument when the drawing module cannot be loaded.
-class PdfUnavailable : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-// A document that writes into `file`, drawn by the module. Failures writing
-// it are raised as platform::FatalError.
-std::unique_ptr<PdfDocument> MakePdfDocument(const PdfSettings& settings, platform::TextWriter& file);
-
-// The module's one entry point, with C linkage so that it is found by name.
-// The name carries the version of PdfDocument it implements.
-extern "C" {
-using MakePdfDocumentFunction = PdfDocument* (*)(const PdfSettings* settings, platform::TextWriter* file);
-}
-inline constexpr const char* kModuleEntryPoint = "folioframe_make_pdf_document_v2";
 
 } // namespace pdf

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "pdf/pdf_document.h"
+#include "pdf/pdf_module.h"
 
 namespace pdf {
 

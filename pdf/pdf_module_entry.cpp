@@ -1,5 +1,5 @@
 // The entry point of the drawing module (see pdf_document.h).
-#include "pdf/pdf_document.h"
+#include "pdf/pdf_module.h"
 #include "pdf/pdf_writer.h"
 
 extern "C" __attribute__((visibility("default"))) pdf::PdfDocument*

@@ -14,6 +14,25 @@
 
 namespace prompter {
 
+formatter::OutputResult ResultOf(PrompterResult result) {
+  using formatter::OutputEnd;
+  switch (result) {
+  case PrompterResult::done:
+    break;
+  case PrompterResult::abandoned:
+    return {OutputEnd::abandoned};
+  case PrompterResult::stopBeforeStart:
+  case PrompterResult::stopBeforeFirstScene:
+    return {OutputEnd::optionsAgain};
+  case PrompterResult::chainError:
+  case PrompterResult::pageLengthWarning:
+    return {OutputEnd::failed};
+  case PrompterResult::startSceneNotReached:
+    return {OutputEnd::nothingToPrint, formatter::kScriptEndsBeforeStartScene};
+  }
+  return {OutputEnd::made};
+}
+
 namespace {
 
 using formatter::DotCommand;

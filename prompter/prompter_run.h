@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "formatter/output_result.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
@@ -47,6 +48,9 @@ enum class PrompterResult {
   stopBeforeFirstScene, // the stop scene lies before the script's first scene number
   startSceneNotReached, // the script has no scene numbered startScene; startScene is 1 again
 };
+
+// The prompter's result as every output's.
+formatter::OutputResult ResultOf(PrompterResult result);
 
 struct PrompterContext {
   formatter::ScriptSettings& script; // as the main loop reset it; filled by the header pass

@@ -8,6 +8,22 @@
 
 namespace scenesort {
 
+formatter::OutputResult ResultOf(ListingResult result) {
+  using formatter::OutputEnd;
+  switch (result) {
+  case ListingResult::done:
+    break;
+  case ListingResult::abandoned:
+    return {OutputEnd::abandoned};
+  case ListingResult::stopBeforeStart:
+  case ListingResult::notPrepared:
+    return {OutputEnd::optionsAgain};
+  case ListingResult::endedBeforeStartPage:
+    return {OutputEnd::nothingToPrint, formatter::kSortListEndsBeforeStartPage};
+  }
+  return {OutputEnd::made};
+}
+
 namespace {
 
 constexpr char kFullWidthMark = '\xFD'; // 253 in column 6: a full-width line

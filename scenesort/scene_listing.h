@@ -10,6 +10,7 @@
 // first call indexes and sorts the scenes; later ones reuse the record file.
 #pragma once
 
+#include "formatter/output_result.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "platform/text_file.h"
@@ -30,6 +31,9 @@ enum class ListingResult {
   endedBeforeStartPage, // the listing ends before the start page; startPage is 1 again
   notPrepared,          // the preparation did not complete: there is nothing to list
 };
+
+// The listing's result as every output's.
+formatter::OutputResult ResultOf(ListingResult result);
 
 // The separator line: five blanks and 70 "=".
 std::string SeparatorLine();

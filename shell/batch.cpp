@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formatter/output_result.h"
 #include "formatter/subtitles.h"
 #include "formatter/timing.h"
 #include "formatter/timing_report.h"
 #include "formatter/two_column_job.h"
+#include "output/leftover_files.h"
+#include "output/output.h"
 #include "platform/dos_path.h"
 #include "platform/fatal_error.h"
 #include "platform/temp_files.h"
@@ -25,10 +28,7 @@
 #include "scenesort/scene_listing.h"
 #include "screens/live_prompter.h"
 #include "shell/batch_options.h"
-#include "shell/batch_output.h"
-#include "shell/leftover_files.h"
 #include "shell/script_check.h"
-#include "shell/start_messages.h"
 
 namespace shell {
 
@@ -118,41 +118,26 @@ void InstallSignalCleanup() {
     ::sigaction(signal, &crash, nullptr);
 }
 
-std::string DefaultOutputName(const std::string& source, const std::string& extension) {
-  return platform::WithExtension(source, extension);
-}
-
-// How a batch output ended.
-enum class BatchEnd {
-  complete,
-  endedBeforeStart, // the text ended before the start page or scene: nothing was printed
-  failed,           // a notice or a warning said why
-};
-
-// Keeps a complete output in place of the file it is for, and discards any
-// other; `endedBeforeStart` tells what ended before the start. Returns the
-// exit status.
-int FinishOutput(BatchOutput& target, BatchEnd end, const char* endedBeforeStart, int failureStatus = 1) {
-  if (end == BatchEnd::endedBeforeStart) Say(std::string(endedBeforeStart) + std::string(kNothingPrinted));
-  if (end != BatchEnd::complete) {
-    target.Discard();
-    return end == BatchEnd::failed ? failureStatus : 1;
-  }
-  target.Commit();
-  if (target.Pdf() != nullptr && target.Pdf()->MissingGlyphs() > 0) Say(kMissingGlyphsNotice);
-  return 0;
-}
-
-template <typename Result> BatchEnd EndOf(Result result, Result endedBeforeStart) {
-  if (result == Result::done) return BatchEnd::complete;
-  return result == endedBeforeStart ? BatchEnd::endedBeforeStart : BatchEnd::failed;
+// Keeps a made output in place of the file it is for, and discards any
+// other; what it has to tell, and what ended before the start, are said.
+// Returns the exit status.
+int FinishOutput(output::Output& target, formatter::OutputResult result, int failureStatus = 1) {
+  using formatter::OutputEnd;
+  if (result.end == OutputEnd::nothingToPrint) Say(std::string(result.cause) + std::string(formatter::kNothingPrinted));
+  const output::Ending ending = result.end == OutputEnd::made             ? output::Ending::made
+                                : result.end == OutputEnd::nothingToPrint ? output::Ending::nothingToPrint
+                                : result.end == OutputEnd::abandoned      ? output::Ending::abandoned
+                                                                          : output::Ending::failed;
+  if (const output::Ended ended = target.End(ending); !ended.notice.empty()) Say(ended.notice);
+  if (result.end == OutputEnd::made) return 0;
+  return result.end == OutputEnd::nothingToPrint ? 1 : failureStatus;
 }
 
 // Whether the run draws its output as a PDF: with --pdf, or for an OUTPUT
 // whose name ends in ".pdf".
 bool MakesPdf(const BatchOptions& options) {
   if (options.mode == BatchMode::subtitles) return false; // a subtitle file is text, whatever its name
-  return options.pdf || (options.outputGiven && NamesPdf(options.output));
+  return options.pdf || (options.outputGiven && output::NamesPdf(options.output));
 }
 
 // A batch run writes the bytes of a disk output, or with --printer those of
@@ -164,25 +149,6 @@ formatter::Destination BatchDestination(const BatchOptions& options) {
 
 std::string SourceTitle(const BatchOptions& options) {
   return platform::DosUpper(platform::DosBaseName(options.source));
-}
-
-// The output drawn as a PDF when the run makes one, titled with the source's
-// name; with `script`, on the grid of its page length and titled with its
-// heading, as they stand once the output has begun.
-void DrawAsPdfIfAsked(BatchOutput& target, const BatchOptions& options,
-                      const formatter::ScriptSettings* script) {
-  if (!MakesPdf(options)) return;
-  pdf::PdfSettings settings;
-  settings.paper = options.paper;
-  settings.title = SourceTitle(options);
-  target.DrawAsPdf(settings);
-  if (script == nullptr) return;
-  pdf::PdfDocument& writer = *target.Pdf();
-  writer.BeforeFirstRow([&writer, script, title = settings.title] {
-    writer.SetGridLines(script->pageLength);
-    writer.SetEncoding(script->encoding.Utf8() ? pdf::TextEncoding::utf8 : pdf::TextEncoding::cp437);
-    writer.SetTitle(PdfTitle(script->heading, title));
-  });
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -214,9 +180,10 @@ struct BatchPaths {
 // The OUTPUT of a run: exactly the name given (another case is another file),
 // or in a folder given as a name ending in "/" the name it would have by
 // default. Empty after the message why there is none.
-std::string OutputPath(const BatchOptions& options, const char* defaultExtension, int& status) {
+std::string OutputPath(const BatchOptions& options, output::Kind kind, int& status) {
+  const char* defaultExtension = output::DefaultExtension(kind, options.pdf);
   if (!options.outputGiven)
-    return defaultExtension ? DefaultOutputName(options.source, defaultExtension) : "-";
+    return defaultExtension ? output::DefaultOutputName(options.source, kind, options.pdf) : "-";
   const std::string& given = options.output;
   if (given == "-" || given.back() != '/') return given;
   struct stat st {};
@@ -232,10 +199,10 @@ std::string OutputPath(const BatchOptions& options, const char* defaultExtension
     status = 2;
     return {};
   }
-  return given + DefaultOutputName(options.source, defaultExtension);
+  return given + output::DefaultOutputName(options.source, kind, options.pdf);
 }
 
-BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, platform::TextReader& source) {
+BatchPaths ResolvePaths(const BatchOptions& options, output::Kind kind, platform::TextReader& source) {
   BatchPaths paths;
   paths.source = platform::ResolveDosPath(options.source);
   if (!source.Open(paths.source)) {
@@ -243,7 +210,7 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
     paths.status = 1;
     return paths;
   }
-  paths.output = OutputPath(options, options.pdf ? kPdfExtension : extension, paths.status);
+  paths.output = OutputPath(options, kind, paths.status);
   if (paths.status != 0) return paths;
   paths.guarded = paths.output == "-" ? StandardOutputFile() : paths.output;
   if (!paths.guarded.empty() && SameFile(paths.guarded, paths.source)) {
@@ -253,8 +220,9 @@ BatchPaths ResolvePaths(const BatchOptions& options, const char* extension, plat
   }
   // Where this run puts its files, an earlier one that was killed may have
   // left its own.
-  paths.folder = OutputFolder(paths.output);
-  if (const int removed = RemoveLeftoverFiles(paths.folder); removed > 0) Say(LeftoverFilesNotice(removed));
+  paths.folder = output::OutputFolder(paths.output);
+  if (const int removed = output::RemoveLeftoverFiles(paths.folder); removed > 0)
+    Say(output::LeftoverFilesNotice(removed));
   return paths;
 }
 
@@ -265,20 +233,26 @@ bool StopsBeforeStart(const formatter::OutputSettings& output) {
   return true;
 }
 
-// Opens the output of a batch run, drawn as a PDF when the run makes one (see
-// DrawAsPdfIfAsked); false after the message why it cannot be opened.
-bool OpenTarget(BatchOutput& target, const std::string& outputPath, const BatchOptions& options,
+// Opens the output of a batch run, drawn as a PDF when the run makes one,
+// titled with the source's name; with `script`, on the grid of its page
+// length and titled with its heading, as they stand once the output has
+// begun. False after the message why it cannot be opened.
+bool OpenTarget(output::Output& target, const std::string& outputPath, const BatchOptions& options,
                 const formatter::ScriptSettings* script = nullptr) {
-  if (!target.Open(outputPath)) {
-    const int err = errno;
+  output::Request request;
+  request.destination = outputPath == "-" ? output::Destination::standardOutput : output::Destination::file;
+  request.path = outputPath;
+  request.pdf = MakesPdf(options);
+  request.pdfSettings.paper = options.paper;
+  request.pdfSettings.title = SourceTitle(options);
+  request.script = script;
+  if (!target.Open(request)) {
+    const int err = target.OpenError();
     // A name under /dev that is not there is a missing device, never a file to make.
     Say((err == ENODEV ? "no such device: " : "can't create " + EchoArgument(outputPath) + ": ") +
         (err == ENODEV ? EchoArgument(outputPath) : std::string(std::strerror(err))));
     return false;
   }
-  target.Writer().SetPrinter(false);
-  target.Writer().SetPlace(platform::place::batchWriteOutput);
-  DrawAsPdfIfAsked(target, options, script);
   return true;
 }
 
@@ -300,7 +274,7 @@ int RunTwoColumn(const BatchOptions& options) {
   const WarningsAtEnd warnings(split.warnings, options);
 
   platform::TextReader source;
-  const BatchPaths paths = ResolvePaths(options, "TWO", source);
+  const BatchPaths paths = ResolvePaths(options, output::Kind::twoColumn, source);
   if (paths.status != 0) return paths.status;
 
   split.sourcePath = options.source;
@@ -331,7 +305,7 @@ int RunTwoColumn(const BatchOptions& options) {
   auto fromFirstPage = [](const formatter::ScriptSettings& script, formatter::OutputSettings& out) {
     if (out.startPage < script.firstPageNumber) out.startPage = script.firstPageNumber;
   };
-  BatchOutput target;
+  output::Output target;
   formatter::ComposeResult result = formatter::ComposeResult::done;
   const bool opened = !MakesPdf(options); // a PDF takes its title from the script
   if (opened) {
@@ -353,13 +327,12 @@ int RunTwoColumn(const BatchOptions& options) {
     }
     result = job.Compose(target.Writer());
   }
-  return FinishOutput(target, EndOf(result, formatter::ComposeResult::endedBeforeStartPage),
-                      kScriptEndsBeforeStartPage.data());
+  return FinishOutput(target, formatter::ResultOf(result));
 }
 
 int RunPrompter(const BatchOptions& options) {
   platform::TextReader source;
-  const BatchPaths paths = ResolvePaths(options, "PRM", source);
+  const BatchPaths paths = ResolvePaths(options, output::Kind::prompter, source);
   if (paths.status != 0) return paths.status;
   formatter::ScriptSettings script;
   prompter::PrompterSettings settings;
@@ -380,17 +353,16 @@ int RunPrompter(const BatchOptions& options) {
   const WarningsAtEnd warnings(checked.warnings, options);
   if (!options.quiet) CheckSource(options, paths.source, checked);
 
-  BatchOutput target;
+  output::Output target;
   if (!OpenTarget(target, paths.output, options, &script)) return 1;
   prompter::PrompterContext context{script, settings, header, target.Name(), events, paths.guarded};
   const prompter::PrompterResult result = prompter::RunPrompterOutput(context, paths.source, target.Writer());
-  return FinishOutput(target, EndOf(result, prompter::PrompterResult::startSceneNotReached),
-                      kScriptEndsBeforeStartScene.data(), events.FailureStatus());
+  return FinishOutput(target, prompter::ResultOf(result), events.FailureStatus());
 }
 
 int RunSceneSort(const BatchOptions& options) {
   platform::TextReader source;
-  const BatchPaths paths = ResolvePaths(options, "SRT", source);
+  const BatchPaths paths = ResolvePaths(options, output::Kind::sceneSort, source);
   if (paths.status != 0) return paths.status;
   formatter::ScriptSettings settings;
   formatter::SplitState split;
@@ -414,13 +386,12 @@ int RunSceneSort(const BatchOptions& options) {
   if (scenesort::PrepareSceneSort(prepare, source, data) != scenesort::PrepareResult::completed)
     return events.FailureStatus();
 
-  BatchOutput target;
+  output::Output target;
   if (!OpenTarget(target, paths.output, options, &settings)) return 1;
   output.outputName = target.Name();
   scenesort::ListingContext listing{settings, output, events};
   const scenesort::ListingResult result = scenesort::RunSceneSortOutput(listing, data, target.Writer());
-  return FinishOutput(target, EndOf(result, scenesort::ListingResult::endedBeforeStartPage),
-                      kSortListEndsBeforeStartPage.data());
+  return FinishOutput(target, scenesort::ResultOf(result));
 }
 
 // --check: the script's warnings on standard output, nothing written.
@@ -443,10 +414,10 @@ int RunCheck(const BatchOptions& options) {
 // name as given, in capitals, as the interactive program prints it.
 int RunPrintFile(const BatchOptions& options) {
   platform::TextReader source;
-  const BatchPaths paths = ResolvePaths(options, nullptr, source);
+  const BatchPaths paths = ResolvePaths(options, output::Kind::printFile, source);
   if (paths.status != 0) return paths.status;
   const std::string fullName = platform::DosUpper(options.source);
-  BatchOutput target;
+  output::Output target;
   if (!OpenTarget(target, paths.output, options)) return 1;
   // An existing file is printed as it is, in the encoding of its bytes.
   if (target.Pdf() != nullptr && platform::ClassifyFile(paths.source) == platform::TextEncoding::utf8)
@@ -456,7 +427,7 @@ int RunPrintFile(const BatchOptions& options) {
   std::uint64_t lines = 0;
   printing::PrintExistingFile(options.formatted ? printing::PrintKind::formatted : printing::PrintKind::ascii,
                               source, fullName, settings, target.Writer(), formatter::SilentEvents(), lines);
-  return FinishOutput(target, BatchEnd::complete, "");
+  return FinishOutput(target, {formatter::OutputEnd::made});
 }
 
 // The live prompter on the terminal the program runs in. Nothing is written
@@ -524,7 +495,7 @@ int RunLive(const BatchOptions& options) {
 // could not read are told on standard error and the report is made anyway.
 int RunTimes(const BatchOptions& options) {
   platform::TextReader source;
-  const BatchPaths paths = ResolvePaths(options, nullptr, source);
+  const BatchPaths paths = ResolvePaths(options, output::Kind::times, source);
   if (paths.status != 0) return paths.status;
   formatter::TimingOptions timingOptions;
   timingOptions.wordsPerMinute = options.wordsPerMinute;
@@ -536,10 +507,10 @@ int RunTimes(const BatchOptions& options) {
     return 1;
   for (const std::string& warning : timing.warnings)
     Say(warning);
-  BatchOutput target;
+  output::Output target;
   if (!OpenTarget(target, "-", options)) return 1;
   target.Writer().Write(formatter::TimingReport(timing, options.timesFormat, options.source));
-  return FinishOutput(target, BatchEnd::complete, "");
+  return FinishOutput(target, {formatter::OutputEnd::made});
 }
 
 // Whether `path` ends in ".vtt", in any case.
@@ -572,7 +543,7 @@ int RunSubtitles(const BatchOptions& options) {
       options.subtitleFormat.value_or(options.outputGiven && NamesWebVtt(options.output)
                                           ? formatter::SubtitleFormat::vtt
                                           : formatter::SubtitleFormat::srt);
-  const BatchPaths paths = ResolvePaths(options, format == formatter::SubtitleFormat::vtt ? "VTT" : "SRT", source);
+  const BatchPaths paths = ResolvePaths(options, format == formatter::SubtitleFormat::vtt ? output::Kind::webVtt : output::Kind::subRip, source);
   if (paths.status != 0) return paths.status;
   if (!options.outputGiven && !HoldsSubtitles(paths.output)) {
     Say(EchoArgument(paths.output) + " is there and holds no subtitles (a scene sort?): name the output with -o");
@@ -595,10 +566,10 @@ int RunSubtitles(const BatchOptions& options) {
     Say(EchoArgument(options.source) + " has no spoken AUDIO words: no subtitles written");
     return 1;
   }
-  BatchOutput target;
+  output::Output target;
   if (!OpenTarget(target, paths.output, options)) return 1;
   target.Writer().Write(formatter::SubtitleFile(cues, format));
-  return FinishOutput(target, BatchEnd::complete, "");
+  return FinishOutput(target, {formatter::OutputEnd::made});
 }
 
 void PrintHelp() {
@@ -649,7 +620,7 @@ int RunBatch(int argc, char** argv) {
   InstallSignalCleanup();
   const BatchOptions& options = command.options;
   // A PDF that cannot be drawn is known before anything is read or written.
-  if (std::string why; options.mode != BatchMode::live && options.mode != BatchMode::check && MakesPdf(options) && !pdf::PdfModuleLoads(why)) {
+  if (std::string why; options.mode != BatchMode::live && options.mode != BatchMode::check && MakesPdf(options) && !output::PdfAvailable(why)) {
     Say(why);
     return 1;
   }

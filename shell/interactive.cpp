@@ -13,7 +13,7 @@
 #include "screens/fatal_error_screens.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"
-#include "shell/leftover_files.h"
+#include "output/leftover_files.h"
 #include "shell/manual_location.h"
 #include "shell/two_column_run.h"
 #include "toolkit/console.h"
@@ -74,7 +74,8 @@ void InteractiveProgram::StartUp(const std::vector<std::string>& args, bool& lea
   }
   ClearScreen(tk);
   state_.files.lastSourcePath.clear();
-  if (const int removed = RemoveLeftoverFiles(""); removed > 0) state_.leftoverNotice = LeftoverFilesNotice(removed);
+  if (const int removed = output::RemoveLeftoverFiles(""); removed > 0)
+    state_.leftoverNotice = output::LeftoverFilesNotice(removed);
 }
 
 void InteractiveProgram::DisplayTest(char& displayChoice) {
@@ -183,8 +184,9 @@ void InteractiveProgram::ExitHandler() {
   // A spooler still at work is ended before it takes a job that was never
   // complete; a port that takes nothing is not waited for: no one is left
   // to answer its wait.
-  state_.pdfPrinter.Cancel();
-  state_.printer.SetPortWait(&platform::GiveUpOnBlockedPort());
+  platform::TextWriter& printer = state_.out.Printer();
+  state_.out.CancelPrinterPdf();
+  printer.SetPortWait(&platform::GiveUpOnBlockedPort());
   Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClearScreen(tk);
   bool printerFailed = false;
@@ -195,12 +197,12 @@ void InteractiveProgram::ExitHandler() {
     // The printer is not left in the middle of a page, unless it is the
     // printer that failed.
     if (!printerFailed && state_.output.printTo == formatter::Destination::printer &&
-        state_.printer.IsOpen()) {
+        printer.IsOpen()) {
       try {
         if (!state_.settings.printerEndCodes.empty())
-          formatter::SendPrinterCodes(state_.settings.printerEndCodes, state_.printer);
-        state_.printer.Write("\r\f");
-        state_.printer.Flush();
+          formatter::SendPrinterCodes(state_.settings.printerEndCodes, printer);
+        printer.Write("\r\f");
+        printer.Flush();
       } catch (const platform::FatalError&) {
         printerFailed = true; // it failed now: nothing more is sent to it
       }
@@ -213,15 +215,15 @@ void InteractiveProgram::ExitHandler() {
   // What is still buffered for the printer goes out; a disk output that was
   // not completed leaves the earlier file as it was.
   if (printerFailed) {
-    state_.printer.Discard();
+    printer.Discard();
   } else {
     try {
-      state_.printer.Close();
+      printer.Close();
     } catch (const platform::FatalError&) {
-      state_.printer.Discard();
+      printer.Discard();
     }
   }
-  state_.disk.Discard();
+  state_.out.Drop();
   state_.DiscardScreenFile();
   // The work files, the composed text and the record file of a run.
   platform::UnlinkTempFilesSignalSafe();

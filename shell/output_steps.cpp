@@ -4,12 +4,10 @@
 
 #include "formatter/script_warnings.h"
 #include "formatter/work_files.h"
-#include "platform/printer_port.h"
+#include "output/leftover_files.h"
 #include "screens/option_screens.h"
 #include "screens/printer_wait.h"
 #include "screens/progress_boxes.h"
-#include "shell/leftover_files.h"
-#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -21,43 +19,56 @@ using namespace toolkit;
 
 const char* const kPreparingScreenFile = "Folioframe is now preparing the screen file.";
 
-std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, platform::PortReach reach) {
-  // The variable comes first: a long path is cut at the end of the box.
-  return "Set " + target.variable +
-         " to a printer: " + (reach == platform::PortReach::missing ? "none at " : "can't open ") +
-         target.path;
-}
-
 namespace {
 
 // Whether a PDF can be drawn; if not, a notice says so and the user is back
 // on the destination screen.
 bool PdfReady(ProgramState& state) {
   std::string why;
-  if (pdf::PdfModuleLoads(why)) return true;
+  if (output::PdfAvailable(why)) return true;
   ToolkitState& tk = state.ui.tk;
   RingBell(tk);
   tk.device->SetCursorPosition(state.ui.boxRow - 1, 5);
-  tk.MessageText = pdf::kPdfUnavailableNotice;
+  tk.MessageText = output::PdfUnavailableNotice();
   ShowMessage(tk, msgNotice);
   RestoreScreen(tk, state.destinationScreen, false);
   return false;
+}
+
+// A notice after an output ended: the spooler refused it, or characters that
+// no font has are drawn as boxes.
+void ShowEndNotice(ProgramState& state, const std::string& text) {
+  ToolkitState& tk = state.ui.tk;
+  RingBell(tk);
+  tk.device->SetCursorPosition(state.ui.boxRow - 1, 5);
+  tk.MessageText = text;
+  ShowMessage(tk, msgNotice);
+}
+
+// What the room is asked for an output of the interactive program: a PDF on
+// the locale's paper, titled with the source's name until the script's
+// heading is known.
+output::Request RequestFor(ProgramState& state, output::Destination destination) {
+  output::Request request;
+  request.destination = destination;
+  request.interactive = true;
+  request.pdfSettings.paper = pdf::DefaultPaper();
+  request.pdfSettings.title = state.files.sourceName;
+  request.script = &state.settings;
+  return request;
 }
 
 } // namespace
 
 bool PrinterReady(ProgramState& state, const std::string& port) {
   ToolkitState& tk = state.ui.tk;
-  const platform::PrinterPortTarget target = platform::PrinterPortOf(port);
-  const platform::PortReach reach = platform::ReachPrinterPort(target);
-  // Where no port leads to a printer, the print spooler takes the job.
-  const PrinterRoute route = RouteOf(target, reach);
-  if (route != PrinterRoute::port && !PdfReady(state)) return false;
-  if (route != PrinterRoute::spooler && reach != platform::PortReach::reachable) {
+  const output::PrinterCheck check = output::CheckPrinter(port);
+  if (check.DrawsPdf() && !PdfReady(state)) return false;
+  if (!check.Reachable()) {
     // Without one the user chooses another destination.
     RingBell(tk);
     tk.device->SetCursorPosition(state.ui.boxRow - 1, 7);
-    tk.MessageText = UnreachablePrinterNotice(target, reach);
+    tk.MessageText = output::UnreachablePrinterNotice(check);
     ShowMessage(tk, msgNotice);
     RestoreScreen(tk, state.destinationScreen, false);
     return false;
@@ -67,91 +78,57 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
   ShowMessage(tk, msgVerifyEsc);
   RestoreScreen(tk, state.destinationScreen, false);
   if (tk.MessageAnswer != 'Y') return false;
-  state.output.printerIsPdf = route != PrinterRoute::port;
+  state.output.printerIsPdf = check.DrawsPdf();
   state.output.portAbandoned = false;
-  if (route == PrinterRoute::port) {
-    // Esc while a pipe has no reader yet: back to the option screen.
-    if (!platform::OpenPrinterPort(port, state.printer, &state.portWait)) {
-      state.output.portAbandoned = false;
-      return false;
-    }
-  } else {
-    state.pdfPrinter.Open(route, target.path, PdfSettingsFor(state), state.printer);
-    DrawPdfWithScript(state, *state.pdfPrinter.Pdf());
+  output::Request request = RequestFor(state, output::Destination::printer);
+  request.printer = check;
+  request.portWait = &state.portWait;
+  request.spoolerWait = [&state](const std::string& destination, platform::ChildProcess& lp) {
+    return AwaitSpooler(state.ui, destination, lp);
+  };
+  // Esc while a pipe has no reader yet: back to the option screen.
+  if (!state.out.Open(request)) {
+    state.output.portAbandoned = false;
+    return false;
   }
   return true;
 }
 
-void ShowPdfNotice(ProgramState& state, const std::string& text) {
-  ToolkitState& tk = state.ui.tk;
-  RingBell(tk);
-  tk.device->SetCursorPosition(state.ui.boxRow - 1, 5);
-  tk.MessageText = text;
-  ShowMessage(tk, msgNotice);
+void EndOutput(ProgramState& state, output::Ending ending) {
+  const output::Ended ended = state.out.End(ending);
+  if (!ended.notice.empty()) ShowEndNotice(state, ended.notice);
 }
 
-void FinishPrinterJob(ProgramState& state, bool abandoned) {
-  state.printer.Close();
-  if (!state.pdfPrinter.IsOpen()) return;
-  // An abandoned job is cancelled before anything of it is handed over.
-  if (abandoned) {
-    state.pdfPrinter.Cancel();
-    return;
-  }
-  std::string error;
-  const Handed handed = state.pdfPrinter.Complete(error, [&state](const std::string& destination,
-                                                                  platform::ChildProcess& lp) {
-    return AwaitSpooler(state.ui, destination, lp);
-  });
-  if (handed == Handed::refused)
-    ShowPdfNotice(state, error);
-  else if (handed == Handed::taken && state.pdfPrinter.MissingGlyphs() > 0)
-    ShowPdfNotice(state, kMissingGlyphsNotice);
-}
-
-void CreateScreenFile(ProgramState& state) {
+void ShowPreparingScreenFile(ProgramState& state) {
   ShowProgressBox(state.ui, state.ui.boxRow, 23, kPreparingScreenFile);
-  state.DiscardScreenFile();
-  // A screen output has no folder of its own.
-  state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut, "");
-  state.screenOut.SetPlace(platform::place::writeScreenFile);
 }
 
-bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt) {
+namespace {
+
+// A new screen file in place of any earlier one.
+void OpenScreenFile(ProgramState& state) {
+  state.DiscardScreenFile();
+  state.out.Open(RequestFor(state, output::Destination::screenFile));
+}
+
+} // namespace
+
+bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt, bool pdf) {
   SelectOutputFile(state.ui, state.files, extension, prompt);
   RestoreScreen(state.ui.tk, state.destinationScreen, false);
   if (state.ui.tk.Command != cmdEnter) return false;
-  state.output.outputFolder = OutputFolder(state.files.outputDiskPath);
+  state.output.outputFolder = output::OutputFolder(state.files.outputDiskPath);
   // A killed run may have left its partial output beside this one.
-  if (const int removed = RemoveLeftoverFiles(state.output.outputFolder); removed > 0) {
-    state.ui.tk.MessageText = LeftoverFilesNotice(removed);
+  if (const int removed = output::RemoveLeftoverFiles(state.output.outputFolder); removed > 0) {
+    state.ui.tk.MessageText = output::LeftoverFilesNotice(removed);
     ShowMessage(state.ui.tk, msgTimedNote);
   }
-  state.disk.Open(state.files.outputDiskPath);
+  output::Request request = RequestFor(state, output::Destination::file);
+  request.path = state.files.outputDiskPath;
+  request.pdf = pdf;
+  state.out.Open(request);
   state.output.outputName = state.files.outputName;
   return true;
-}
-
-pdf::PdfSettings PdfSettingsFor(ProgramState& state) {
-  pdf::PdfSettings settings;
-  settings.paper = pdf::DefaultPaper();
-  settings.title = state.files.sourceName;
-  return settings;
-}
-
-void DrawPdfWithScript(ProgramState& state, pdf::PdfDocument& writer) {
-  // The script is read by the time the first row is drawn: its page length
-  // and heading are known then.
-  writer.BeforeFirstRow([&state, &writer] {
-    writer.SetGridLines(state.settings.pageLength);
-    writer.SetEncoding(state.settings.encoding.Utf8() ? pdf::TextEncoding::utf8 : pdf::TextEncoding::cp437);
-    writer.SetTitle(PdfTitle(state.settings.heading, state.files.sourceName));
-  });
-}
-
-void DrawDiskFileAsPdf(ProgramState& state) {
-  state.disk.DrawAsPdf(PdfSettingsFor(state));
-  DrawPdfWithScript(state, *state.disk.Pdf());
 }
 
 Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
@@ -162,40 +139,27 @@ Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
     return PrinterReady(state, request.port) ? Opened::opened : Opened::refused;
   case formatter::Destination::screen:
     if (o.anotherRun && o.screenFileReady) return Opened::showAgain;
-    if (request.createScreenFile) CreateScreenFile(state);
+    if (request.preparingBox) ShowPreparingScreenFile(state);
+    OpenScreenFile(state);
     return Opened::opened;
   case formatter::Destination::pdf:
     // No paper to load: the output dialog proposes NAME.PDF.
-    if (!PdfReady(state) || !OpenDiskFile(state, kPdfExtension, request.prompt)) return Opened::refused;
-    DrawDiskFileAsPdf(state);
-    return Opened::opened;
+    if (!PdfReady(state)) return Opened::refused;
+    break;
   case formatter::Destination::disk:
     break;
   }
-  return OpenDiskFile(state, request.extension, request.prompt) ? Opened::opened : Opened::refused;
-}
-
-platform::TextWriter& OutputWriter(ProgramState& state) {
-  switch (state.output.printTo) {
-  case formatter::Destination::printer:
-    return state.printer;
-  case formatter::Destination::screen:
-    return state.screenOut;
-  case formatter::Destination::disk:
-  case formatter::Destination::pdf:
-    break;
-  }
-  return state.disk.Writer();
+  const bool pdf = request.printTo == formatter::Destination::pdf;
+  return OpenDiskFile(state, output::DefaultExtension(request.kind, pdf), request.prompt, pdf) ? Opened::opened
+                                                                                              : Opened::refused;
 }
 
 void DropOutput(ProgramState& state) {
-  state.printer.Close();
-  state.pdfPrinter.Cancel();
+  state.out.Drop();
   if (state.output.printTo == formatter::Destination::screen) {
     state.output.screenFileReady = false;
     state.DiscardScreenFile();
   }
-  state.disk.Discard();
 }
 
 namespace {
@@ -203,41 +167,25 @@ namespace {
 // The screen file in the viewer; afterwards the saved screen is put back.
 void ViewScreenFile(ProgramState& state, const std::function<void()>& action) {
   ToolkitState& tk = state.ui.tk;
-  ShowScreenFile(state.ui, state.output, state.viewer, state.screenFile.Path(), action);
+  ShowScreenFile(state.ui, state.output, state.viewer, state.out.ScreenFilePath(), action);
   RestoreScreen(tk, state.destinationScreen, true);
 }
 
 // Ends an output that was made: the printer port and the screen file are
 // closed; a disk file takes the place of the chosen one, or is dropped when
-// nothing was written. Then a screen file is shown, or dropped when nothing
-// was written.
-void CloseOutput(ProgramState& state, Made made) {
+// nothing was written or the user abandoned it (the earlier file of that name
+// stays).
+void CloseOutput(ProgramState& state, bool nothingWritten) {
   state.ui.tk.TextAttr = 7;
-  switch (state.output.printTo) {
-  case formatter::Destination::printer:
-    FinishPrinterJob(state, state.output.abandonRequested);
-    break;
-  case formatter::Destination::screen:
-    state.screenOut.Close();
-    break;
-  case formatter::Destination::disk:
-  case formatter::Destination::pdf:
-    // An abandoned PDF is not kept: the earlier file of that name stays.
-    if (made == Made::nothingWritten || state.output.abandonRequested) {
-      state.disk.Discard();
-    } else {
-      state.disk.Commit();
-      if (state.disk.Pdf() != nullptr && state.disk.Pdf()->MissingGlyphs() > 0)
-        ShowPdfNotice(state, kMissingGlyphsNotice);
-    }
-    break;
-  }
+  EndOutput(state, state.output.abandonRequested ? output::Ending::abandoned
+                   : nothingWritten            ? output::Ending::nothingToPrint
+                                               : output::Ending::made);
 }
 
 // After a Screen output: the viewer, or, when nothing was written, the
 // empty screen file deleted and marked not ready.
-void ShowOrDropScreenFile(ProgramState& state, Made made, const std::function<void()>& action) {
-  if (made == Made::nothingWritten) {
+void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten, const std::function<void()>& action) {
+  if (nothingWritten) {
     state.output.screenFileReady = false;
     state.DiscardScreenFile();
   } else {
@@ -294,17 +242,32 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
 
   const Opened opened = OpenDestination(state, driver.Destination());
   if (opened == Opened::refused) return Pass::again;
-  Made made = Made::written;
+  bool nothingWritten = false;
+  bool completed = false; // made whole, so its note is told
   if (opened == Opened::opened) {
-    made = driver.Make(OutputWriter(state));
-    if (made == Made::backToOptions || made == Made::endRun) {
+    // Every output's result is told here, in one way.
+    const formatter::OutputResult result = driver.Make(state.out.Writer());
+    switch (result.end) {
+    case formatter::OutputEnd::optionsAgain:
       DropOutput(state);
-      return made == Made::backToOptions ? Pass::again : Pass::done;
+      return Pass::again;
+    case formatter::OutputEnd::failed:
+      DropOutput(state);
+      return Pass::done;
+    case formatter::OutputEnd::nothingToPrint:
+      ShowNothingPrintedNotice(state, result.cause);
+      nothingWritten = true;
+      break;
+    case formatter::OutputEnd::made:
+      completed = true;
+      break;
+    case formatter::OutputEnd::abandoned:
+      break;
     }
-    CloseOutput(state, made);
+    CloseOutput(state, nothingWritten);
   }
-  if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, made, driver.ViewerAction());
-  if (made == Made::written && !o.abandonRequested)
+  if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, nothingWritten, driver.ViewerAction());
+  if (completed && !o.abandonRequested)
     if (const std::string note = driver.CompletedNote(); !note.empty())
       ShowStatusLine(tk, boxRow + 3, Colour(state.ui.HelpAttr()) + std::string(9, ' ') + note);
   if (!AskAnother(state, what, driver.Warnings())) return Pass::done;
@@ -321,9 +284,7 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
   }
   ClearScreen(state.ui.tk);
   state.source.Close();
-  state.printer.Close();
-  state.pdfPrinter.Cancel();
-  state.disk.Discard();
+  state.out.Drop();
   driver.Cleanup();
   state.DiscardScreenFile();
 }
@@ -342,7 +303,7 @@ void ShowWarningList(ProgramState& state, const formatter::ScriptWarnings& warni
     // the output's screen file stays ready to be shown again.
     platform::TextWriter out;
     platform::TempFile list = formatter::CreateWorkFile(".vue", out, "");
-    out.SetPlace({7, 3});
+    out.SetPlace(platform::place::writeScreenFile);
     for (const std::string& line : formatter::WarningLines(warnings, false)) {
       out.Write(line);
       out.EndLine();
@@ -361,7 +322,7 @@ void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended) {
   ToolkitState& tk = state.ui.tk;
   RingBell(tk);
   tk.device->SetCursorPosition(state.ui.boxRow - 1, 17);
-  tk.MessageText = std::string(ended) + std::string(kNothingPrinted);
+  tk.MessageText = std::string(ended) + std::string(formatter::kNothingPrinted);
   ShowMessage(tk, msgNotice);
 }
 

@@ -13,61 +13,43 @@
 #include <functional>
 #include <string>
 
-#include "platform/printer_port.h"
+#include "formatter/output_result.h"
+#include "output/output.h"
 #include "shell/program_state.h"
 
 namespace shell {
 
-// Finds out whether `port` leads to a printer; where it does not, a notice
-// names the device tried and the variable that maps the port, and false is
-// returned before anything is written. Otherwise asks "Is your printer
-// loaded and turned on?" and puts the screen back. On Y the port is opened
-// into state.printer (only then: a port the user has not said is ready is
-// never written) and true is returned.
-// A port mapped to a ".pdf" file, or the print spooler where no port leads
-// to a printer, gets the job as a PDF (state.pdfPrinter).
+// Finds out where a job for `port` goes (output::CheckPrinter); where
+// nothing takes it, a notice names the device tried and the variable that
+// maps the port, and false is returned before anything is written.
+// Otherwise asks "Is your printer loaded and turned on?" and puts the screen
+// back. On Y the printer is opened as state.out (only then: a port the user
+// has not said is ready is never written) and true is returned. A port
+// mapped to a ".pdf" file, or the print spooler where no port leads to a
+// printer, gets the job as a PDF.
 bool PrinterReady(ProgramState& state, const std::string& port);
 
-// A notice after a PDF was made: the spooler refused it, or characters that
-// no font has are drawn as boxes (kMissingGlyphsNotice).
-void ShowPdfNotice(ProgramState& state, const std::string& text);
+// Ends state.out as `ending` says and shows what its end has to tell (the
+// spooler refused the job, characters drawn as boxes in a PDF).
+void EndOutput(ProgramState& state, output::Ending ending);
 
-// Closes the printer after a job. A job that became a PDF is completed (the
-// file in place, or handed to the spooler, a notice if it refused), or
-// cancelled when `abandoned`.
-void FinishPrinterJob(ProgramState& state, bool abandoned);
-
-// The notice for a port that leads nowhere: "Set FOLIOFRAME_LPT1 to a
-// printer: none at /dev/lp0".
-std::string UnreachablePrinterNotice(const platform::PrinterPortTarget& target, platform::PortReach reach);
-
-// Shows "Folioframe is now preparing the screen file." and makes a new
-// screen file in place of any earlier one.
-void CreateScreenFile(ProgramState& state);
+// Shows "Folioframe is now preparing the screen file.".
+void ShowPreparingScreenFile(ProgramState& state);
 
 // The output dialog for `extension` with `prompt`, then the screen put back.
-// A file chosen is opened as state.disk (it takes the place of an earlier
-// file of that name only when committed) and true is returned.
-bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt);
-
-// The settings of a PDF drawn for the interactive program: the locale's
-// paper, titled with the source's name.
-pdf::PdfSettings PdfSettingsFor(ProgramState& state);
-// Puts the page length and the heading of state.settings into the PDF when
-// its first row is drawn.
-void DrawPdfWithScript(ProgramState& state, pdf::PdfDocument& writer);
-// The disk file just opened becomes a PDF of the output.
-void DrawDiskFileAsPdf(ProgramState& state);
+// A file chosen is opened as state.out (it takes the place of an earlier
+// file of that name only when made), a PDF when `pdf`, and true is returned.
+bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt, bool pdf);
 
 // The destination an output asks for.
 struct DestinationRequest {
   formatter::Destination printTo = formatter::Destination::printer;
-  std::string port;      // "LPT1" to "LPT3"
-  std::string extension; // of the disk file, "TWO"
-  std::string prompt;    // of the output dialog
-  // A new screen file is made with the destination; otherwise the driver
-  // makes it when it is ready to write.
-  bool createScreenFile = true;
+  std::string port;                        // "LPT1" to "LPT3"
+  output::Kind kind = output::Kind::twoColumn; // names the disk file
+  std::string prompt;                      // of the output dialog
+  // The screen's "preparing the screen file" box is shown with the
+  // destination; otherwise the driver shows it when it is ready to write.
+  bool preparingBox = true;
 };
 
 enum class Opened {
@@ -79,9 +61,6 @@ enum class Opened {
 // Prepares the destination of `request` and makes it the output's: the
 // printer question and the port, the screen file, or the output dialog.
 Opened OpenDestination(ProgramState& state, const DestinationRequest& request);
-
-// The writer of the output's destination.
-platform::TextWriter& OutputWriter(ProgramState& state);
 
 // An output that is not to be kept: nothing of it remains, and no screen
 // file is ready to be shown again.
@@ -104,16 +83,8 @@ inline constexpr char kReadWarningsKey = 'W';
 void ShowWarningList(ProgramState& state, const formatter::ScriptWarnings& warnings);
 
 // The notice that the text ended before the start page or scene (`ended`,
-// one of the texts of start_messages.h): nothing was printed. Waits for Esc.
+// an output result's cause): nothing was printed. Waits for Esc.
 void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended);
-
-// How an output that a driver made ended.
-enum class Made {
-  written,        // complete: closed and kept (the screen file shown)
-  nothingWritten, // the text ended before the start: a screen or disk file is dropped
-  backToOptions,  // dropped; the option screen again
-  endRun,         // dropped; the run ends
-};
 
 // A driver of RunOutputs: what is its own in each pass of the output run.
 class OutputDriver {
@@ -129,7 +100,10 @@ public:
   virtual bool AcceptOptions() = 0;
   virtual DestinationRequest Destination() = 0;
   // Writes the output into `out` (the destination is state.output.printTo).
-  virtual Made Make(platform::TextWriter& out) = 0;
+  // RunOutputs ends the output by the result: a made, abandoned or empty
+  // one is closed and shown, options again go back to the option screen,
+  // a failure ends the run; the notice of nothing to print is its own.
+  virtual formatter::OutputResult Make(platform::TextWriter& out) = 0;
   // Removes what the driver kept from one output to the next (work files).
   virtual void Cleanup() {}
   // What the viewer of this driver's screen file offers besides paging (the

@@ -49,8 +49,8 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
     // The page headers carry the name in capitals, whatever its case on disk.
     const printing::PrintResult result =
         printing::PrintExistingFile(kind, state.source, platform::DosUpper(state.files.sourcePath), settings,
-                                    state.printer, events, output.progressCount);
-    FinishPrinterJob(state, result == printing::PrintResult::abandoned);
+                                    state.out.Writer(), events, output.progressCount);
+    EndOutput(state, result == printing::PrintResult::abandoned ? output::Ending::abandoned : output::Ending::made);
     break;
   }
   ClearScreen(tk);

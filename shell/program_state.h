@@ -10,16 +10,14 @@
 #include <optional>
 
 #include "formatter/script_settings.h"
+#include "output/output.h"
 #include "platform/fatal_error.h"
-#include "platform/temp_files.h"
 #include "platform/text_file.h"
 #include "screens/file_selection.h"
 #include "screens/option_screens.h"
 #include "screens/printer_wait.h"
 #include "screens/screen_context.h"
 #include "screens/screen_file_viewer.h"
-#include "shell/disk_output.h"
-#include "shell/pdf_printer.h"
 
 namespace shell {
 
@@ -41,13 +39,9 @@ struct ProgramState {
   formatter::SceneTable scenes;
   platform::TextReader source; // opened by SelectSourceFile
 
-  // The outputs.
-  platform::TextWriter printer;  // the printer port
+  // The output: the printer, a disk file or the screen file.
+  output::Output out;
   screens::PrinterPortWait portWait{ui, output}; // while the port takes nothing
-  PdfPrinterJob pdfPrinter;      // the printer's job, when it becomes a PDF
-  DiskOutput disk;               // a disk file
-  platform::TempFile screenFile; // the screen file (".vue") and its writer
-  platform::TextWriter screenOut;
   toolkit::SavedScreen destinationScreen; // the screen under the destination questions and the viewer
 
   // Said on the main menu the first time it is shown: the files of earlier
@@ -59,9 +53,8 @@ struct ProgramState {
 
   // Closes and deletes the screen file, if there is one.
   void DiscardScreenFile() {
-    if (viewer.boundPath == screenFile.Path()) viewer.file.Close();
-    screenOut.Discard();
-    screenFile.Remove();
+    if (viewer.boundPath == out.ScreenFilePath()) viewer.file.Close();
+    out.DiscardScreenFile();
   }
 };
 

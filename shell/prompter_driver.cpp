@@ -7,14 +7,12 @@
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
 #include "shell/script_check.h"
-#include "shell/start_messages.h"
 #include "toolkit/console.h"
 
 namespace shell {
 
 using namespace screens;
 using namespace toolkit;
-using prompter::PrompterResult;
 
 namespace {
 
@@ -32,7 +30,7 @@ private:
   bool RunOptions() override;
   bool AcceptOptions() override;
   DestinationRequest Destination() override;
-  Made Make(platform::TextWriter& out) override;
+  formatter::OutputResult Make(platform::TextWriter& out) override;
   std::function<void()> ViewerAction() override {
     return [this] { RunLive(); };
   }
@@ -70,11 +68,11 @@ bool PrompterRun::AcceptOptions() {
 DestinationRequest PrompterRun::Destination() {
   return {.printTo = options_.printTo,
           .port = options_.printerPort,
-          .extension = "PRM",
+          .kind = output::Kind::prompter,
           .prompt = "Prompter file to be created from " + state_.files.sourceName + ":"};
 }
 
-Made PrompterRun::Make(platform::TextWriter& out) {
+formatter::OutputResult PrompterRun::Make(platform::TextWriter& out) {
   const bool screen = output_.printTo == formatter::Destination::screen;
   ShowStatusBox(state_,
                 screen ? kPreparingScreenFile : "Folioframe is now processing " + state_.files.sourceName);
@@ -85,23 +83,11 @@ Made PrompterRun::Make(platform::TextWriter& out) {
     checked_ = CheckScriptSource(state_.files.sourceDiskPath, pdf::DefaultPaper(), check_);
   }
   prompter::PrompterContext context{state_.settings, options_, header_, output_.outputName, events_};
-  switch (prompter::RunPrompterOutput(context, state_.files.sourceDiskPath, out)) {
-  case PrompterResult::stopBeforeStart:
-  case PrompterResult::stopBeforeFirstScene:
-    // Nothing was written: back to the option screen, the header pass made.
-    output_.anotherRun = true;
-    return Made::backToOptions;
-  case PrompterResult::chainError:
-  case PrompterResult::pageLengthWarning:
-    return Made::endRun;
-  case PrompterResult::startSceneNotReached:
-    ShowNothingPrintedNotice(state_, kScriptEndsBeforeStartScene);
-    return Made::nothingWritten;
-  case PrompterResult::done:
-  case PrompterResult::abandoned:
-    break;
-  }
-  return Made::written;
+  const formatter::OutputResult result =
+      prompter::ResultOf(prompter::RunPrompterOutput(context, state_.files.sourceDiskPath, out));
+  // Back to the option screen with nothing written: the header pass is made.
+  if (result.end == formatter::OutputEnd::optionsAgain) output_.anotherRun = true;
+  return result;
 }
 
 void PrompterRun::RunLive() {

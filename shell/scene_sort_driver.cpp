@@ -6,7 +6,6 @@
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
 #include "shell/script_check.h"
-#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
 
@@ -14,7 +13,6 @@ namespace shell {
 
 using namespace screens;
 using namespace toolkit;
-using scenesort::ListingResult;
 
 namespace {
 
@@ -52,7 +50,7 @@ private:
   bool RunOptions() override;
   bool AcceptOptions() override;
   DestinationRequest Destination() override;
-  Made Make(platform::TextWriter& out) override;
+  formatter::OutputResult Make(platform::TextWriter& out) override;
   void Cleanup() override { data_.Reset(); }
   const formatter::ScriptWarnings* Warnings() override { return &state_.split.warnings; }
   bool Prepare();
@@ -100,12 +98,12 @@ bool SceneSortRun::AcceptOptions() {
 }
 
 DestinationRequest SceneSortRun::Destination() {
-  // The screen file of a listing is made only once the preparation is done.
+  // The box of a screen file is shown once the sort begins.
   return {.printTo = output_.printTo,
           .port = output_.printerPort,
-          .extension = "SRT",
+          .kind = output::Kind::sceneSort,
           .prompt = "Sorted disk file to be created from " + state_.files.sourceName + ":",
-          .createScreenFile = false};
+          .preparingBox = false};
 }
 
 // The script split and composed into the composed text, its scenes recorded.
@@ -118,27 +116,16 @@ bool SceneSortRun::Prepare() {
   return scenesort::PrepareSceneSort(context, state_.source, data_) == scenesort::PrepareResult::completed;
 }
 
-Made SceneSortRun::Make(platform::TextWriter& out) {
+formatter::OutputResult SceneSortRun::Make(platform::TextWriter& out) {
   if (output_.printTo == formatter::Destination::screen)
-    CreateScreenFile(state_);
+    ShowPreparingScreenFile(state_);
   else
     ShowStatusBox(state_, "Folioframe is now sorting " + state_.files.sourceName);
   // The notice or the warning of a failed preparation was given; nothing is
   // left to list.
-  if (!data_.prepared && !Prepare()) return Made::endRun;
+  if (!data_.prepared && !Prepare()) return {formatter::OutputEnd::failed};
   scenesort::ListingContext listing{state_.settings, output_, listingEvents_};
-  switch (scenesort::RunSceneSortOutput(listing, data_, out)) {
-  case ListingResult::stopBeforeStart:
-  case ListingResult::notPrepared:
-    return Made::backToOptions;
-  case ListingResult::endedBeforeStartPage:
-    ShowNothingPrintedNotice(state_, kSortListEndsBeforeStartPage);
-    return Made::nothingWritten;
-  case ListingResult::done:
-  case ListingResult::abandoned:
-    break;
-  }
-  return Made::written;
+  return scenesort::ResultOf(scenesort::RunSceneSortOutput(listing, data_, out));
 }
 
 } // namespace

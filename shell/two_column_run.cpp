@@ -5,7 +5,6 @@
 #include "screens/run_screens.h"
 #include "shell/output_steps.h"
 #include "shell/script_check.h"
-#include "shell/start_messages.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
 
@@ -34,7 +33,7 @@ private:
   bool RunOptions() override;
   bool AcceptOptions() override;
   DestinationRequest Destination() override;
-  Made Make(platform::TextWriter& out) override;
+  formatter::OutputResult Make(platform::TextWriter& out) override;
   void Cleanup() override { job_.RemoveWorkFiles(); }
   const formatter::ScriptWarnings* Warnings() override { return &state_.split.warnings; }
   std::string CompletedNote() override { return job_.RunningTime(); }
@@ -85,11 +84,11 @@ bool TwoColumnRun::AcceptOptions() {
 DestinationRequest TwoColumnRun::Destination() {
   return {.printTo = output_.printTo,
           .port = output_.printerPort,
-          .extension = "TWO",
+          .kind = output::Kind::twoColumn,
           .prompt = "Two-column file to be created from " + state_.files.sourceName + ":"};
 }
 
-Made TwoColumnRun::Make(platform::TextWriter& out) {
+formatter::OutputResult TwoColumnRun::Make(platform::TextWriter& out) {
   const bool screen = output_.printTo == formatter::Destination::screen;
   if (!(screen && output_.anotherRun)) {
     ShowProgressBox(ui_, kBoxRow, 23,
@@ -101,25 +100,15 @@ Made TwoColumnRun::Make(platform::TextWriter& out) {
       ShowLinesBox(ui_, output_);
       output_.progressCount = 0;
       WriteAt(tk_, kBoxRow + 6, 3, std::to_string(output_.progressCount + 1), 2);
-      if (job_.Split(state_.source) == formatter::SplitResult::abandoned) return Made::endRun;
+      if (job_.Split(state_.source) == formatter::SplitResult::abandoned) return {formatter::OutputEnd::failed};
     }
   } else {
     ShowLinesBox(ui_, output_);
   }
-  switch (job_.Compose(out)) {
-  case formatter::ComposeResult::stopBeforeFirstPage:
-    return Made::backToOptions;
-  case formatter::ComposeResult::pageLengthWarning:
-    return Made::endRun;
-  case formatter::ComposeResult::endedBeforeStartPage:
-    if (screen) output_.startPage = 1;
-    ShowNothingPrintedNotice(state_, kScriptEndsBeforeStartPage);
-    return Made::nothingWritten;
-  case formatter::ComposeResult::done:
-  case formatter::ComposeResult::abandoned:
-    break;
-  }
-  return Made::written;
+  const formatter::OutputResult result = formatter::ResultOf(job_.Compose(out));
+  // The screen's next output starts from the first page again.
+  if (screen && result.end == formatter::OutputEnd::nothingToPrint) output_.startPage = 1;
+  return result;
 }
 
 } // namespace

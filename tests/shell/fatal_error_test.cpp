@@ -35,8 +35,11 @@ protected:
     shell::ProgramState& state = program.State();
     state.output.printTo = formatter::Destination::printer;
     state.settings.printerEndCodes = "27 70";
-    platform::OpenPrinterPort("LPT1", state.printer);
-    state.printer.Write("page text");
+    output::Request printer;
+    printer.destination = output::Destination::printer;
+    printer.printer = output::CheckPrinter("LPT1");
+    state.out.Open(printer);
+    state.out.Writer().Write("page text");
     platform::TempFile work;
     ::close(work.Create("!C1A2345.lft"));
     platform::FatalError error;

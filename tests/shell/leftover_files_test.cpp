@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "shell/batch_output.h"
+#include "output/file_output.h"
 #include "support/read_only_folder.h"
 #include "support/run_program.h"
 #include "test_dir.h"
@@ -80,7 +80,7 @@ TEST(LeftoverFiles, AKilledRunsFilesGoWithTheNextRunWhileALivingRunKeepsItsOwn) 
   // The partial output of a run killed while it wrote NATURE.TWO.
   const pid_t killed = ::fork();
   if (killed == 0) {
-    shell::BatchOutput output;
+    output::FileOutput output;
     ::_exit(output.Open("NATURE.TWO") ? 0 : 1);
   }
   int status = 0;

@@ -420,8 +420,10 @@ TEST_F(MenuFunctionsTest, TheManual) {
 TEST_F(MenuFunctionsTest, ADroppedOutputLeavesNothing) {
   ProgramState state(tk);
   state.output.printTo = formatter::Destination::screen;
-  state.screenFile = formatter::CreateWorkFile(".vue", state.screenOut, "");
-  const std::string screenFile = state.screenFile.Path();
+  output::Request screen;
+  screen.destination = output::Destination::screenFile;
+  ASSERT_TRUE(state.out.Open(screen));
+  const std::string screenFile = state.out.ScreenFilePath();
   state.output.screenFileReady = true;
   DropOutput(state);
   EXPECT_FALSE(state.output.screenFileReady);
@@ -429,8 +431,11 @@ TEST_F(MenuFunctionsTest, ADroppedOutputLeavesNothing) {
 
   WriteFile("KEEP.TWO", "before");
   state.output.printTo = formatter::Destination::disk;
-  state.disk.Open("KEEP.TWO");
-  state.disk.Writer().Write("half");
+  output::Request disk;
+  disk.path = "KEEP.TWO";
+  disk.interactive = true;
+  ASSERT_TRUE(state.out.Open(disk));
+  state.out.Writer().Write("half");
   DropOutput(state);
   EXPECT_EQ(ReadFile("KEEP.TWO"), "before");
   EXPECT_EQ(Files(), (std::vector<std::string>{"KEEP.TWO", "NATURE.ASC", "TRAINING.ASC"}));

@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "output/file_output.h"
 #include "platform/text_file.h"
-#include "shell/batch_output.h"
 
-namespace shell {
+namespace output {
 
-class DiskOutput {
+class DiskFile {
 public:
   // Opens the output for `diskPath`; a failure is a fatal error.
   void Open(const std::string& diskPath);
@@ -34,11 +34,11 @@ public:
   void Discard();
 
 private:
-  std::unique_ptr<BatchOutput> replacing_; // one per output: it keeps what it learnt of its file
+  std::unique_ptr<FileOutput> replacing_; // one per output: it keeps what it learnt of its file
   platform::TextWriter direct_;
   std::unique_ptr<pdf::PdfDocument> directPdf_; // writes into direct_
   bool inPlace_ = false;
   bool open_ = false;
 };
 
-} // namespace shell
+} // namespace output

@@ -1,12 +1,12 @@
-#include "shell/leftover_files.h"
+#include "output/leftover_files.h"
 
 #include <sys/stat.h>
 
 #include "formatter/work_files.h"
+#include "output/output_names.h"
 #include "platform/temp_files.h"
-#include "shell/batch_output.h"
 
-namespace shell {
+namespace output {
 
 namespace {
 bool IsLeftoverName(std::string_view name) {
@@ -35,4 +35,4 @@ std::string LeftoverFilesNotice(int removed) {
          " left by an earlier run that ended early.";
 }
 
-} // namespace shell
+} // namespace output

@@ -1,4 +1,4 @@
-#include "shell/pdf_printer.h"
+#include "output/printer_job.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "output/output_names.h"
+#include "pdf/pdf_module.h"
 #include "platform/fatal_error.h"
 
-namespace shell {
+namespace output {
 
 namespace {
 
@@ -157,4 +159,4 @@ void PdfPrinterJob::Cancel() {
   spooled_.Remove();
 }
 
-} // namespace shell
+} // namespace output

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace shell {
+namespace output {
 
 // The folder a run's output file is in, where work files go when the current
 // directory cannot take them: "" for standard output and for a device or a
@@ -19,4 +19,4 @@ int RemoveLeftoverFiles(const std::string& outputFolder);
 // Tells how many files RemoveLeftoverFiles removed.
 std::string LeftoverFilesNotice(int removed);
 
-} // namespace shell
+} // namespace output

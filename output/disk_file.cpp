@@ -1,17 +1,18 @@
-#include "shell/disk_output.h"
+#include "output/disk_file.h"
 
 #include <cerrno>
 
+#include "pdf/pdf_module.h"
 #include "platform/fatal_error.h"
 
-namespace shell {
+namespace output {
 
-void DiskOutput::Open(const std::string& diskPath) {
+void DiskFile::Open(const std::string& diskPath) {
   if (open_) Discard();
   directPdf_.reset();
   // "-" is a file of that name here, never standard output.
   const std::string path = diskPath == "-" ? "./-" : diskPath;
-  replacing_ = std::make_unique<BatchOutput>();
+  replacing_ = std::make_unique<FileOutput>();
   inPlace_ = !replacing_->Open(path);
   // A missing device is never made a plain file in its place.
   if (inPlace_ && errno == ENODEV)
@@ -22,7 +23,7 @@ void DiskOutput::Open(const std::string& diskPath) {
   open_ = true;
 }
 
-void DiskOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
+void DiskFile::DrawAsPdf(const pdf::PdfSettings& settings) {
   if (!inPlace_) {
     replacing_->DrawAsPdf(settings);
     replacing_->Writer().SetPlace(platform::place::writeDiskOutput);
@@ -32,7 +33,7 @@ void DiskOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
   directPdf_->Form().SetPlace(platform::place::writeDiskOutput);
 }
 
-void DiskOutput::Commit() {
+void DiskFile::Commit() {
   if (!open_) return;
   open_ = false;
   if (inPlace_) {
@@ -43,7 +44,7 @@ void DiskOutput::Commit() {
   }
 }
 
-void DiskOutput::Discard() {
+void DiskFile::Discard() {
   if (!open_) return;
   open_ = false;
   directPdf_.reset();
@@ -53,4 +54,4 @@ void DiskOutput::Discard() {
     replacing_->Discard();
 }
 
-} // namespace shell
+} // namespace output

@@ -1,4 +1,4 @@
-#include "shell/batch_output.h"
+#include "output/file_output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,43 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/output_names.h"
+#include "pdf/pdf_module.h"
 #include "platform/dos_path.h"
 #include "platform/output_file.h"
 
-namespace shell {
+namespace output {
 
-const char* const kMissingGlyphsNotice = "Characters that no installed font has show as boxes in the PDF.";
-
-std::string PdfTitle(const std::string& heading, const std::string& sourceName) {
-  const std::size_t first = heading.find_first_not_of(' ');
-  if (first == std::string::npos) return sourceName;
-  return heading.substr(first, heading.find_last_not_of(' ') - first + 1);
-}
-
-const char* const kPdfExtension = "PDF";
-
-bool NamesPdf(const std::string& path) {
-  return path.size() > 4 && platform::SameDosName(path.substr(path.size() - 4), ".pdf");
-}
-
-namespace {
-constexpr std::string_view kPartialPrefix = ".folioframe-";
-} // namespace
-
-bool IsPartialOutputName(std::string_view name) {
-  if (name.size() != kPartialPrefix.size() + 6 || name.substr(0, kPartialPrefix.size()) != kPartialPrefix)
-    return false;
-  for (char c : name.substr(kPartialPrefix.size()))
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-  return true;
-}
-
-bool BatchOutput::Open(const std::string& path) {
+bool FileOutput::Open(const std::string& path) {
   path_ = path;
-  name_ = std::string(platform::DosBaseName(path));
   if (path == "-") {
     inPlace_ = true;
-    name_ = "standard output";
     writer_.Attach(STDOUT_FILENO, "standard output", false);
     return true;
   }
@@ -78,11 +52,11 @@ bool BatchOutput::Open(const std::string& path) {
   return true;
 }
 
-void BatchOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
+void FileOutput::DrawAsPdf(const pdf::PdfSettings& settings) {
   pdf_ = pdf::MakePdfDocument(settings, writer_);
 }
 
-void BatchOutput::Commit() {
+void FileOutput::Commit() {
   if (pdf_) pdf_->Finish();
   writer_.Close();
   if (inPlace_) return;
@@ -91,10 +65,10 @@ void BatchOutput::Commit() {
   temp_.Release();
 }
 
-void BatchOutput::Discard() {
+void FileOutput::Discard() {
   pdf_.reset();
   writer_.Discard();
   temp_.Remove();
 }
 
-} // namespace shell
+} // namespace output

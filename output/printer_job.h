@@ -10,19 +10,20 @@
 // it is complete leaves nothing: no file is replaced, nothing is handed over.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "output/file_output.h"
 #include "pdf/pdf_document.h"
 #include "platform/child_process.h"
 #include "platform/printer_port.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
-#include "shell/batch_output.h"
 
-namespace shell {
+namespace output {
 
 enum class PrinterRoute {
   port,    // the bytes go to the port as they are
@@ -74,7 +75,7 @@ public:
 
 private:
   PrinterRoute route_ = PrinterRoute::port;
-  BatchOutput file_;                      // the port's PDF file, replaced when complete
+  FileOutput file_;                      // the port's PDF file, replaced when complete
   platform::TempFile spooled_;            // the spooler's job
   platform::TextWriter spooledWriter_;    // writes spooled_
   platform::ChildProcess spooler_;        // lp, while it takes the job
@@ -83,4 +84,4 @@ private:
   std::uint64_t missingGlyphs_ = 0;
 };
 
-} // namespace shell
+} // namespace output
