@@ -18,7 +18,7 @@
 #include "formatter/page_text.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

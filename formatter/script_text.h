@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/text_width.h"
+#include "platform/system/clock.h"
+#include "platform/text/text_width.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -13,7 +13,7 @@
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "formatter/split.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

@@ -12,7 +12,7 @@
 
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "scenesort/scene_index.h"
 
 namespace scenesort {

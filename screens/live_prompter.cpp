@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/grid_screen.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/grid_screen.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace screens {
 

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_path.h"
-#include "platform/output_file.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/output_file.h"
 
 namespace shell {
 

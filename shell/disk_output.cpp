@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/fatal_error.h"
+#include "platform/system/fatal_error.h"
 
 namespace shell {
 

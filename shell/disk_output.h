@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "shell/batch_output.h"
 
 namespace shell {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "formatter/work_files.h"
-#include "platform/temp_files.h"
+#include "platform/system/temp_files.h"
 #include "shell/batch_output.h"
 
 namespace shell {

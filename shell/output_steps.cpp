@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "formatter/work_files.h"
-#include "platform/printer_port.h"
+#include "platform/system/printer_port.h"
 #include "screens/option_screens.h"
 #include "screens/printer_wait.h"
 #include "screens/progress_boxes.h"

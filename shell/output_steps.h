@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/printer_port.h"
+#include "platform/system/printer_port.h"
 #include "shell/program_state.h"
 
 namespace shell {

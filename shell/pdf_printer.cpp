@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/fatal_error.h"
+#include "platform/system/fatal_error.h"
 
 namespace shell {
 

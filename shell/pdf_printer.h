@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "pdf/pdf_document.h"
-#include "platform/child_process.h"
-#include "platform/printer_port.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/child_process.h"
+#include "platform/system/printer_port.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 #include "shell/batch_output.h"
 
 namespace shell {

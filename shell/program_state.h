@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "formatter/script_settings.h"
-#include "platform/fatal_error.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/fatal_error.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 #include "screens/file_selection.h"
 #include "screens/option_screens.h"
 #include "screens/printer_wait.h"

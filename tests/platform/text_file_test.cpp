@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 #include <filesystem>
 
@@ -240,7 +240,7 @@ TEST(TextReader, FollowsAFileAnotherThreadWrites) {
 
 } // namespace
 
-#include "platform/printer_port.h"
+#include "platform/system/printer_port.h"
 
 TEST(PrinterPort, PortsMapToTheirSettingsAndRegularFilesQueueUp) {
   ScratchDir dir;
