@@ -1,5 +1,7 @@
 #include "platform/system/exit_chain.h"
 
+#include "platform/system/temp_files.h"
+
 namespace platform {
 
 void ExitChain::Run() {
@@ -11,5 +13,7 @@ void ExitChain::Run() {
   for (auto it = procedures.rbegin(); it != procedures.rend(); ++it)
     if (*it) (*it)();
 }
+
+void RunSignalSafeExitProcedures() { UnlinkTempFilesSignalSafe(); }
 
 } // namespace platform

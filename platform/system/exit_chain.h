@@ -22,4 +22,9 @@ private:
   bool ran_ = false;
 };
 
+// The part of the ending that may still run where the chain cannot: in a
+// signal handler, or just before _exit. It removes the work files (by unlink
+// of names prepared when they were made). Async-signal-safe.
+void RunSignalSafeExitProcedures();
+
 } // namespace platform

@@ -5,34 +5,6 @@
 
 namespace platform {
 
-int DosCodeForErrno(int err, bool writing) {
-  switch (err) {
-  case ENOSPC:
-  case EDQUOT:
-    return dosDiskFull;
-  case EROFS:
-    return dosWriteProtected;
-  case ENOENT:
-    return dosFileNotFound;
-  case ENOTDIR:
-    return dosPathNotFound;
-  case EMFILE:
-  case ENFILE:
-    return dosTooManyFiles;
-  case EACCES:
-  case EPERM:
-    return dosAccessDenied;
-  case EIO:
-    return writing ? dosDiskFull : dosReadError;
-  default:
-    return err > 0 ? err : (writing ? dosDiskFull : dosReadError);
-  }
-}
-
-void RaiseIoError(int err, bool writing, ErrorPlace place, const std::string& path) {
-  throw FatalError{DosCodeForErrno(err, writing), place, path, err};
-}
-
 FatalError CreateError(int err, ErrorPlace place, const std::string& path) {
   FatalError error;
   error.code = (err == EACCES || err == EPERM) ? dosWriteProtected : DosCodeForErrno(err, true);

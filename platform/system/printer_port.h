@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/system/fatal_error.h"
 #include "platform/text/text_file.h"
 
 namespace platform {

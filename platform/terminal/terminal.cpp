@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/system/temp_files.h"
+#include "platform/system/exit_chain.h"
 
 namespace platform {
 
@@ -179,7 +179,7 @@ struct sigaction* PreviousAction(int signo) {
 void OnCrash(int signo) {
   // The work files go as they do on a termination signal (unlink of paths
   // prepared beforehand), then the terminal is put back.
-  UnlinkTempFilesSignalSafe();
+  RunSignalSafeExitProcedures();
   RestoreTerminalSignalSafe();
   // Pass the signal on to whoever handled it before (a sanitizer's report,
   // or the default: the process ends with a core dump).
@@ -464,7 +464,7 @@ void RestoreTerminalSignalSafe() {
 }
 
 void EmergencyExit(int signo) {
-  UnlinkTempFilesSignalSafe();
+  RunSignalSafeExitProcedures();
   RestoreTerminalSignalSafe();
   ::_exit(128 + signo);
 }

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/system/temp_files.h"
+#include "platform/system/exit_chain.h"
 
 namespace platform {
 
@@ -168,7 +168,7 @@ bool TextDevice::WaitUntilBigEnough() {
 void TextDevice::Leave() {
   if (leaveHandler_) leaveHandler_();
   Close();
-  UnlinkTempFilesSignalSafe();
+  RunSignalSafeExitProcedures();
   std::_Exit(0);
 }
 
@@ -236,7 +236,7 @@ void TextDevice::Terminate(int signo) {
   if (terminationHandler_) terminationHandler_(signo);
   // The handler should not have come back; end the program cleanly anyway.
   Close();
-  UnlinkTempFilesSignalSafe();
+  RunSignalSafeExitProcedures();
   std::_Exit(128 + signo);
 }
 

@@ -658,7 +658,7 @@ void TextWriter::WriteCodes(std::string_view codes) {
 void TextWriter::Fail(int err) {
   int code = printer_ ? dosPrinterFailure : DosCodeForErrno(err, true);
   used_ = 0; // what could not be written is dropped, so closing cannot fail again
-  throw FatalError{code, place_, path_, err};
+  throw IoError{code, place_, path_, err};
 }
 
 void TextWriter::WriteLong(std::string_view text) {
@@ -811,7 +811,7 @@ void TextWriter::Close() {
   fd_ = -1;
   if (owns_ && ::close(fd) != 0 && errno != EINTR) {
     int code = printer_ ? dosPrinterFailure : DosCodeForErrno(errno, true);
-    throw FatalError{code, place_, path_, errno};
+    throw IoError{code, place_, path_, errno};
   }
 }
 

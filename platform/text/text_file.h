@@ -5,7 +5,7 @@
 // or in pieces of bounded size, so that a line of any length is read in
 // bounded memory. With tab expansion on, every tab becomes the blanks up to
 // the next multiple of 8 columns, counted from the start of its line. Writing: every line ends with CR LF and
-// no end-of-file byte is added. Both sides buffer their I/O; failures raise platform::FatalError.
+// no end-of-file byte is added. Both sides buffer their I/O; failures raise platform::IoError.
 #pragma once
 
 #include <condition_variable>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/fatal_error.h"
+#include "platform/text/io_error.h"
 #include "platform/text/text_width.h"
 
 namespace platform {

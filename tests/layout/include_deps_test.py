@@ -11,7 +11,8 @@ library in.
 Beyond the links, some folders may not reach others at all (FORBIDDEN): the
 text room stands on nothing else, the formatter never touches the screen, and
 the PDF writer, which the drawing module carries a copy of, takes no more of
-the platform than text and system.
+the platform than text and system; the terminal leaves the work files to the
+exit chain.
 """
 import pathlib
 import re
@@ -19,14 +20,16 @@ import sys
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT"}
-# folder (or file) -> folders whose headers it may not include.
+# folder (or file) -> folders (or single headers) it may not include.
 FORBIDDEN = {
-    "platform/text": ["platform/terminal"],
+    "platform/text": ["platform/terminal", "platform/system"],
+    # The terminal's ways out reach the work files through the exit chain.
+    "platform/terminal": ["platform/system/temp_files.h"],
     "formatter": ["platform/terminal", "toolkit", "screens"],
     "pdf/pdf_writer": ["platform/terminal"],
     "pdf/pdf_document.h": ["platform/terminal"],
 }
-INCLUDE = re.compile(r'\s*#\s*include\s*"((?:[a-z_]+/)+)[^"/]+"')
+INCLUDE = re.compile(r'\s*#\s*include\s*"((?:[a-z_]+/)+)([^"/]+)"')
 
 
 def strip_comments(text):
@@ -103,8 +106,8 @@ def check(folders):
                 target = owner(match.group(1).rstrip("/"), folders)
                 if target is None or target == folder:
                     continue
-                if target in forbidden:
-                    problems.append(f"{relative}:{number}: includes {target}/, which {folder}/ may not use")
+                if target in forbidden or match.group(1) + match.group(2) in forbidden:
+                    problems.append(f"{relative}:{number}: includes {match.group(1) + match.group(2)}, which {folder}/ may not use")
                 elif target not in allowed:
                     problems.append(f"{relative}:{number}: includes {target}/ "
                                     f"but no target of {folder}/ links its library")
