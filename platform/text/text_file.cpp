@@ -13,10 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/text/byte_scan.h"
 #include "platform/text/text_width.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace platform {
 
@@ -33,20 +31,14 @@ bool IsLineEnd(int b) {
 __attribute__((always_inline)) inline std::size_t FindLineStop(const char* data, std::size_t size) {
   auto isStop = [](char c) { return c == '\r' || c == '\n' || c == kCtrlZ || c == '\t'; };
   std::size_t i = 0;
-#if defined(__SSE2__)
   // Every stop is a byte of at most 26: sixteen bytes at a time are checked
   // for those, and only the few found looked at.
-  const __m128i top = _mm_set1_epi8(kCtrlZ);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, top), chunk)));
-    while (low != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(low));
+  for (; i + scan::kBytes <= size; i += scan::kBytes) {
+    for (unsigned low = scan::AtMost(data + i, kCtrlZ); low != 0; low &= low - 1) {
+      const std::size_t at = i + scan::First(low);
       if (isStop(data[at])) return at;
-      low &= low - 1;
     }
   }
-#endif
   for (; i < size; ++i)
     if (isStop(data[i])) return i;
   return size;
@@ -61,21 +53,12 @@ template <typename Listed> void ShowControlBytes(char* data, std::size_t size, L
     data[at] = b == 8 || b == 12 ? ' ' : '?';
   };
   std::size_t i = 0;
-#if defined(__SSE2__)
   // Line ends are the only control bytes of most lines: sixteen bytes at a
   // time are checked, and only the few found looked at.
-  const __m128i top = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, top), chunk);
-    auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, del))));
-    while (found != 0) {
-      show(i + static_cast<std::size_t>(__builtin_ctz(found)));
-      found &= found - 1;
-    }
+  for (; i + scan::kBytes <= size; i += scan::kBytes) {
+    for (unsigned found = scan::AtMost(data + i, 31) | scan::Equal(data + i, 127); found != 0; found &= found - 1)
+      show(i + scan::First(found));
   }
-#endif
   for (; i < size; ++i) {
     const auto b = static_cast<unsigned char>(data[i]);
     if (b < 32 || b == 127) show(i);
