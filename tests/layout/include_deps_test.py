@@ -10,9 +10,9 @@ library in.
 
 Beyond the links, some folders may not reach others at all (FORBIDDEN): the
 text room stands on nothing else, the formatter never touches the screen, and
-the PDF writer, which the drawing module carries a copy of, takes no more of
-the platform than text and system; the terminal leaves the work files to the
-exit chain.
+the PDF writer, which the drawing module carries a copy of, takes nothing of
+the program but platform text and system (ONLY); the terminal leaves the work
+files to the exit chain.
 """
 import pathlib
 import re
@@ -26,8 +26,12 @@ FORBIDDEN = {
     # The terminal's ways out reach the work files through the exit chain.
     "platform/terminal": ["platform/system/temp_files.h"],
     "formatter": ["platform/terminal", "toolkit", "screens"],
-    "pdf/pdf_writer": ["platform/terminal"],
-    "pdf/pdf_document.h": ["platform/terminal"],
+}
+# file -> the only folders it may include from: the PDF writer and the
+# document it draws, which the drawing module carries a copy of.
+ONLY = {
+    "pdf/pdf_writer": ["pdf", "platform/text", "platform/system"],
+    "pdf/pdf_document.h": ["pdf", "platform/text", "platform/system"],
 }
 INCLUDE = re.compile(r'\s*#\s*include\s*"((?:[a-z_]+/)+)([^"/]+)"')
 
@@ -99,11 +103,16 @@ def check(folders):
             forbidden = [f for key, banned in FORBIDDEN.items()
                          if relative == key or relative.startswith(key + "/") or relative.startswith(key + ".")
                          for f in banned]
+            only = [f for key, kept in ONLY.items()
+                    if relative == key or relative.startswith(key + ".") for f in kept]
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
                 target = owner(match.group(1).rstrip("/"), folders)
+                if only and target is not None and target not in only:
+                    problems.append(f"{relative}:{number}: includes {target}/; it may use only {', '.join(only)}")
+                    continue
                 if target is None or target == folder:
                     continue
                 if target in forbidden or match.group(1) + match.group(2) in forbidden:
