@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/script_generator.h"
-#include "platform/headless_terminal.h"
+#include "platform/terminal/headless_terminal.h"
 #include "prompter/live_script.h"
 #include "screens/live_prompter.h"
 

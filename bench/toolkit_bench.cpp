@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_terminal.h"
-#include "platform/renderer.h"
-#include "platform/text_device.h"
+#include "platform/terminal/headless_terminal.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/text_device.h"
 #include "screens/title_menu.h"
 #include "toolkit/menu.h"
 #include "toolkit/messages.h"

@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "platform/text_device.h"
+#include "platform/terminal/text_device.h"
 #include "screens/screen_file_viewer.h"
 #include "toolkit/screen.h"
 

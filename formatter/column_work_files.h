@@ -9,8 +9,8 @@
 #include <string>
 
 #include "formatter/work_files.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

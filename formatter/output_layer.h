@@ -6,7 +6,7 @@
 
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

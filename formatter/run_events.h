@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 
 namespace formatter {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formatter/script_warnings.h"
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 
 namespace formatter {
 

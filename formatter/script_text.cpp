@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "formatter/run_events.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/text/byte_scan.h"
 
 namespace formatter {
 
@@ -23,15 +21,9 @@ std::string_view TrimBlanks(std::string_view text) {
 std::size_t CountUnderscores(std::string_view text) {
   std::size_t count = 0;
   std::size_t i = 0;
-#if defined(__SSE2__)
   // Every column line passes through here on its way out: sixteen at a time.
-  const __m128i underscore = _mm_set1_epi8('_');
-  for (; i + 16 <= text.size(); i += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    count +=
-        static_cast<std::size_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, underscore))));
-  }
-#endif
+  for (; i + platform::scan::kBytes <= text.size(); i += platform::scan::kBytes)
+    count += platform::scan::Count(platform::scan::Equal(text.data() + i, '_'));
   for (; i < text.size(); ++i)
     count += text[i] == '_';
   return count;

@@ -9,12 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/text_width.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/system/clock.h"
+#include "platform/text/byte_scan.h"
+#include "platform/text/text_width.h"
 
 namespace formatter {
 
@@ -36,23 +33,17 @@ std::string_view TrimBlanks(std::string_view text);
 // Each "_" switches underlining and takes no room.
 std::size_t CountUnderscores(std::string_view text);
 // Whether `text` holds a "_". Column lines are short: they are looked at
-// inline, a word or sixteen bytes at a time.
+// inline, sixteen bytes or a word at a time.
 inline bool HasUnderscore(std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i mark = _mm_set1_epi8('_');
-    auto any = [&](std::size_t at) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, mark)) != 0;
-    };
+  if (n >= platform::scan::kBytes) {
     std::size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-      if (any(i)) return true;
-    return i < n && any(n - 16); // the last sixteen, overlapping
+    for (; i + platform::scan::kBytes <= n; i += platform::scan::kBytes)
+      if (platform::scan::Equal(p + i, '_') != 0) return true;
+    // The last sixteen, overlapping.
+    return i < n && platform::scan::Equal(p + n - platform::scan::kBytes, '_') != 0;
   }
-#endif
   if (n >= 8) {
     // A zero byte in a word: (x - 0x01...) & ~x & 0x80... is not 0.
     auto any = [&](std::size_t at) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/text_width.h"
+#include "platform/text/cp437.h"
+#include "platform/text/text_width.h"
 
 namespace formatter {
 

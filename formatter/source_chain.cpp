@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "formatter/script_text.h"
-#include "platform/dos_path.h"
+#include "platform/system/dos_path.h"
 
 namespace formatter {
 

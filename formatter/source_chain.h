@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "formatter/run_events.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

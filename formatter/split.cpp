@@ -8,8 +8,8 @@
 #include "formatter/dot_commands.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
-#include "platform/dos_path.h"
-#include "platform/page_grid.h"
+#include "platform/system/dos_path.h"
+#include "platform/text/page_grid.h"
 
 namespace formatter {
 

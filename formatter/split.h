@@ -11,7 +11,7 @@
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "formatter/work_files.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <utf8proc.h>
 
-#include "platform/cp437.h"
-#include "platform/text_width.h"
+#include "platform/text/cp437.h"
+#include "platform/text/text_width.h"
 
 namespace formatter {
 

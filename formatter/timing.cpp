@@ -8,8 +8,8 @@
 #include "formatter/dot_commands.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
-#include "platform/cp437.h"
-#include "platform/text_width.h"
+#include "platform/text/cp437.h"
+#include "platform/text/text_width.h"
 
 namespace formatter {
 

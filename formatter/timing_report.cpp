@@ -1,7 +1,7 @@
 #include "formatter/timing_report.h"
 
 #include "formatter/script_text.h"
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 
 namespace formatter {
 

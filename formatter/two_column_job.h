@@ -17,7 +17,7 @@
 #include "formatter/scene_clock.h"
 #include "formatter/script_settings.h"
 #include "formatter/split.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

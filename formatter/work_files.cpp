@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/fatal_error.h"
+
 namespace formatter {
 
 namespace {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/clock.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 
 namespace formatter {
 

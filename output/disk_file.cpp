@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "pdf/pdf_module.h"
-#include "platform/fatal_error.h"
+#include "platform/system/fatal_error.h"
 
 namespace output {
 

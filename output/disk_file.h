@@ -12,7 +12,7 @@
 #include <string>
 
 #include "output/file_output.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace output {
 

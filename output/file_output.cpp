@@ -9,8 +9,8 @@
 
 #include "output/output_names.h"
 #include "pdf/pdf_module.h"
-#include "platform/dos_path.h"
-#include "platform/output_file.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/output_file.h"
 
 namespace output {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "pdf/pdf_document.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 
 namespace output {
 

@@ -4,7 +4,7 @@
 
 #include "formatter/work_files.h"
 #include "output/output_names.h"
-#include "platform/temp_files.h"
+#include "platform/system/temp_files.h"
 
 namespace output {
 

@@ -4,7 +4,7 @@
 
 #include "output/places.h"
 #include "pdf/pdf_module.h"
-#include "platform/dos_path.h"
+#include "platform/system/dos_path.h"
 
 namespace output {
 

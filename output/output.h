@@ -22,8 +22,8 @@
 #include "output/output_names.h"
 #include "output/printer_job.h"
 #include "pdf/pdf_document.h"
-#include "platform/printer_port.h"
-#include "platform/text_file.h"
+#include "platform/system/printer_port.h"
+#include "platform/text/text_file.h"
 
 namespace output {
 

@@ -1,6 +1,6 @@
 #include "output/output_names.h"
 
-#include "platform/dos_path.h"
+#include "platform/system/dos_path.h"
 
 namespace output {
 

@@ -9,8 +9,8 @@
 #include "output/file_output.h"
 #include "output/output.h"
 #include "output/printer_job.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 
 namespace output {
 

@@ -10,7 +10,7 @@
 
 #include "output/output_names.h"
 #include "pdf/pdf_module.h"
-#include "platform/fatal_error.h"
+#include "platform/system/fatal_error.h"
 
 namespace output {
 

@@ -18,10 +18,10 @@
 
 #include "output/file_output.h"
 #include "pdf/pdf_document.h"
-#include "platform/child_process.h"
-#include "platform/printer_port.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/child_process.h"
+#include "platform/system/printer_port.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 
 namespace output {
 

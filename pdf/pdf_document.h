@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace pdf {
 

@@ -4,7 +4,7 @@
 #include <locale.h>
 
 #include "pdf/pdf_document.h"
-#include "platform/dos_path.h"
+#include "platform/system/dos_path.h"
 
 namespace pdf {
 

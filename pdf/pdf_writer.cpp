@@ -12,11 +12,11 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include "platform/cp437.h"
-#include "platform/dos_path.h"
-#include "platform/fatal_error.h"
-#include "platform/page_grid.h"
-#include "platform/text_width.h"
+#include "platform/text/cp437.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/fatal_error.h"
+#include "platform/text/page_grid.h"
+#include "platform/text/text_width.h"
 
 namespace pdf {
 

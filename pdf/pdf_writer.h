@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "pdf/pdf_document.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace pdf {
 

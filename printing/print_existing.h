@@ -11,7 +11,7 @@
 #include <string>
 
 #include "formatter/run_events.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace printing {
 

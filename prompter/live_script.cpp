@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "formatter/script_text.h"
-#include "platform/fatal_error.h"
+#include "platform/system/fatal_error.h"
 
 namespace prompter {
 

@@ -26,7 +26,7 @@
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
 #include "formatter/timing.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "prompter/prompter_run.h"
 #include "prompter/prompter_settings.h"
 

@@ -19,7 +19,7 @@
 #include "formatter/gated_writer.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "prompter/prompter_settings.h"
 
 namespace prompter {

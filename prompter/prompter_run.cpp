@@ -9,7 +9,7 @@
 #include "formatter/output_layer.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "prompter/prompter_layout.h"
 
 namespace prompter {

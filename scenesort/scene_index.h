@@ -20,8 +20,8 @@
 #include "formatter/page_text.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
+#include "platform/system/temp_files.h"
+#include "platform/text/text_file.h"
 
 namespace scenesort {
 

@@ -13,7 +13,7 @@
 #include "formatter/output_result.h"
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "scenesort/scene_index.h"
 
 namespace scenesort {

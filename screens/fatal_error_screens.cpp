@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/printer_port.h"
+#include "platform/system/printer_port.h"
 
 #include "toolkit/console.h"
 #include "toolkit/screen.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fatal_error.h"
+#include "platform/system/fatal_error.h"
 #include "screens/colour_scheme.h"
 #include "toolkit/toolkit_state.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"

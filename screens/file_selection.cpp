@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dos_dir.h"
-#include "platform/dos_path.h"
-#include "platform/fatal_error.h"
-#include "platform/text_width.h"
+#include "platform/system/dos_dir.h"
+#include "platform/system/dos_path.h"
+#include "platform/system/fatal_error.h"
+#include "platform/text/text_width.h"
 #include "screens/field_editor.h"
 #include "screens/title_menu.h"
 #include "toolkit/dos_errors.h"

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "screens/screen_context.h"
 
 namespace screens {

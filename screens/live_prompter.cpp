@@ -7,8 +7,8 @@
 #include <string>
 
 #include "formatter/timing.h"
-#include "platform/grid_screen.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/grid_screen.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace screens {
 

@@ -35,7 +35,7 @@
 
 #include <functional>
 
-#include "platform/terminal_port.h"
+#include "platform/terminal/terminal_port.h"
 #include "prompter/live_script.h"
 
 namespace screens {

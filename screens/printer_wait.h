@@ -9,8 +9,8 @@
 #include <string>
 
 #include "formatter/script_settings.h"
-#include "platform/child_process.h"
-#include "platform/text_file.h"
+#include "platform/system/child_process.h"
+#include "platform/text/text_file.h"
 #include "screens/screen_context.h"
 #include "toolkit/toolkit_state.h"
 

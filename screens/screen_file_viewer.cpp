@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 #include "toolkit/console.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"

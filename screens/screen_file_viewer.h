@@ -9,7 +9,7 @@
 #include <string>
 
 #include "formatter/script_settings.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "screens/colour_scheme.h"
 #include "screens/screen_context.h"
 #include "toolkit/toolkit_state.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "platform/dos_path.h"
+#include "platform/system/dos_path.h"
 
 namespace shell {
 

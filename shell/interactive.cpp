@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "formatter/output_layer.h"
-#include "platform/exit_chain.h"
-#include "platform/temp_files.h"
-#include "platform/terminal.h"
-#include "platform/terminfo.h"
+#include "platform/system/exit_chain.h"
+#include "platform/system/temp_files.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminfo.h"
 #include "screens/fatal_error_screens.h"
 #include "screens/progress_boxes.h"
 #include "screens/title_menu.h"

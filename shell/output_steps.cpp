@@ -5,6 +5,7 @@
 #include "formatter/script_warnings.h"
 #include "formatter/work_files.h"
 #include "output/leftover_files.h"
+#include "platform/system/printer_port.h"
 #include "screens/option_screens.h"
 #include "screens/printer_wait.h"
 #include "screens/progress_boxes.h"

@@ -15,6 +15,7 @@
 
 #include "formatter/output_result.h"
 #include "output/output.h"
+#include "platform/system/printer_port.h"
 #include "shell/program_state.h"
 
 namespace shell {

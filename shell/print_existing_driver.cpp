@@ -1,7 +1,7 @@
 #include "shell/print_existing_driver.h"
 
-#include "platform/dos_path.h"
-#include "platform/text_width.h"
+#include "platform/system/dos_path.h"
+#include "platform/text/text_width.h"
 #include "printing/print_existing.h"
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"

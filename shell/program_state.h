@@ -11,8 +11,9 @@
 
 #include "formatter/script_settings.h"
 #include "output/output.h"
-#include "platform/fatal_error.h"
-#include "platform/text_file.h"
+#include "platform/system/fatal_error.h"
+#include "platform/text/text_file.h"
+#include "platform/system/temp_files.h"
 #include "screens/file_selection.h"
 #include "screens/option_screens.h"
 #include "screens/printer_wait.h"

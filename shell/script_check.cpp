@@ -1,7 +1,7 @@
 #include "shell/script_check.h"
 
 #include "formatter/split.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 namespace shell {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 
 namespace toolkit {
 

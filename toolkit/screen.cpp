@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/messages.h"
 

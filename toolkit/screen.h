@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/exit_chain.h"
+#include "platform/system/exit_chain.h"
 #include "toolkit/toolkit_state.h"
 
 namespace toolkit {

@@ -18,8 +18,8 @@
 #include <span>
 #include <string>
 
-#include "platform/cell_buffer.h"
-#include "platform/text_device.h"
+#include "platform/terminal/cell_buffer.h"
+#include "platform/terminal/text_device.h"
 
 namespace toolkit {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/exit_chain.h"
-#include "platform/temp_files.h"
-#include "platform/terminal.h"
+#include "platform/system/exit_chain.h"
+#include "platform/system/temp_files.h"
+#include "platform/terminal/terminal.h"
 #include "toolkit/console.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/menu.h"

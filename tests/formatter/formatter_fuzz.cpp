@@ -27,8 +27,8 @@
 
 #include "formatter/run_events.h"
 #include "formatter/two_column_job.h"
-#include "platform/fatal_error.h"
-#include "platform/text_file.h"
+#include "platform/system/fatal_error.h"
+#include "platform/text/text_file.h"
 #include "prompter/prompter_run.h"
 #include "scenesort/scene_index.h"
 #include "scenesort/scene_listing.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "formatter/output_layer.h"
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "test_dir.h"
 
 using namespace formatter;

@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 #include "support/format_run.h"
 #include "test_dir.h"
 

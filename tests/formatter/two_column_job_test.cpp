@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "platform/system/fatal_error.h"
 #include "support/expected_text.h"
 #include "support/recording_events.h"
 #include "test_dir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 #include "test_dir.h"
 
 using namespace formatter;

@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "platform/system/dos_path.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -41,8 +41,8 @@ TEST(DosPath, NamesAndCase) {
   EXPECT_EQ(platform::DosBaseName("C:FILE.ASC"), "FILE.ASC");
 }
 
-#include "platform/dos_dir.h"
-#include "platform/fatal_error.h"
+#include "platform/system/dos_dir.h"
+#include "platform/system/fatal_error.h"
 
 // A name made from another keeps its case.
 TEST(DosPath, NamesMadeFromAnotherKeepItsCase) {

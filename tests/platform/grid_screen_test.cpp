@@ -1,10 +1,10 @@
 // The whole-terminal grid: its bytes, shown on the headless terminal's
 // emulator, give the frame asked for; a scroll costs one line, not a repaint.
-#include "platform/grid_screen.h"
+#include "platform/terminal/grid_screen.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_terminal.h"
+#include "platform/terminal/headless_terminal.h"
 
 namespace {
 

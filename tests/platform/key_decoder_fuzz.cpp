@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 using platform::InputEvent;
 using platform::KeyDecoder;

@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "platform/system/output_file.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "platform/renderer.h"
+#include "platform/terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "platform/headless_terminal.h"
+#include "platform/terminal/headless_terminal.h"
 
 using namespace platform;
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/temp_files.h"
+#include "platform/system/temp_files.h"
 #include "test_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
-#include "platform/temp_files.h"
+#include "platform/system/temp_files.h"
 
 #include <gtest/gtest.h>
 

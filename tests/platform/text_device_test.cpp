@@ -1,11 +1,11 @@
-#include "platform/text_device.h"
+#include "platform/terminal/text_device.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 
-#include "platform/headless_terminal.h"
+#include "platform/terminal/headless_terminal.h"
 
 using namespace platform;
 

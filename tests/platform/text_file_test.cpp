@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/text/text_file.h"
 
 #include <filesystem>
 
@@ -179,7 +179,7 @@ TEST(TextWriter, FullDiskIsAFatalErrorWithTheDiskFullCode) {
         out.Write(std::string(1024, 'x'));
       out.Close();
       FAIL() << "no error raised for " << size;
-    } catch (const platform::FatalError& e) {
+    } catch (const platform::IoError& e) {
       EXPECT_EQ(e.code, platform::dosDiskFull) << size;
     }
   }
@@ -240,7 +240,8 @@ TEST(TextReader, FollowsAFileAnotherThreadWrites) {
 
 } // namespace
 
-#include "platform/printer_port.h"
+#include "platform/system/printer_port.h"
+#include "platform/system/fatal_error.h"
 
 TEST(PrinterPort, PortsMapToTheirSettingsAndRegularFilesQueueUp) {
   ScratchDir dir;
@@ -260,7 +261,7 @@ TEST(PrinterPort, PortsMapToTheirSettingsAndRegularFilesQueueUp) {
     TextWriter out;
     platform::OpenPrinterPort("LPT2", out);
     FAIL() << "opened";
-  } catch (const platform::FatalError& e) {
+  } catch (const platform::IoError& e) {
     EXPECT_EQ(e.code, platform::dosPrinterFailure);
   }
   ::unsetenv("FOLIOFRAME_LPT2");

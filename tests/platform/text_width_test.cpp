@@ -1,4 +1,4 @@
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

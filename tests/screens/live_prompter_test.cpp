@@ -5,7 +5,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "platform/headless_terminal.h"
+#include "platform/terminal/headless_terminal.h"
 #include "test_dir.h"
 
 using namespace testing_support;

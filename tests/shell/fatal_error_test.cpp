@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "formatter/work_files.h"
-#include "platform/printer_port.h"
+#include "platform/system/printer_port.h"
 #include "screens/screens_fixture.h"
 #include "shell/interactive.h"
 #include "shell/tmux_session.h"

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 
 #include "pdf/poppler.h"
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 #include "support/run_program.h"
 #include "test_dir.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 #include "test_dir.h"
 
 using namespace testing_support;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "platform/text_width.h"
+#include "platform/text/text_width.h"
 #include "shell/tmux_session.h"
 #include "test_dir.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/screen.h"
 
-#include "platform/exit_chain.h"
+#include "platform/system/exit_chain.h"
 #include "toolkit/keyboard.h"
 #include "toolkit_fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/headless_terminal.h"
-#include "platform/text_device.h"
+#include "platform/terminal/headless_terminal.h"
+#include "platform/terminal/text_device.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_state.h"
 
