@@ -497,6 +497,7 @@ void ScriptTimer::OpenScene() {
   SceneTiming scene;
   scene.number = ++sceneNumber_;
   timing_.scenes.push_back(std::move(scene));
+  if (options_.observer) options_.observer->SceneOpened(sceneNumber_);
   videoSeen_ = false;
 }
 
@@ -531,6 +532,7 @@ void ScriptTimer::Audio(std::string_view text, bool lineStart) {
   units_.clear();
   SpokenCount count;
   spoken_.Read(text, lineStart, count, &units_);
+  if (options_.observer) options_.observer->AudioText(text, lineStart, Utf8(), units_);
   ParagraphTiming& paragraph = *paragraph_;
   paragraph.count += count;
   for (const SpokenUnit& unit : units_) {
@@ -560,6 +562,7 @@ ParagraphTiming& ScriptTimer::Paragraph() {
 
 void ScriptTimer::CloseParagraph() {
   spoken_.EndParagraph();
+  if (options_.observer) options_.observer->ParagraphEnded();
   if (!paragraph_) return;
   Scene().paragraphs.push_back(std::move(*paragraph_));
   paragraph_.reset();

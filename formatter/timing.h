@@ -196,11 +196,24 @@ struct ScriptTiming {
   std::optional<Milliseconds> UnitStart(std::uint64_t index) const;
 };
 
+// Watches the AUDIO text as the timing reads it, for what shows the script
+// word by word at its times (the prompter pages): each piece of a line with
+// the spoken units found in it (offsets into that piece), in the order of
+// the script, so that the n-th unit reported is spoken unit n.
+class TimingObserver {
+public:
+  virtual ~TimingObserver() = default;
+  virtual void SceneOpened(int number) = 0;
+  virtual void AudioText(std::string_view text, bool lineStart, bool utf8, std::span<const SpokenUnit> units) = 0;
+  virtual void ParagraphEnded() = 0;
+};
+
 struct TimingOptions {
   // Rates given on the command line; they win over .WM and .CM.
   std::optional<int> wordsPerMinute;
   std::optional<int> charactersPerMinute;
   const TimingRules* rules = nullptr; // the default rules when none
+  TimingObserver* observer = nullptr;
 };
 
 enum class TimingResult { completed, abandoned };

@@ -28,11 +28,25 @@
 
 namespace screens {
 
+// A reading as the view keeps it: in the words of its own lines.
+struct LiveReading {
+  bool running = false;
+  double wordsPerMinute = prompter::kLiveDefaultSpeed;
+  double words = 0;
+};
+
 struct LivePrompterOptions {
   int wordsPerMinute = prompter::kLiveDefaultSpeed;
   int durationSeconds = 0; // above 0: the pace that ends the script in this time
   int startScene = 0;      // above 0: the scene the cue starts on
+  // A prompter shared with other controllers (the prompter server): called
+  // at every wake with the view's reading and whether a key changed it, it
+  // gives back the shared reading, which the view then shows. The view
+  // wakes at least every kLiveSharedWakeMs to follow it.
+  std::function<LiveReading(const LiveReading& mine, bool changed)> shared;
 };
+
+inline constexpr int kLiveSharedWakeMs = 50;
 
 inline constexpr int kLiveMinRows = 6;
 inline constexpr int kLiveMinCols = 20;

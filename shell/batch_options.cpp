@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/dos_path.h"
+#include "serve/serve_api.h"
 
 namespace shell {
 
@@ -291,6 +292,22 @@ UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetServe(const OptionValue& value, BatchOptions& options) {
+  std::string host, error;
+  int port = 0;
+  if (!serve::ParseServeAddress(value.text, host, port, error))
+    return "invalid value for " + value.option + ": '" + EchoArgument(value.text) + "' (" + error + ")";
+  options.serve = value.text;
+  options.serveHost = host;
+  options.servePort = port;
+  return {};
+}
+
+UsageError SetWatch(const OptionValue&, BatchOptions& options) {
+  options.watch = true;
+  return {};
+}
+
 using enum OptionKind;
 constexpr BatchMode kNoMode = BatchMode::none;
 
@@ -344,6 +361,11 @@ const OptionSpec kOptions[] = {
     {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed, "words a minute, 10-990 (default 150)"},
     {"--duration", nullptr, "MM:SS", value, kLive, kNoMode, SetDuration,
      "the pace that ends the script (from the start scene on) in this time; not with --speed"},
+    {"--serve", nullptr, "[ADDRESS:]PORT", value, kLive, kNoMode, SetServe,
+     "serves a display page and a control page of the same prompter to browsers (default address "
+     "127.0.0.1; any other address needs the tokens printed); the terminal is one more controller"},
+    {"--watch", nullptr, nullptr, flag, kLive, kNoMode, SetWatch,
+     "with --serve: a new version of the script saved on disk replaces the text on every page, on the same word"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
     {"--wpm", nullptr, "N", value, kTimes, kNoMode, SetWordsPerMinute,
@@ -603,6 +625,10 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
     command.error = "no source file given";
     return command;
   }
+  if (options.watch && options.serve.empty()) {
+    command.error = "--watch needs --serve";
+    return command;
+  }
   command.action = BatchAction::run;
   return command;
 }
@@ -631,6 +657,9 @@ std::string BatchHelpText() {
          "blank the screen and show it again; R reverses the colours; the mouse wheel\n"
          "moves the text by hand; Q leaves (while scrolling, press it twice within two\n"
          "seconds). Mirroring is left to the prompter monitor's own setting.\n"
+         "With --serve the same prompter is shown in browsers: ADDRESS:PORT/display\n"
+         "(mirrored, sized and spaced in each browser) and /control, every page on the\n"
+         "same word. Without a terminal it serves until interrupted.\n"
          "\n"
          "The script check, --check SOURCE, reads SOURCE and its chain, writes nothing\n"
          "and lists on standard output, one line each as FILE:LINE: message, what a\n"

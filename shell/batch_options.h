@@ -48,6 +48,11 @@ struct BatchOptions {
   int speed = prompter::kLiveDefaultSpeed; // words a minute
   bool speedGiven = false;
   int durationSeconds = 0; // above 0: the pace that ends the script in this time
+  // --serve: the prompter pages, on this address and port; --watch.
+  std::string serve;
+  std::string serveHost;
+  int servePort = 0;
+  bool watch = false;
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;
