@@ -303,6 +303,11 @@ UsageError SetServe(const OptionValue& value, BatchOptions& options) {
   return {};
 }
 
+UsageError SetTokens(const OptionValue&, BatchOptions& options) {
+  options.serveTokens = true;
+  return {};
+}
+
 UsageError SetWatch(const OptionValue&, BatchOptions& options) {
   options.watch = true;
   return {};
@@ -364,6 +369,8 @@ const OptionSpec kOptions[] = {
     {"--serve", nullptr, "[ADDRESS:]PORT", value, kLive, kNoMode, SetServe,
      "serves a display page and a control page of the same prompter to browsers (default address "
      "127.0.0.1; any other address needs the tokens printed); the terminal is one more controller"},
+    {"--tokens", nullptr, nullptr, flag, kLive, kNoMode, SetTokens,
+     "with --serve: the pages need the printed tokens on the loopback address too"},
     {"--watch", nullptr, nullptr, flag, kLive, kNoMode, SetWatch,
      "with --serve: a new version of the script saved on disk replaces the text on every page, on the same word"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
@@ -625,8 +632,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
     command.error = "no source file given";
     return command;
   }
-  if (options.watch && options.serve.empty()) {
-    command.error = "--watch needs --serve";
+  if ((options.watch || options.serveTokens) && options.serve.empty()) {
+    command.error = std::string(options.watch ? "--watch" : "--tokens") + " needs --serve";
     return command;
   }
   command.action = BatchAction::run;

@@ -52,6 +52,7 @@ struct BatchOptions {
   std::string serve;
   std::string serveHost;
   int servePort = 0;
+  bool serveTokens = false; // --tokens: on the loopback too
   bool watch = false;
   // Scene sort.
   int linesPerScene = 5;

@@ -124,7 +124,7 @@ int RunServedLive(const BatchOptions& options, const std::string& sourcePath, co
   settings.port = options.servePort;
   // Another machine can reach any address but the loopback: it needs the
   // tokens. This machine's own users are trusted as they are with its files.
-  settings.tokens = !serve::IsLoopback(settings.host);
+  settings.tokens = options.serveTokens || !serve::IsLoopback(settings.host);
   if (settings.tokens) {
     settings.controlToken = serve::MakeToken();
     settings.displayToken = serve::MakeToken();

@@ -109,10 +109,18 @@
     const y = b.t > a.t ? a.top + (b.top - a.top) * dt / (b.t - a.t) : b.top;
     return prefix[lo] + (a.top + y) / 2 * dt;
   }
-  // The position evened over the window around t.
+  // The position evened over the window around t; the window narrows to
+  // nothing at the first and the last line, so that these stand at the cue
+  // at their times.
   function offsetAt(t) {
-    if (lines.length === 0) return 0;
-    return (integral(t + kHalfWindow) - integral(t - kHalfWindow)) / (2 * kHalfWindow);
+    const n = lines.length;
+    if (n === 0) return 0;
+    const half = Math.min(kHalfWindow, Math.max(0, t - lines[0].t), Math.max(0, lines[n - 1].t - t));
+    if (half < 1) {
+      const d = 0.5;
+      return (integral(t + d) - integral(t - d)) / (2 * d);
+    }
+    return (integral(t + half) - integral(t - half)) / (2 * half);
   }
 
   function frame() {
