@@ -366,7 +366,7 @@ const OptionSpec kOptions[] = {
     {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed, "words a minute, 10-990 (default 150)"},
     {"--duration", nullptr, "MM:SS", value, kLive, kNoMode, SetDuration,
      "the pace that ends the script (from the start scene on) in this time; not with --speed"},
-    {"--serve", nullptr, "[ADDRESS:]PORT", value, kLive, kNoMode, SetServe,
+    {"--serve", nullptr, "PORT|ADDRESS:PORT", value, kLive, kNoMode, SetServe,
      "serves a display page and a control page of the same prompter to browsers (default address "
      "127.0.0.1; any other address needs the tokens printed); the terminal is one more controller"},
     {"--tokens", nullptr, nullptr, flag, kLive, kNoMode, SetTokens,

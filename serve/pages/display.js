@@ -134,6 +134,7 @@
     roll.style.transform = 'translate3d(0,' + (cueY - y - lineHeight / 2).toFixed(2) + 'px,0)';
     const u = FF.unitAt(t);
     FF.frames.push({ s: now, u, y, t, playing: state.playing && now > state.start, v: state.v });
+    if (window.ffFirstFrame === undefined) window.ffFirstFrame = performance.now();
     if (FF.frames.length > 2000) FF.frames.splice(0, 1000);
     const waiting = state.playing && now < state.start;
     countdown.hidden = !waiting;

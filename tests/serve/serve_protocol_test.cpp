@@ -148,3 +148,21 @@ TEST(ServeAddress, PortsAndAddressesAreRead) {
 }
 
 } // namespace
+
+namespace {
+
+// Only a run that serves maps the server's libraries.
+TEST(ServeModule, TheProgramLinksNoneOfTheServersLibraries) {
+  const std::string command = "ldd " + std::string(FOLIOFRAME_BINARY_DIR) + "/folioframe 2>&1";
+  std::string listing;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) listing += buffer;
+    ::pclose(pipe);
+  }
+  ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("qrencode"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("boost"), std::string::npos) << listing;
+}
+
+} // namespace

@@ -210,6 +210,7 @@ TEST(BatchOptions, TheHelpNamesWhatTheParserTakes) {
       if (value == "N" || value == "WPM") value = "30";
       if (value == "MM:SS") value = "01:00";
       if (value == "OUTPUT") value = "out.txt";
+      if (value == "PORT") value = "8080";
       usage[mode].emplace_back((*it)[1], value);
     }
   }
@@ -228,6 +229,8 @@ TEST(BatchOptions, TheHelpNamesWhatTheParserTakes) {
       own.insert(option);
       Args args = {kind, "s.asc", option};
       if (!value.empty()) args.push_back(value);
+      // These go with --serve alone.
+      if (option == "--watch" || option == "--tokens") args.insert(args.end(), {"--serve", "8080"});
       const shell::BatchCommand command = shell::ParseBatchArguments(args);
       EXPECT_EQ(command.action, BatchAction::run) << Show(args) << command.error;
     }
