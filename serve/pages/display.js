@@ -80,7 +80,10 @@
     const words = roll.querySelectorAll('[data-u]');
     let lastTop = -Infinity;
     for (const word of words) {
-      const top = word.offsetTop;
+      // From the top of the roll: a paragraph is the words' own offset parent.
+      let top = word.offsetTop;
+      for (let parent = word.offsetParent; parent && parent !== roll; parent = parent.offsetParent)
+        top += parent.offsetTop;
       if (top > lastTop + 1) {
         lines.push({ top, t: FF.timeOf(Number(word.dataset.u)) });
         lastTop = top;

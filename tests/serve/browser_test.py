@@ -185,6 +185,10 @@ class PrompterPages(unittest.TestCase):
         # Two displays of other sizes and the state agree on the word.
         first, second = frames(displays[0]), frames(displays[1])
         state = displays[0].execute_script("return FF.state")
+        # Every paragraph's lines, each below the one before.
+        tops = [line["top"] for line in displays[0].execute_script("return ffDisplay.lines()")]
+        self.assertGreater(len(tops), 2 * 12)
+        self.assertEqual(tops, sorted(set(tops)))
         words_per_line = displays[0].execute_script(
             "const l = ffDisplay.lines(); return FF.units() / Math.max(1, l.length)")
         common = max(first[0]["s"], second[0]["s"]) + 10
