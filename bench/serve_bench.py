@@ -50,11 +50,8 @@ def main():
         drivers.append(display)
         display.get(server.display)
         pages.wait_for(display, pages.READY, timeout=120)
-        paint = display.execute_script(
-            "const f = FF.frames[0]; return performance.getEntriesByType('navigation')[0] ? "
-            "window.ffFirstFrame || null : null")
         first = display.execute_script("return window.ffFirstFrame")
-        print("first paint of a 1 MB script: %.0f ms after navigation" % first if first else "first paint: unknown", paint and "")
+        print("first paint of a 1 MB script: %.0f ms after navigation" % first)
         control = pages.browser(900, 600)
         drivers.append(control)
         control.get(server.control)
