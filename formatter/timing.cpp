@@ -563,6 +563,7 @@ void ScriptTimer::OpenScene() {
     timing_.scenes.back() = std::move(scene);
   else
     timing_.scenes.push_back(std::move(scene));
+  if (options_.sink != nullptr) options_.sink->SceneOpened(sceneNumber_);
   inScene_ = true;
   videoSeen_ = false;
 }
@@ -651,6 +652,7 @@ ParagraphTiming& ScriptTimer::Paragraph() {
 // time take it at once, so that nothing but the scenes need be kept.
 void ScriptTimer::CloseParagraph() {
   spoken_.EndParagraph();
+  if (options_.sink != nullptr) options_.sink->ParagraphEnded();
   if (!paragraph_) return;
   ParagraphTiming& paragraph = *paragraph_;
   SceneTiming& scene = Scene();

@@ -220,14 +220,18 @@ struct ScriptTiming {
 };
 
 // What the timing reads aloud, as it reads it: each piece of AUDIO text with
-// the units found in it, in the order of the units over the script (the
-// subtitles take their words from it).
+// the units found in it (offsets into that piece), in the order of the
+// script, so that the n-th unit told is spoken unit n; and where scenes open
+// and paragraphs end. The subtitles take their words from it, the prompter
+// pages their text.
 class SpokenSink {
 public:
   virtual ~SpokenSink() = default;
   // `text` is in the run's encoding: UTF-8 when `utf8`, else code page 437.
   // `lineStart` as SpokenText::Read has it.
   virtual void Spoken(std::string_view text, bool lineStart, bool utf8, std::span<const SpokenUnit> units) = 0;
+  virtual void SceneOpened(int /*number*/) {}
+  virtual void ParagraphEnded() {}
 };
 
 struct TimingOptions {

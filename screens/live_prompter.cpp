@@ -143,6 +143,16 @@ public:
 private:
   // The model's milliseconds a millisecond of the clock reads.
   double Factor() const { return wpm_ / base_; }
+  // Takes on the shared reading, after telling it this view's.
+  void Share(bool changed, std::int64_t now) {
+    if (!options_.shared) return;
+    const LiveReading reading = options_.shared({running_, wpm_, Position(now)}, changed);
+    Reanchor(now);
+    running_ = reading.running;
+    wpm_ = std::clamp(reading.wordsPerMinute, static_cast<double>(prompter::kLiveMinSpeed),
+                      static_cast<double>(prompter::kLiveMaxSpeed));
+    position_ = std::max(reading.position, 0.0);
+  }
   // The reading position (model time) at `now`.
   double Position(std::int64_t now) const {
     if (!running_) return position_;
@@ -534,6 +544,7 @@ std::int64_t LiveView::NextWake(std::int64_t now) {
   }
   consider(noteUntil_);
   consider(quitUntil_);
+  if (options_.shared) consider(now + kLiveSharedWakeMs);
   const std::int64_t esc = decoder_.Deadline();
   if (esc >= 0) consider(std::max(esc, now + 1));
   return wake;
@@ -542,8 +553,11 @@ std::int64_t LiveView::NextWake(std::int64_t now) {
 void LiveView::Run() {
   anchorMs_ = clock_.NowMs();
   std::string input;
+  bool changed = false;
   for (;;) {
     std::int64_t now = clock_.NowMs();
+    Share(changed, now);
+    changed = false;
     Update(now);
     std::int64_t wake = NextWake(now);
     // Idle time wraps the rest of the script, so that the time left can be
@@ -596,6 +610,7 @@ void LiveView::Run() {
           return;
         continue;
       }
+      changed = true;
       if (event.kind == platform::InputEvent::Kind::mousePress) {
         if (event.button == platform::MouseButton::wheelDown) Wheel(true, now);
         if (event.button == platform::MouseButton::wheelUp) Wheel(false, now);

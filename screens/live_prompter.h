@@ -40,15 +40,29 @@
 
 namespace screens {
 
+// A reading as the view keeps it: the position in the timing model's
+// milliseconds, as the shared prompter's clock measures it too.
+struct LiveReading {
+  bool running = false;
+  double wordsPerMinute = prompter::kLiveDefaultSpeed;
+  double position = 0;
+};
+
 struct LivePrompterOptions {
   int wordsPerMinute = 0;  // above 0: the speed to start at; else the script's words rate
   int durationSeconds = 0; // above 0: the pace that ends the range in this time
   int startScene = 0;      // above 0: the scene the cue starts on
   int stopScene = 0;       // above 0: the last scene of the range; the text stops after it
   int countdownSeconds = 0; // above 0: a countdown of this many seconds before each start
+  // A prompter shared with other controllers (the prompter server): called
+  // at every wake with the view's reading and whether a key changed it, it
+  // gives back the shared reading, which the view then shows. The view
+  // wakes at least every kLiveSharedWakeMs to follow it.
+  std::function<LiveReading(const LiveReading& mine, bool changed)> shared;
 };
 
 inline constexpr int kLiveLongestCountdown = 10;
+inline constexpr int kLiveSharedWakeMs = 50;
 
 inline constexpr int kLiveMinRows = 6;
 inline constexpr int kLiveMinCols = 20;

@@ -29,6 +29,7 @@
 #include "screens/live_prompter.h"
 #include "shell/batch_options.h"
 #include "shell/script_check.h"
+#include "shell/live_serve.h"
 
 namespace shell {
 
@@ -438,7 +439,7 @@ int RunLive(const BatchOptions& options) {
     Say("can't read " + EchoArgument(options.source) + ": " + std::strerror(errno));
     return 1;
   }
-  if (const char* term = std::getenv("TERM"); !platform::TerminalAddressesCursor(term)) {
+  if (const char* term = std::getenv("TERM"); options.serve.empty() && !platform::TerminalAddressesCursor(term)) {
     Say("the terminal (TERM=" + EchoArgument(term ? term : "") +
         ") cannot place the cursor, and the live prompter needs one that can");
     return 1;
@@ -453,6 +454,7 @@ int RunLive(const BatchOptions& options) {
   source.rates.charactersPerMinute = options.charactersPerMinute;
   BatchEvents events;
   if (!source.Load(sourcePath, events)) return 1;
+  if (!options.serve.empty()) return RunServedLive(options, sourcePath, source);
   // A start scene the script never reaches is told before the screen is
   // touched, as the prompter output tells it (any width has the same scenes).
   if (options.startScene > 1 || options.durationSeconds > 0) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/system/dos_path.h"
+#include "serve/serve_api.h"
 
 namespace shell {
 
@@ -313,6 +314,27 @@ UsageError SetSubtitleFormat(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetServe(const OptionValue& value, BatchOptions& options) {
+  std::string host, error;
+  int port = 0;
+  if (!serve::ParseServeAddress(value.text, host, port, error))
+    return "invalid value for " + value.option + ": '" + EchoArgument(value.text) + "' (" + error + ")";
+  options.serve = value.text;
+  options.serveHost = host;
+  options.servePort = port;
+  return {};
+}
+
+UsageError SetTokens(const OptionValue&, BatchOptions& options) {
+  options.serveTokens = true;
+  return {};
+}
+
+UsageError SetWatch(const OptionValue&, BatchOptions& options) {
+  options.watch = true;
+  return {};
+}
+
 using enum OptionKind;
 constexpr BatchMode kNoMode = BatchMode::none;
 
@@ -374,6 +396,13 @@ const OptionSpec kOptions[] = {
     {"--timing", nullptr, nullptr, flag, kTwoColumn, kNoMode, SetTiming,
      "each scene's start and length in the margin under its number, and after the last line the running "
      "time against the script's .TT target (at the rates of --wpm and --cpm)"},
+    {"--serve", nullptr, "PORT|ADDRESS:PORT", value, kLive, kNoMode, SetServe,
+     "serves a display page and a control page of the same prompter to browsers (default address "
+     "127.0.0.1; any other address needs the tokens printed); the terminal is one more controller"},
+    {"--tokens", nullptr, nullptr, flag, kLive, kNoMode, SetTokens,
+     "with --serve: the pages need the printed tokens on the loopback address too"},
+    {"--watch", nullptr, nullptr, flag, kLive, kNoMode, SetWatch,
+     "with --serve: a new version of the script saved on disk replaces the text on every page, on the same word"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
@@ -645,6 +674,10 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& args) {
     command.error = "no source file given";
     return command;
   }
+  if ((options.watch || options.serveTokens) && options.serve.empty()) {
+    command.error = std::string(options.watch ? "--watch" : "--tokens") + " needs --serve";
+    return command;
+  }
   command.action = BatchAction::run;
   return command;
 }
@@ -680,6 +713,9 @@ std::string BatchHelpText() {
          "and show it again; R reverses the colours; the mouse wheel moves the text by\n"
          "hand; Q leaves (while scrolling, press it twice within two seconds).\n"
          "Mirroring is left to the prompter monitor's own setting.\n"
+         "With --serve the same prompter is shown in browsers: ADDRESS:PORT/display\n"
+         "(mirrored, sized and spaced in each browser) and /control, every page on the\n"
+         "same word. Without a terminal it serves until interrupted.\n"
          "\n"
          "The script check, --check SOURCE, reads SOURCE and its chain, writes nothing\n"
          "and lists on standard output, one line each as FILE:LINE: message, what a\n"

@@ -52,6 +52,12 @@ struct BatchOptions {
   int countdown = 0;       // above 0: seconds counted down before the text moves
   // Two-column output: the timing margin and the running time.
   bool timing = false;
+  // --serve: the prompter pages, on this address and port; --watch.
+  std::string serve;
+  std::string serveHost;
+  int servePort = 0;
+  bool serveTokens = false; // --tokens: on the loopback too
+  bool watch = false;
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;

@@ -211,6 +211,7 @@ TEST(BatchOptions, TheHelpNamesWhatTheParserTakes) {
       if (value == "MM:SS") value = "01:00";
       if (value == "OUTPUT") value = "out.txt";
       if ((*it)[1] == "--countdown") value = "3"; // 1 to 10
+      if (value == "PORT") value = "8080";
       usage[mode].emplace_back((*it)[1], value);
     }
   }
@@ -229,6 +230,8 @@ TEST(BatchOptions, TheHelpNamesWhatTheParserTakes) {
       own.insert(option);
       Args args = {kind, "s.asc", option};
       if (!value.empty()) args.push_back(value);
+      // These go with --serve alone.
+      if (option == "--watch" || option == "--tokens") args.insert(args.end(), {"--serve", "8080"});
       const shell::BatchCommand command = shell::ParseBatchArguments(args);
       EXPECT_EQ(command.action, BatchAction::run) << Show(args) << command.error;
     }

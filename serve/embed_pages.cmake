@@ -1,0 +1,10 @@
+# Writes the pages as C++ raw strings: serve_pages.h, one constant a file.
+set(text "// Made from serve/pages/ by embed_pages.cmake: edit those files.\n#pragma once\n#include <string_view>\nnamespace serve {\n")
+foreach(pair "display.html;kDisplayPage" "control.html;kControlPage" "prompter.js;kPrompterScript" "prompter.css;kPrompterStyle" "display.js;kDisplayScript" "control.js;kControlScript")
+  list(GET pair 0 file)
+  list(GET pair 1 name)
+  file(READ ${IN_DIR}/${file} content)
+  string(APPEND text "inline constexpr std::string_view ${name} = R\"FFPAGE(${content})FFPAGE\";\n")
+endforeach()
+string(APPEND text "} // namespace serve\n")
+file(WRITE ${OUT} "${text}")
