@@ -12,6 +12,8 @@ std::string RunningTimeSentence(Milliseconds total, std::optional<Milliseconds> 
 
 namespace {
 
+constexpr std::size_t kScenesAhead = 256;
+
 // Thrown through TimeScript when the clock is no longer wanted.
 struct TimingStopped {};
 
@@ -63,12 +65,20 @@ void SceneClock::Run(const std::string& sourcePath, TimingOptions options) {
 void SceneClock::Add(const SceneTiming& scene) {
   std::lock_guard<std::mutex> lock(mutex_);
   scenes_.push_back({scene.start, scene.length});
-  changed_.notify_all();
+  if (awaited_ && *awaited_ < scenes_.size()) {
+    awaited_.reset();
+    changed_.notify_all();
+  }
 }
 
 std::optional<SceneSpan> SceneClock::Scene(std::size_t index) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return done_ || index < scenes_.size(); });
+  if (!done_ && index >= scenes_.size()) {
+    // Once behind, the composer waits for a few scenes more than it needs,
+    // so that the two threads do not take turns scene by scene.
+    awaited_ = index + kScenesAhead;
+    changed_.wait(lock, [&] { return done_ || !awaited_; });
+  }
   if (index < scenes_.size()) return scenes_[index];
   return std::nullopt;
 }

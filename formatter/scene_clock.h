@@ -56,6 +56,9 @@ private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<SceneSpan> scenes_;
+  // The scene the composer waits for, if it waits: the timing wakes it only
+  // then, not at every scene.
+  std::optional<std::size_t> awaited_;
   bool done_ = false;
   bool completed_ = false;
   Milliseconds total_ = 0;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ struct SceneEntry {
   int number = 0;
   std::string description; // the sort key: upper case, no underscores, at most 50
   std::int64_t firstRecord = 0;
+  // How long the scene reads, in milliseconds, when the run was timed.
+  std::optional<std::int64_t> length;
 };
 
 struct SceneTable {

@@ -13,6 +13,18 @@
 
 namespace formatter {
 
+enum class CharClass : std::uint8_t {
+  blank,      // between words
+  underscore, // an underline switch: nothing at all
+  open,       // a direction begins
+  close,      // a direction ends
+  letter,     // a letter or digit of a spaced script
+  hangul,     // a Hangul syllable
+  unspaced,   // a letter or digit of a script without blanks between words
+  mark,       // a combining mark: part of the character before it
+  other,      // punctuation and symbols: part of a word, never a word alone
+};
+
 namespace {
 
 constexpr Milliseconds kMinute = 60000;
@@ -27,18 +39,6 @@ constexpr SilentLabel kSilentLabels[] = {
     {"SUPER", LabelKind::onScreen},
 };
 
-// What a character is to the reading rules.
-enum class CharClass : std::uint8_t {
-  blank,      // between words
-  underscore, // an underline switch: nothing at all
-  open,       // a direction begins
-  close,      // a direction ends
-  letter,     // a letter or digit of a spaced script
-  hangul,     // a Hangul syllable
-  unspaced,   // a letter or digit of a script without blanks between words
-  mark,       // a combining mark: part of the character before it
-  other,      // punctuation and symbols: part of a word, never a word alone
-};
 
 // Scripts written without blanks between words: Han (with its radicals,
 // iteration marks and the compatibility and supplementary ideographs), kana,
@@ -293,6 +293,83 @@ void SpokenText::EndWord(std::string_view text, Word& word, SpokenCount& count,
   }
 }
 
+// Plain ASCII, counted only: the same rules as the reading a character at a
+// time, without a branch a byte, from `i` up to a parenthesis or a
+// character beyond ASCII. The loop's state is kept in locals (a reference
+// would keep it in memory) and in bits, not branches.
+inline std::size_t SpokenText::CountAscii(std::string_view text, std::size_t i, Word& word, SpokenCount& count) {
+  const std::size_t entry = i;
+  unsigned inWord = word.open ? 1u : 0u;
+  unsigned letters = word.open && word.otherLetters ? 1u : 0u;
+  std::uint64_t words = 0;
+  word.hangul = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned bits = kAsciiBits[static_cast<unsigned char>(text[i])];
+    if ((bits & kOtherBit) != 0) break;
+    const unsigned blank = bits & kBlankBit;
+    words += blank & inWord & letters;
+    letters = ((letters & (blank ^ 1u)) | (bits >> 1)) & 1u;
+    inWord = blank ^ 1u;
+  }
+  count.words += words;
+  // Where the word being read began, should it go on beyond ASCII.
+  if (inWord != 0) {
+    std::size_t start = i;
+    while (start > entry && kAsciiClasses[static_cast<unsigned char>(text[start - 1])] != CharClass::blank)
+      --start;
+    if (start > entry || !word.open) word.start = start;
+    word.end = i;
+  }
+  word.open = inWord != 0;
+  word.otherLetters = letters != 0;
+  return i;
+}
+
+// One character of the kind `kind` at `i` (`length` bytes) read by the
+// rules: directions open and close, words grow and end, unspaced text is
+// counted by characters.
+inline void SpokenText::ReadCharacter(std::string_view text, std::size_t i, std::size_t length, CharClass kind,
+                                      Word& word, SpokenCount& count, std::vector<SpokenUnit>* units) {
+  switch (kind) {
+  case CharClass::underscore:
+    return;
+  case CharClass::open:
+    EndWord(text, word, count, units);
+    ++directionDepth_;
+    return;
+  case CharClass::close:
+    EndWord(text, word, count, units);
+    if (directionDepth_ > 0) --directionDepth_;
+    return;
+  default:
+    break;
+  }
+  if (directionDepth_ > 0 || silenced_) return;
+  switch (kind) {
+  case CharClass::blank:
+    EndWord(text, word, count, units);
+    break;
+  case CharClass::unspaced:
+    EndWord(text, word, count, units);
+    ++count.characters;
+    if (units) units->push_back({i, length, SpokenKind::character});
+    break;
+  case CharClass::mark:
+    if (word.open) word.end = i + length;
+    break;
+  case CharClass::letter:
+  case CharClass::hangul:
+  case CharClass::other:
+    if (!word.open) word = {true, i, i, 0, false};
+    word.end = i + length;
+    if (kind == CharClass::hangul) ++word.hangul;
+    if (kind == CharClass::letter) word.otherLetters = true;
+    break;
+  default:
+    break;
+  }
+}
+
 void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count, std::vector<SpokenUnit>* units) {
   std::size_t i = 0;
   if (lineStart && directionDepth_ == 0) {
@@ -303,38 +380,10 @@ void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count,
     }
   }
   Word word;
-  auto endWord = [&] { EndWord(text, word, count, units); };
   std::size_t length = 0;
   for (; i < text.size(); i += length) {
     if (!units && directionDepth_ == 0 && !silenced_ && (!word.open || word.hangul == 0)) {
-      // Plain ASCII, counted only: the same rules without a branch a byte,
-      // up to a parenthesis or a character beyond ASCII.
-      // The loop's state in locals (the lambda's captures would keep it in
-      // memory), and bits, not branches.
-      const std::size_t entry = i;
-      unsigned inWord = word.open ? 1u : 0u;
-      unsigned letters = word.open && word.otherLetters ? 1u : 0u;
-      std::uint64_t words = 0;
-      word.hangul = 0;
-      for (; i < text.size(); ++i) {
-        const unsigned bits = kAsciiBits[static_cast<unsigned char>(text[i])];
-        if ((bits & kOtherBit) != 0) break;
-        const unsigned blank = bits & kBlankBit;
-        words += blank & inWord & letters;
-        letters = ((letters & (blank ^ 1u)) | (bits >> 1)) & 1u;
-        inWord = blank ^ 1u;
-      }
-      count.words += words;
-      // Where the word being read began, should it go on beyond ASCII.
-      if (inWord != 0) {
-        std::size_t start = i;
-        while (start > entry && kAsciiClasses[static_cast<unsigned char>(text[start - 1])] != CharClass::blank)
-          --start;
-        if (start > entry || !word.open) word.start = start;
-        word.end = i;
-      }
-      word.open = inWord != 0;
-      word.otherLetters = letters != 0;
+      i = CountAscii(text, i, word, count);
       if (i == text.size()) break;
     }
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -345,46 +394,9 @@ void SpokenText::Read(std::string_view text, bool lineStart, SpokenCount& count,
     } else {
       kind = Classify(Decode(text, i, length));
     }
-    switch (kind) {
-    case CharClass::underscore:
-      continue;
-    case CharClass::open:
-      endWord();
-      ++directionDepth_;
-      continue;
-    case CharClass::close:
-      endWord();
-      if (directionDepth_ > 0) --directionDepth_;
-      continue;
-    default:
-      break;
-    }
-    if (directionDepth_ > 0 || silenced_) continue;
-    switch (kind) {
-    case CharClass::blank:
-      endWord();
-      break;
-    case CharClass::unspaced:
-      endWord();
-      ++count.characters;
-      if (units) units->push_back({i, length, SpokenKind::character});
-      break;
-    case CharClass::mark:
-      if (word.open) word.end = i + length;
-      break;
-    case CharClass::letter:
-    case CharClass::hangul:
-    case CharClass::other:
-      if (!word.open) word = {true, i, i, 0, false};
-      word.end = i + length;
-      if (kind == CharClass::hangul) ++word.hangul;
-      if (kind == CharClass::letter) word.otherLetters = true;
-      break;
-    default:
-      break;
-    }
+    ReadCharacter(text, i, length, kind, word, count, units);
   }
-  endWord();
+  EndWord(text, word, count, units);
 }
 
 // Paragraph and script times.

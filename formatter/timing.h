@@ -107,6 +107,9 @@ struct SpokenCount {
   bool operator==(const SpokenCount&) const = default;
 };
 
+// What a character is to the reading rules.
+enum class CharClass : std::uint8_t;
+
 // The reading rules applied to AUDIO text as it comes, line by line: a
 // parenthesis or a sound cue may go on over several lines, up to the end of
 // the paragraph. Text is UTF-8, or code page 437 unless `utf8`; underscores
@@ -160,6 +163,9 @@ private:
   };
   // Counts the word that ends here, if one is open, and closes it.
   void EndWord(std::string_view text, Word& word, SpokenCount& count, std::vector<SpokenUnit>* units) const;
+  std::size_t CountAscii(std::string_view text, std::size_t i, Word& word, SpokenCount& count);
+  void ReadCharacter(std::string_view text, std::size_t i, std::size_t length, CharClass kind, Word& word,
+                     SpokenCount& count, std::vector<SpokenUnit>* units);
 
   bool utf8_;
   const TimingRules& rules_;

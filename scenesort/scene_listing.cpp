@@ -5,6 +5,7 @@
 #include "formatter/output_layer.h"
 #include "formatter/page_text.h"
 #include "formatter/script_text.h"
+#include "formatter/timing.h"
 
 namespace scenesort {
 
@@ -33,6 +34,24 @@ bool IsBlankLine(std::string_view line) {
   return formatter::TrimBlanks(line).empty();
 }
 
+// The margin of a listed line: the ten columns before the VIDEO text, the
+// scene number at the sixth.
+constexpr std::size_t kMarginWidth = 10;
+constexpr std::size_t kNumberColumn = 5;
+
+// Whether the first `width` columns of `line` are blank (a line may be
+// shorter).
+bool BlankUpTo(std::string_view line, std::size_t width) {
+  return IsBlankLine(line.substr(0, std::min(width, line.size())));
+}
+
+// `text` written into `line` to end a blank short of column `end`, as the
+// two-column margin sets its times.
+void PutBefore(std::string& line, std::size_t end, const std::string& text) {
+  if (line.size() < end) line.resize(end, ' ');
+  line.replace(end - 1 - text.size(), text.size(), text);
+}
+
 class SortedListing {
 public:
   SortedListing(ListingContext& c, SceneSortData& data, platform::TextWriter& out)
@@ -49,6 +68,7 @@ private:
   CopyEnd Copy();
   void FirstPage();
   void PrintScene(std::size_t entry);
+  void PlaceLength(const formatter::SceneEntry& scene);
   void CloseScene(std::size_t entry);
   void PageBreak();
   void PageCheck() {
@@ -99,6 +119,7 @@ private:
   int sceneNumber_ = 0;
   std::size_t entry_ = 0; // the entry being printed
   std::int64_t next_ = 0; // the next record of its scene
+  std::string lengthUnder_; // the scene's length, for the margin of the line under its number
   std::string line_, under_, peek_;
 };
 
@@ -225,6 +246,7 @@ void SortedListing::PrintScene(std::size_t entry) {
   next_ = scene.firstRecord;
   const std::int64_t records = data_.records.Count();
   if (next_ >= records) return;
+  lengthUnder_.clear();
   do {
     data_.records.Read(next_++, line_);
     under_.clear();
@@ -235,6 +257,14 @@ void SortedListing::PrintScene(std::size_t entry) {
       } else {
         under_.clear();
       }
+    }
+    // A length in the margin does not make a blank line one with text.
+    const bool blank = IsBlankLine(line_);
+    if (linesDone_ == 0) {
+      PlaceLength(scene);
+    } else if (!lengthUnder_.empty()) {
+      PutBefore(line_, kMarginWidth, lengthUnder_);
+      lengthUnder_.clear();
     }
     const bool fullWidth = line_.size() >= 6 && line_[5] == kFullWidthMark;
     if (fullWidth) line_.erase(5, 1);
@@ -255,7 +285,6 @@ void SortedListing::PrintScene(std::size_t entry) {
     ++linesDone_;
     topOfPage_ = false;
     separatorWritten_ = false;
-    const bool blank = IsBlankLine(line_);
     lastLineNotBlank_ = !blank;
     if (blank && linesDone_ == linesPerScene_ - 1) {
       // A blank line before the last allowed one ends the scene when only a
@@ -267,6 +296,23 @@ void SortedListing::PrintScene(std::size_t entry) {
     PageCheck();
     if (Halted()) return;
   } while (next_ < records && !NextIsSceneLine() && linesDone_ < linesPerScene_);
+}
+
+// A timed scene's length stands under its number, in the margin of the
+// scene's next line, when that line is listed on the same page and its
+// margin is blank; else before the number on the scene line, where a time
+// of four characters fits; else it is not shown.
+void SortedListing::PlaceLength(const formatter::SceneEntry& scene) {
+  if (!scene.length) return;
+  std::string length = formatter::FormatRunningTime(*scene.length);
+  const bool lineUnder = length.size() < kMarginWidth && linesPerScene_ >= 2 && text_.lineOnPage + 1 < s_.linesPerPage &&
+                         next_ < data_.records.Count() && !NextIsSceneLine() &&
+                         BlankUpTo(peek_, kMarginWidth - 1);
+  if (lineUnder) {
+    lengthUnder_ = std::move(length);
+  } else if (length.size() < kNumberColumn && BlankUpTo(line_, kNumberColumn)) {
+    PutBefore(line_, kNumberColumn, length);
+  }
 }
 
 void SortedListing::CloseScene(std::size_t entry) {

@@ -265,6 +265,15 @@ bool CheckSource(const BatchOptions& options, const std::string& path, formatter
   return CheckScriptSource(path, options.paper, split);
 }
 
+// The timing reads the script beside (or after) the split: a pipe could not
+// give it to both.
+bool ReadableTwice(const std::string& path, const char* option, const BatchOptions& options) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+  Say(std::string(option) + " needs a SOURCE that is a file: " + EchoArgument(options.source) + " is read twice");
+  return false;
+}
+
 int RunTwoColumn(const BatchOptions& options) {
   formatter::ScriptSettings settings;
   formatter::SplitState split;
@@ -292,13 +301,7 @@ int RunTwoColumn(const BatchOptions& options) {
   if (StopsBeforeStart(output)) return 1;
   output.skipping = output.startPage != 1;
   if (options.timing) {
-    // The timing reads the script beside the split: a pipe could not give
-    // it to both.
-    struct stat st {};
-    if (::stat(paths.source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      Say("--timing needs a SOURCE that is a file: " + EchoArgument(options.source) + " is read twice");
-      return 2;
-    }
+    if (!ReadableTwice(paths.source, "--timing", options)) return 2;
     job.KeepTime({.wordsPerMinute = options.wordsPerMinute, .charactersPerMinute = options.charactersPerMinute});
     output.timingMargin = true;
   }
@@ -361,6 +364,31 @@ int RunPrompter(const BatchOptions& options) {
   return FinishOutput(target, prompter::ResultOf(result), events.FailureStatus());
 }
 
+// Each scene of the table gets the length the timing model gives it: the
+// timing opens scenes where the split does, so the table's order is the
+// timing's. False when the script could not be timed (a chain the split
+// followed cannot fail here unless the files changed in between).
+bool TimeSceneTable(const std::string& path, const BatchOptions& options, formatter::SceneTable& scenes) {
+  platform::TextReader source;
+  if (!source.Open(path)) {
+    Say("can't read " + options.source + ": " + std::strerror(errno));
+    return false;
+  }
+  formatter::TimingOptions timingOptions;
+  timingOptions.wordsPerMinute = options.wordsPerMinute;
+  timingOptions.charactersPerMinute = options.charactersPerMinute;
+  timingOptions.scenesOnly = true;
+  std::size_t opened = 0;
+  timingOptions.sceneTimed = [&](const formatter::SceneTiming& scene) {
+    if (opened < scenes.entries.size()) scenes.entries[opened].length = scene.length;
+    ++opened;
+  };
+  formatter::ScriptTiming timing;
+  BatchEvents events;
+  return formatter::TimeScript(source, options.source, timingOptions, timing, events) ==
+         formatter::TimingResult::completed;
+}
+
 int RunSceneSort(const BatchOptions& options) {
   platform::TextReader source;
   const BatchPaths paths = ResolvePaths(options, output::Kind::sceneSort, source);
@@ -377,6 +405,7 @@ int RunSceneSort(const BatchOptions& options) {
   output.startPage = options.startPage;
   output.stopPage = options.stopPage;
   if (StopsBeforeStart(output)) return 1;
+  if (options.sceneLengths && !ReadableTwice(paths.source, "--scene-lengths", options)) return 2;
 
   split.sourcePath = options.source;
   split.sourceName = SourceTitle(options);
@@ -386,6 +415,7 @@ int RunSceneSort(const BatchOptions& options) {
   scenesort::PrepareContext prepare{settings, split, output, events};
   if (scenesort::PrepareSceneSort(prepare, source, data) != scenesort::PrepareResult::completed)
     return events.FailureStatus();
+  if (options.sceneLengths && !TimeSceneTable(paths.source, options, data.scenes)) return 1;
 
   output::Output target;
   if (!OpenTarget(target, paths.output, options, &settings)) return 1;

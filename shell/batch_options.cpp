@@ -245,6 +245,11 @@ UsageError SetGroupPages(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetSceneLengths(const OptionValue&, BatchOptions& options) {
+  options.sceneLengths = true;
+  return {};
+}
+
 UsageError SetSpeed(const OptionValue& value, BatchOptions& options) {
   if (options.durationSeconds > 0) return "use --speed or --duration, not both";
   UsageError error;
@@ -387,6 +392,9 @@ const OptionSpec kOptions[] = {
      "lines printed of each scene, 1-9999 or all (default 5)"},
     {"--group-pages", nullptr, "yes|no", value, kSceneSort, kNoMode, SetGroupPages,
      "scenes of one description on pages of their own (default no)"},
+    {"--scene-lengths", nullptr, nullptr, flag, kSceneSort, kNoMode, SetSceneLengths,
+     "each scene's length (m:ss, at the rates of --wpm and --cpm) under its number, or before it when the "
+     "line under has no room"},
     {"--speed", nullptr, "WPM", value, kLive, kNoMode, SetSpeed,
      "words a minute, 10-990 (default: the script's words rate, 150 unless .WM or --wpm says)"},
     {"--duration", nullptr, "MM:SS", value, kLive, kNoMode, SetDuration,
@@ -407,9 +415,9 @@ const OptionSpec kOptions[] = {
      "text (default), csv (RFC 4180) or json"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
      "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
-    {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn, kNoMode, SetWordsPerMinute,
+    {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn | kSceneSort, kNoMode, SetWordsPerMinute,
      "words a minute, 10-990 (default 150, the pace of broadcast narration; over the script's .WM)"},
-    {"--cpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn, kNoMode, SetCharactersPerMinute,
+    {"--cpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn | kSceneSort, kNoMode, SetCharactersPerMinute,
      "characters a minute, 10-3000 (default 300, the pace of Japanese broadcast reading; over the script's "
      ".CM)"},
     {"--help", "-h", nullptr, help, kEveryMode, kNoMode, nullptr, "show this help"},

@@ -61,6 +61,7 @@ struct BatchOptions {
   // Scene sort.
   int linesPerScene = 5;
   bool groupPages = false;
+  bool sceneLengths = false; // each listed scene's length (m:ss) beside its number
   // The timing report: reading rates given here win over the script's.
   std::optional<int> wordsPerMinute;
   std::optional<int> charactersPerMinute;

@@ -1,6 +1,7 @@
 #include "shell/output_steps.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "formatter/script_warnings.h"
 #include "formatter/work_files.h"
@@ -194,21 +195,36 @@ void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten, const std::f
   }
 }
 
+// A help-line text centred on the screen.
+std::string Centred(const std::string& text) {
+  const int room = std::max<int>(0, (platform::kScreenCols - static_cast<int>(text.size())) / 2);
+  return std::string(static_cast<std::size_t>(room), ' ') + text;
+}
+
 // "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
-// A script with warnings has their count on the help line under the
-// question, and its key shows them while the question waits.
-bool AskAnother(ProgramState& state, const std::string& what, const formatter::ScriptWarnings* warnings) {
+// The completed output's `note` (its running time) and a script's warning
+// count stand on the help line under the question, on one line when both
+// fit, else the count on the row below; the warnings key shows them while
+// the question waits.
+bool AskAnother(ProgramState& state, const std::string& what, const formatter::ScriptWarnings* warnings,
+                const std::string& note) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.ui.boxRow;
   Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClearArea(tk, boxRow + 3, platform::kScreenRows, 1, platform::kScreenCols);
   ClearArea(tk, boxRow, boxRow + 3, 64, platform::kScreenCols);
   const std::uint64_t told = warnings != nullptr ? formatter::ToldWarnings(*warnings, false) : 0;
+  std::vector<std::string> lines;
+  if (!note.empty()) lines.push_back(note);
   if (told > 0) {
-    std::string help = WarningsHelpText(told, state.files.sourceName);
-    help.insert(0, static_cast<std::size_t>(std::max<int>(0, (platform::kScreenCols - static_cast<int>(help.size())) / 2)), ' ');
-    ShowStatusLine(tk, boxRow + 3, Colour(state.ui.HelpAttr()) + help);
+    const std::string help = WarningsHelpText(told, state.files.sourceName);
+    if (!lines.empty() && lines[0].size() + 2 + help.size() <= static_cast<std::size_t>(platform::kScreenCols) - 2)
+      lines[0] += "; " + help;
+    else
+      lines.push_back(help);
   }
+  for (std::size_t i = 0; i < lines.size() && boxRow + 3 + static_cast<int>(i) <= platform::kScreenRows; ++i)
+    ShowStatusLine(tk, boxRow + 3 + static_cast<int>(i), Colour(state.ui.HelpAttr()) + Centred(lines[i]));
   const std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
   for (;;) {
     tk.device->SetCursorPosition(boxRow - 1, 17);
@@ -268,10 +284,8 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
     CloseOutput(state, nothingWritten);
   }
   if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, nothingWritten, driver.ViewerAction());
-  if (completed && !o.abandonRequested)
-    if (const std::string note = driver.CompletedNote(); !note.empty())
-      ShowStatusLine(tk, boxRow + 3, Colour(state.ui.HelpAttr()) + std::string(9, ' ') + note);
-  if (!AskAnother(state, what, driver.Warnings())) return Pass::done;
+  const std::string note = completed && !o.abandonRequested ? driver.CompletedNote() : std::string();
+  if (!AskAnother(state, what, driver.Warnings(), note)) return Pass::done;
   o.anotherRun = true;
   return Pass::again;
 }

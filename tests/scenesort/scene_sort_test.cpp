@@ -115,7 +115,7 @@ void RunCases(const std::vector<Case>& cases) {
 }
 
 formatter::SceneEntry E(const std::string& description, int number) {
-  return {number, description, 0};
+  return {number, description, 0, std::nullopt};
 }
 
 TEST(SortScenes, OrdersByDescriptionThenNumber) {

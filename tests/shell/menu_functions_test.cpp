@@ -220,10 +220,11 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
   struct {
     std::string item, file, args;
     int row; // of the help line, under the question's box
+    std::string line; // the help line's text, the count in it
   } cases[] = {
-      {"t", "BAD.TWO", "--two-column", 13},
-      {"p", "BAD.PRM", "--prompter", 17},
-      {"s", "BAD.SRT", "--scene-sort", 15},
+      {"t", "BAD.TWO", "--two-column", 13, "Running time 0:01; " + help},
+      {"p", "BAD.PRM", "--prompter", 17, help},
+      {"s", "BAD.SRT", "--scene-sort", 15, help},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -238,7 +239,7 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
     ASSERT_TRUE(Run());
     EXPECT_EQ(ReadFile(c.file), Batch(c.args + " BAD.ASC"));
     EXPECT_FALSE(WorkFilesLeft());
-    ExpectAt(help, c.row, 18);
+    ExpectAt(c.line, c.row, (80 - static_cast<int>(c.line.size())) / 2 + 1);
     const auto& frames = term.Frames();
     auto listed = std::find_if(frames.begin(), frames.end(), [](const auto& f) {
       return f.screen.Text().find("BAD.ASC:2: unknown dot command .XX, printed as text") != std::string::npos;
@@ -262,6 +263,45 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
   EXPECT_TRUE(Showed("Do another two-column output from NATURE.ASC? (Y/N)?"));
   EXPECT_FALSE(Showed("warning"));
   EXPECT_FALSE(Showed("To eXit press X"));
+}
+
+// A timed two-column output tells its running time on the help line under
+// the question, with the warning count beside it when both fit on the row,
+// else the count on the row below; neither covers the other.
+TEST_F(MenuFunctionsTest, TheRunningTimeAndTheWarningCountShareTheHelpLine) {
+  // Two words: 0.8 s, 0:01. An unknown command and a Ctrl-G make two warnings.
+  WriteFile("BAD.ASC", ".XX no command\r\n\r\n.V# Picture\r\n.A Words\a here\r\n");
+  WriteFile("LONG.ASC", ".TT 1:00:00\r\n.XX no command\r\n\r\n.V# Picture\r\n.A Words\a here\r\n");
+  WriteFile("CLEAN.ASC", ".V# Picture\r\n.A Words here\r\n");
+  struct {
+    const char* name;
+    std::vector<std::string> rows; // 13 and on
+  } cases[] = {
+      {"bad", {"Running time 0:01; 2 warnings in BAD.ASC: press <W> to read them."}},
+      {"long",
+       {"Running time 0:01, target 1:00:00: 59:59 under", "2 warnings in LONG.ASC: press <W> to read them."}},
+      {"clean", {"Running time 0:01"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    term.ClearFrames();
+    Choose("t", c.name);
+    Key("aa" + kF1); // Disk
+    Key("\r");
+    Key("n");
+    Key(kEsc);
+    ASSERT_TRUE(Run());
+    const platform::ScreenImage* frame = FrameWith("Do another two-column output");
+    ASSERT_NE(frame, nullptr);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const std::string& row = c.rows[i];
+      const int col = (80 - static_cast<int>(row.size())) / 2 + 1;
+      EXPECT_EQ(Part(*frame, 13 + static_cast<int>(i), 1, 80),
+                std::string(static_cast<std::size_t>(col - 1), ' ') + row +
+                    std::string(static_cast<std::size_t>(81 - col) - row.size(), ' '));
+    }
+    EXPECT_EQ(Part(*frame, 13 + static_cast<int>(c.rows.size()), 1, 80), std::string(80, ' '));
+  }
 }
 
 TEST_F(MenuFunctionsTest, SceneSortRepeatedOutputs) {
