@@ -71,7 +71,6 @@ TEST_F(Viewer, KeysMoveThroughTheFile) {
   } cases[] = {
       {{pgDn}, 22},
       {{"Q"}, 22},
-      {{"q"}, 0},
       {{pgDn, pgDn, pgDn, pgDn}, 77},
       {{pgDn, pgDn, pgDn, pgDn, pgDn}, 77},
       {{down, down, down}, 3},

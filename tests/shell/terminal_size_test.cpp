@@ -87,8 +87,14 @@ TEST_F(TerminalSize, ClicksAndTheWheelOnTwentyFourRows) {
   ASSERT_TRUE(tmux.Step("a", "Screen"));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   const std::string page = tmux.Screen();
-  // Its frame's top line is the row left out: the first text line is on top.
-  EXPECT_NE(page.substr(0, page.find('\n')).find("Safe Lifting - training film"), std::string::npos) << page;
+  // Drawn to the terminal's 24 rows: the top line of its frame names the
+  // script and where the view stands, the first text line under it.
+  const std::string top = page.substr(0, page.find('\n'));
+  EXPECT_NE(top.find("TRAINING.ASC  page 1 of 2, line 1 of 75"), std::string::npos) << page;
+  const std::size_t second = page.find('\n') + 1;
+  EXPECT_NE(page.substr(second, page.find('\n', second) - second).find("Safe Lifting - training film"),
+            std::string::npos)
+      << page;
   tmux.Keys(Mouse(65, 12, 40));
   ASSERT_TRUE(tmux.WaitGone("Safe Lifting - training film")) << tmux.Screen();
   ASSERT_TRUE(tmux.Step(Mouse(64, 12, 40), "Safe Lifting - training film")) << tmux.Screen();
