@@ -172,3 +172,32 @@ TEST_F(TerminalSize, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
 }
 
 } // namespace
+
+namespace {
+
+// A new user's way through the viewer on a large terminal: the output fills
+// it, a search finds its text, F1 opens the manual at the viewer's section,
+// and q leaves.
+TEST_F(TerminalSize, TheViewerFillsALargeTerminalSearchesAndOpensTheManual) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
+  tmux.Run("resize-window -x 120 -y 40");
+  ASSERT_TRUE(ChooseSource(tmux, "t", "training", "To begin printing, press <F1>"));
+  ASSERT_TRUE(tmux.Step("a", "Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "F1 or ?: help.")) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("TRAINING.ASC  page 1 of 2, line 1 of 75"), std::string::npos) << screen;
+  tmux.Keys("-l /forklift");
+  ASSERT_TRUE(tmux.Step("Enter", "line 13 of 75")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("F1", "The viewer and the mouse")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("FOLIOFRM.DOC  page "), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("q", "line 13 of 75")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("q", "Do another")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
+  tmux.Keys("Escape");
+  ExpectEnd(0);
+}
+
+} // namespace
