@@ -1,8 +1,11 @@
 // The screen-file viewer on a screen file of one million lines: how long each
-// of End, Home, PgDn and PgUp takes to answer, and the peak memory.
+// of End, Home, PgDn and PgUp, a search (the text typed, then Enter, n and N
+// through the whole file) and a jump to a page take to answer, and the peak
+// memory.
 //
 // A terminal port of its own feeds one key a wait and notes the time of each
 // wait, so the time between two waits is the answer to the key in between.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -54,9 +57,22 @@ int main() {
     std::fputc('\r', f);
     std::fclose(f);
   }
-  const std::vector<std::pair<const char*, std::string>> steps = {
+  std::vector<std::pair<std::string, std::string>> steps = {
       {"End", "\x1b[F"}, {"PgUp", "\x1b[5~"}, {"Home", "\x1b[H"}, {"PgDn", "\x1b[6~"},
-      {"End", "\x1b[F"}, {"Home", "\x1b[H"},  {"Esc", "\x1b"}};
+      {"End", "\x1b[F"}, {"Home", "\x1b[H"}};
+  // A text found half-way, then none after it and none before it: each of
+  // n and N reads half of the file.
+  auto type = [&](const std::string& text) {
+    for (char c : text)
+      steps.emplace_back(std::string("type ") + c, std::string(1, c));
+  };
+  type("/LINE 500000 OF");
+  steps.emplace_back("search Enter (to line 500000)", "\r");
+  steps.emplace_back("n (none after it)", "n");
+  steps.emplace_back("N (none before it)", "N");
+  type("g12000");
+  steps.emplace_back("page Enter (to page 12000)", "\r");
+  steps.emplace_back("Esc", "\x1b");
   std::deque<std::string> keys;
   for (const auto& step : steps)
     keys.push_back(step.second);
@@ -67,14 +83,20 @@ int main() {
   formatter::OutputSettings output;
   output.screenFileReady = false;
   screens::ScreenFileViewer viewer;
+  viewer.pageLength = 66;
   screens::ScreenContext ui(tk);
   const auto start = std::chrono::steady_clock::now();
   screens::ShowScreenFile(ui, output, viewer, path);
   const auto& waits = port.Waits();
   auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   std::printf("counting 1000000 lines and the first page: %.1f ms\n", ms(start, waits.front()));
-  for (std::size_t i = 0; i + 1 < waits.size() && i < steps.size() - 1; ++i)
-    std::printf("%-5s %7.2f ms\n", steps[i].first, ms(waits[i], waits[i + 1]));
+  double slowest = 0;
+  for (std::size_t i = 0; i + 1 < waits.size() && i < steps.size() - 1; ++i) {
+    const double took = ms(waits[i], waits[i + 1]);
+    slowest = std::max(slowest, took);
+    if (steps[i].first.rfind("type ", 0) != 0) std::printf("%-30s %7.2f ms\n", steps[i].first.c_str(), took);
+  }
+  std::printf("slowest key: %.2f ms (goal: 50 ms)\n", slowest);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

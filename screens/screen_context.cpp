@@ -46,4 +46,26 @@ std::uint8_t ReadAnyKey(toolkit::ToolkitState& tk) {
   return 0;
 }
 
+namespace {
+
+struct HelpSection {
+  HelpPlace place;
+  std::string_view heading;
+};
+
+constexpr HelpSection kHelpSections[] = {
+    {HelpPlace::mainMenu, "The Main Menu and the Screen"},
+    {HelpPlace::fileBox, "The File Dialog and the File Picker"},
+    {HelpPlace::picker, "The File Dialog and the File Picker"},
+    {HelpPlace::viewer, "The viewer and the mouse"},
+};
+
+} // namespace
+
+std::string_view HelpHeading(HelpPlace place) {
+  for (const HelpSection& section : kHelpSections)
+    if (section.place == place) return section.heading;
+  return {};
+}
+
 } // namespace screens

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ struct EditorState {
   bool upperCase = false;     // typed letters are made capitals
 };
 
+// The screens where F1 opens the manual at their own section (and "?" too
+// where it types nothing).
+enum class HelpPlace : std::uint8_t { mainMenu, fileBox, picker, viewer };
+
+// The heading of the manual's section on `place`.
+std::string_view HelpHeading(HelpPlace place);
+
 struct ScreenContext {
   explicit ScreenContext(toolkit::ToolkitState& toolkit) : tk(toolkit) {}
   ScreenContext(toolkit::ToolkitState& toolkit, const ColourScheme& colours) : tk(toolkit), scheme(colours) {}
@@ -33,6 +41,9 @@ struct ScreenContext {
   // The row the boxes of the output in progress stand from; each driver sets
   // its own (7 printing a file, 10 two-column, 12 scene sort, 14 prompter).
   int boxRow = 10;
+  // Opens the manual at the section on a screen, and returns with that
+  // screen as it was; empty where the program has no manual to show.
+  std::function<void(HelpPlace)> help;
 
   bool Mono() const { return scheme.Mono(); }
   // The attribute of the help lines: green, or plain on a mono display.

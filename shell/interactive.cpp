@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "formatter/output_layer.h"
@@ -33,8 +34,46 @@ char Upper(std::uint8_t c) {
 
 } // namespace
 
+namespace {
+
+// The manual in a viewer of its own, at the section on `place`: the copy in
+// the current directory, else the program's own. Pressed again inside it,
+// the key does nothing.
+void ShowManualAt(ProgramState& state, screens::HelpPlace place) {
+  if (state.showingManual) return;
+  std::error_code ec;
+  std::string path = std::filesystem::is_regular_file("FOLIOFRM.DOC", ec) ? "FOLIOFRM.DOC" : ProgramManualPath();
+  if (path.empty()) return;
+  state.showingManual = true;
+  ToolkitState& tk = state.ui.tk;
+  SavedScreen screen;
+  SaveScreen(tk, screen, false);
+  {
+    screens::ScreenFileViewer viewer;
+    viewer.name = "FOLIOFRM.DOC";
+    viewer.pageLength = 66; // the manual's pages
+    viewer.startAt = std::string(screens::HelpHeading(place));
+    formatter::OutputSettings counted = state.output;
+    counted.screenFileReady = false;
+    counted.progressCount = 0;
+    try {
+      screens::ShowScreenFile(state.ui, counted, viewer, path);
+    } catch (...) {
+      state.showingManual = false;
+      throw;
+    }
+    viewer.file.Close();
+  }
+  RestoreScreen(tk, screen, true);
+  state.showingManual = false;
+}
+
+} // namespace
+
 InteractiveProgram::InteractiveProgram(ToolkitState& tk, MenuFunctions functions)
-    : state_(tk), functions_(std::move(functions)) {}
+    : state_(tk), functions_(std::move(functions)) {
+  state_.ui.help = [this](screens::HelpPlace place) { ShowManualAt(state_, place); };
+}
 
 void InteractiveProgram::Run(const std::vector<std::string>& args) {
   bool leave = false;

@@ -169,6 +169,10 @@ namespace {
 // The screen file in the viewer; afterwards the saved screen is put back.
 void ViewScreenFile(ProgramState& state, const std::function<void()>& action) {
   ToolkitState& tk = state.ui.tk;
+  // The frame names the script; the pages are those of the output, which
+  // a prompter script laid across perfs has not.
+  state.viewer.name = state.files.sourceName;
+  state.viewer.pageLength = state.output.prompterMode ? 0 : state.settings.pageLength;
   ShowScreenFile(state.ui, state.output, state.viewer, state.out.ScreenFilePath(), action);
   RestoreScreen(tk, state.destinationScreen, true);
 }
@@ -325,6 +329,7 @@ void ShowWarningList(ProgramState& state, const formatter::ScriptWarnings& warni
     }
     out.Close();
     ScreenFileViewer viewer;
+    viewer.name = "Warnings: " + state.files.sourceName;
     formatter::OutputSettings counted = state.output;
     counted.screenFileReady = false;
     ShowScreenFile(state.ui, counted, viewer, list.Path());

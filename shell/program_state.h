@@ -49,6 +49,9 @@ struct ProgramState {
   // runs that start-up removed.
   std::string leftoverNotice;
 
+  // The manual is shown as help: its own F1 opens nothing more.
+  bool showingManual = false;
+
   // Set when the program ends on a fatal error, before the exit chain runs.
   std::optional<platform::FatalError> fatalError;
 

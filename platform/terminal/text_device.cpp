@@ -96,9 +96,31 @@ std::vector<std::string> EnlargeRequestLines(TerminalSize size) {
   return lines;
 }
 
+void TextDevice::SetGridView(GridView view) {
+  gridView_ = std::move(view);
+  gridShown_.valid = false;
+  fullRepaint_ = true;
+}
+
 void TextDevice::Flush() {
   if (closed_) return;
   if (!TerminalBigEnough(port_.Size()) && !WaitUntilBigEnough()) return;
+  if (gridView_) {
+    const TerminalSize size = port_.Size();
+    if (fullRepaint_) gridShown_.valid = false;
+    fullRepaint_ = false;
+    gridView_(gridNext_, size);
+    // The frame before was the screen's, whose cursor may have shown.
+    std::string bytes = gridShown_.valid ? std::string() : std::string("\x1b[?25l");
+    bytes += RenderGrid(gridShown_, gridNext_, Info().caps);
+    bytes += pendingBell_;
+    pendingBell_.clear();
+    lastFlushMs_ = Clock().NowMs();
+    if (bytes.empty()) return;
+    bytesSent_ += bytes.size();
+    port_.Write(bytes);
+    return;
+  }
   Frame frame = CurrentFrame();
   rowsShown_ = port_.Size().rows < kScreenRows ? kFewestRows : kScreenRows;
   rowLeftOut_ = 0;
@@ -184,7 +206,7 @@ bool TextDevice::Deliver() {
     if (e.kind == InputEvent::Kind::key) {
       if (keys_.size() < KeyDecoder::kMaxQueued) keys_.push_back(e.key);
       arrived = true;
-    } else if (mouseHandler_ && e.row <= rowsShown_ && e.col <= kScreenCols) {
+    } else if (mouseHandler_ && !gridView_ && e.row <= rowsShown_ && e.col <= kScreenCols) {
       // The driver's handler, as the interrupt would call it; presses beyond
       // the 80 x 25 screen of a larger terminal are not on the screen. On a
       // terminal of 24 rows, the rows below the one left out show one lower.

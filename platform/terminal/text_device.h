@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/terminal/cell_buffer.h"
+#include "platform/terminal/grid_screen.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_port.h"
@@ -99,6 +100,15 @@ public:
   // the temporary files are deleted and the process ends with status 0.
   void SetLeaveHandler(LeaveHandler handler) { leaveHandler_ = std::move(handler); }
 
+  // A view of the whole terminal, shown instead of the 80 x 25 screen while
+  // it is set (the viewer on a terminal of another size): every Flush()
+  // has it compose the frame for the terminal's size of the moment, so a
+  // resize draws it anew at the new size. Mouse presses are not passed on
+  // meanwhile. An empty one gives the screen back, drawn afresh.
+  using GridView = std::function<void(GridFrame& next, TerminalSize size)>;
+  void SetGridView(GridView view);
+  bool ShowsGridView() const { return static_cast<bool>(gridView_); }
+
   // The screen row the terminal does not show (24 rows), 0 when all show.
   int RowLeftOut() const { return rowLeftOut_; }
 
@@ -142,6 +152,9 @@ private:
   MouseHandler mouseHandler_;
   TerminationHandler terminationHandler_;
   LeaveHandler leaveHandler_;
+  GridView gridView_;
+  GridFrame gridNext_;
+  ShownGrid gridShown_;
   int rowLeftOut_ = 0;
   int rowsShown_ = kScreenRows;
   bool closed_ = false;

@@ -153,6 +153,8 @@ public:
 
   // Byte offset of the next read.
   std::uint64_t Position() const { return bufferStart_ + pos_; }
+  // The next read starts at `offset`, a line's start as Position() gave it.
+  void Seek(std::uint64_t offset) { SeekTo(offset); }
 
 private:
   enum class Conversion : std::uint8_t { none, cp437ToUtf8, utf8ToCp437 };

@@ -6,6 +6,8 @@
 #include "toolkit/toolkit_fixture.h"
 
 using platform::keys::down;
+using platform::keys::enter;
+using platform::keys::f1;
 using platform::keys::end;
 using platform::keys::esc;
 using platform::keys::home;
@@ -38,6 +40,12 @@ protected:
     return Cols(2, 2, 12);
   }
   std::string Top() { return Cols(2, 2, 12); }
+  // Whether a frame sent since the frames were cleared showed `text` on `row`.
+  bool Said(int row, const std::string& text) {
+    for (const auto& frame : term.Frames())
+      if (frame.screen.Line(row).find(text) != std::string::npos) return true;
+    return false;
+  }
 };
 
 std::string Shows(int line) {
@@ -71,7 +79,6 @@ TEST_F(Viewer, KeysMoveThroughTheFile) {
   } cases[] = {
       {{pgDn}, 22},
       {{"Q"}, 22},
-      {{"q"}, 0},
       {{pgDn, pgDn, pgDn, pgDn}, 77},
       {{pgDn, pgDn, pgDn, pgDn, pgDn}, 77},
       {{down, down, down}, 3},
@@ -151,6 +158,135 @@ TEST_F(Viewer, LinesAreShownAsCharactersCutAtTheWindow) {
   EXPECT_EQ(Shown().Char(2, 80), 0xB3); // the frame is untouched
   EXPECT_TRUE(term.Errors().empty());
   EXPECT_EQ(term.Bells(), 0);
+}
+
+TEST_F(Viewer, PagerKeysMoveAndLowerCaseQLeaves) {
+  MakeFile("A.VUE", 100);
+  struct {
+    std::vector<std::string_view> keys;
+    int top;
+  } cases[] = {
+      {{" "}, 22}, {{" ", "b"}, 0}, {{"j", "j"}, 2}, {{"j", "k"}, 0}, {{"k"}, 0},
+      // The scan code of PgDn typed as an extended key is PgDn; that of F1
+      // typed as ";" is nothing.
+      {{";"}, 0},
+  };
+  for (const auto& c : cases) {
+    for (auto key : c.keys)
+      Later(key);
+    Later("q"); // leaves: no Esc is needed, and none is left over
+    screens::ShowScreenFile(ui, output, viewer, "A.VUE");
+    EXPECT_EQ(Top(), Shows(c.top)) << testing::PrintToString(c.keys);
+    EXPECT_TRUE(term.ScriptDone());
+  }
+}
+
+TEST_F(Viewer, SearchesForwardAndBackIgnoringCaseAndMarksWhatItFound) {
+  MakeFile("A.VUE", 100);
+  // "line 5" first stands on line 5, then on 50 to 59.
+  EXPECT_EQ(View("A.VUE", {"/", "L", "I", "N", "E", " ", "5", enter}), Shows(5));
+  EXPECT_EQ(Attr(2, 2), scheme.ReverseColor) << "the text found";
+  EXPECT_EQ(Attr(2, 8), 7) << "the rest of the line";
+  EXPECT_EQ(View("A.VUE", {"n"}), Shows(5)) << "the text is kept from one call to the next";
+  EXPECT_EQ(View("A.VUE", {"n", "n", "n"}), Shows(51));
+  EXPECT_EQ(View("A.VUE", {"n", "n", "n", "N"}), Shows(50));
+  // Not found: the view stays, and the row under the text says so.
+  term.ClearFrames();
+  EXPECT_EQ(View("A.VUE", {pgDn, "/", "z", "z", enter}), Shows(22));
+  EXPECT_TRUE(Said(24, "Not found: zz"));
+  // Esc closes the prompt without searching; Backspace takes back a letter.
+  Later("/");
+  Later("9");
+  Later(esc);
+  term.Pass(100); // a lone Esc, not the start of a key
+  EXPECT_EQ(View("A.VUE", {"n"}), Shows(0)) << "zz is still the text";
+  EXPECT_EQ(View("A.VUE", {"/", "7", "x", "\x7f", enter}), Shows(7));
+}
+
+TEST_F(Viewer, GoesToAPageAndTicksThePageStartsOnTheFrame) {
+  testing_support::WriteFile("P.VUE", [] {
+    std::string text; // ten pages of ten lines, and the empty line after the last page's end
+    for (int i = 0; i < 100; ++i)
+      text += "line " + std::to_string(i) + "\r\n";
+    return text + "\r";
+  }());
+  viewer.pageLength = 10;
+  EXPECT_EQ(View("P.VUE", {"g", "3", enter}), Shows(20));
+  EXPECT_NE(Line(1).find(" P.VUE  page 3 of 10, line 21 of 101 "), std::string::npos) << Line(1);
+  EXPECT_EQ(Shown().Char(2, 1), 0xC3);  // page 3 starts on the top row
+  EXPECT_EQ(Shown().Char(3, 1), 0xB3);
+  EXPECT_EQ(Shown().Char(12, 1), 0xC3); // and page 4 ten rows lower
+  term.ClearFrames();
+  EXPECT_EQ(View("P.VUE", {"g", "1", "1", enter}), Shows(0));
+  EXPECT_TRUE(Said(24, "No page 11: the file has 10 pages."));
+  EXPECT_EQ(viewer.pageStarts.size(), 10u);
+}
+
+TEST(ViewerSearch, FindsTextAcrossTheReadBlocksBothWays) {
+  testing_support::ScratchDir dir;
+  // Lines of 100 bytes; the text found stands across the first megabyte's end.
+  const std::size_t block = 1 << 20;
+  std::string text;
+  while (text.size() < 2 * block) text += std::string(98, '.') + "\r\n";
+  text.replace(block - 3, 6, "NeeDLe");
+  testing_support::WriteFile("B.VUE", text);
+  screens::ScreenFileViewer viewer;
+  viewer.boundPath = "B.VUE";
+  for (std::uint64_t at = 0; at < text.size(); at += 100)
+    viewer.lineStarts.push_back(at);
+  viewer.lastLine = static_cast<std::int64_t>(viewer.lineStarts.size()) - 1;
+  const auto line = static_cast<std::int64_t>((block - 3) / 100);
+  EXPECT_EQ(screens::FindInScreenFile(viewer, "needle", 0, false), line);
+  EXPECT_EQ(screens::FindInScreenFile(viewer, "needle", viewer.lastLine, true), line);
+  EXPECT_EQ(screens::FindInScreenFile(viewer, "needle", line, true), line);
+  EXPECT_EQ(screens::FindInScreenFile(viewer, "needle", line + 1, false), -1);
+  EXPECT_EQ(screens::FindInScreenFile(viewer, "needle", line - 1, true), -1);
+  EXPECT_EQ(screens::FindInScreenFile(viewer, "needles", 0, false), -1);
+}
+
+// The viewer on a terminal of 120 x 40: its frame and window fill it.
+TEST(ViewerOnALargeTerminal, FillsTheTerminal) {
+  testing_support::ScratchDir dir;
+  platform::HeadlessTerminal term(platform::HeadlessTerminal::DefaultInfo(), {40, 120});
+  platform::TextDevice device(term);
+  device.SetTerminationHandler([](int signo) { throw toolkit_testing::Ended{signo}; });
+  toolkit::ToolkitState tk(device);
+  toolkit::InitToolkit(tk);
+  screens::ColourScheme scheme;
+  screens::ScreenContext ui{tk, scheme};
+  formatter::OutputSettings output;
+  screens::ScreenFileViewer viewer;
+  std::string text;
+  for (int i = 0; i < 100; ++i)
+    text += "line " + std::to_string(i) + std::string(120, i % 10 == 0 ? 'w' : ' ') + "|\r\n";
+  testing_support::WriteFile("W.VUE", text);
+  bool helped = false;
+  ui.help = [&](screens::HelpPlace place) { helped = place == screens::HelpPlace::viewer; };
+  term.Pass(1);
+  term.Type(pgDn);
+  term.Pass(1);
+  term.Type(std::string(f1));
+  term.Pass(1);
+  term.Type("q");
+  term.ClearFrames();
+  screens::ShowScreenFile(ui, output, viewer, "W.VUE");
+  EXPECT_TRUE(helped);
+  // The frame before the help: 37 lines a page from line 37 on, 118 columns wide.
+  const platform::ScreenImage* page = nullptr;
+  for (const auto& frame : term.Frames())
+    if (frame.screen.rows == 40 && frame.screen.Line(2).rfind("\u2502line 37 ", 0) == 0) page = &frame.screen;
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Char(1, 1), 0xDA);
+  EXPECT_EQ(page->Char(1, 120), 0xBF);
+  EXPECT_EQ(page->Char(40, 120), 0xD9);
+  EXPECT_EQ(page->Char(38, 2), 'l'); // line 73 on the last row of text
+  EXPECT_EQ(page->Char(39, 2), ' ');
+  EXPECT_EQ(page->Char(5, 119), 'w'); // line 40, cut at the window's edge
+  EXPECT_EQ(page->Char(5, 120), 0xB3);
+  std::string bottom;
+  for (int col = 1; col <= 120; ++col)
+    bottom += page->Char(40, col) < 0x80 ? static_cast<char>(page->Char(40, col)) : '-';
+  EXPECT_NE(bottom.find("/ search, n N next, g page.  F1 or ?: help."), std::string::npos) << bottom;
 }
 
 } // namespace

@@ -87,8 +87,14 @@ TEST_F(TerminalSize, ClicksAndTheWheelOnTwentyFourRows) {
   ASSERT_TRUE(tmux.Step("a", "Screen"));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   const std::string page = tmux.Screen();
-  // Its frame's top line is the row left out: the first text line is on top.
-  EXPECT_NE(page.substr(0, page.find('\n')).find("Safe Lifting - training film"), std::string::npos) << page;
+  // Drawn to the terminal's 24 rows: the top line of its frame names the
+  // script and where the view stands, the first text line under it.
+  const std::string top = page.substr(0, page.find('\n'));
+  EXPECT_NE(top.find("TRAINING.ASC  page 1 of 2, line 1 of 75"), std::string::npos) << page;
+  const std::size_t second = page.find('\n') + 1;
+  EXPECT_NE(page.substr(second, page.find('\n', second) - second).find("Safe Lifting - training film"),
+            std::string::npos)
+      << page;
   tmux.Keys(Mouse(65, 12, 40));
   ASSERT_TRUE(tmux.WaitGone("Safe Lifting - training film")) << tmux.Screen();
   ASSERT_TRUE(tmux.Step(Mouse(64, 12, 40), "Safe Lifting - training film")) << tmux.Screen();
@@ -161,6 +167,35 @@ TEST_F(TerminalSize, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
   tmux.Keys("-l 2");
   ASSERT_TRUE(tmux.Step("Enter", "D. Number of copies            2 ")) << tmux.Screen();
   ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));
+  tmux.Keys("Escape");
+  ExpectEnd(0);
+}
+
+} // namespace
+
+namespace {
+
+// A new user's way through the viewer on a large terminal: the output fills
+// it, a search finds its text, F1 opens the manual at the viewer's section,
+// and q leaves.
+TEST_F(TerminalSize, TheViewerFillsALargeTerminalSearchesAndOpensTheManual) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
+  tmux.Run("resize-window -x 120 -y 40");
+  ASSERT_TRUE(ChooseSource(tmux, "t", "training", "To begin printing, press <F1>"));
+  ASSERT_TRUE(tmux.Step("a", "Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "F1 or ?: help.")) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("TRAINING.ASC  page 1 of 2, line 1 of 75"), std::string::npos) << screen;
+  tmux.Keys("-l /forklift");
+  ASSERT_TRUE(tmux.Step("Enter", "line 13 of 75")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("F1", "The viewer and the mouse")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("FOLIOFRM.DOC  page "), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("q", "line 13 of 75")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("q", "Do another")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
   tmux.Keys("Escape");
   ExpectEnd(0);
 }
