@@ -221,7 +221,7 @@ private:
   bool Put(std::uint8_t ch) {
     if (!f_.allowed[ch]) {
       tk_.MessageText = " Illegal Character !";
-      ShowMessage(tk_, msgTimedNote);
+      ShowTimedNoteDroppingKeys(tk_);
       return false;
     }
     if (NoRoom(pastEnd_, tk_.InsertMode)) {
@@ -517,7 +517,7 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
     if (n < lower || n > upper) {
       tk.MessageText = n < lower ? "Too Small --> " + BoundText("  Lower Bound: ", lower)
                                  : "Too Large --> " + BoundText("  Upper Bound: ", upper);
-      ShowMessage(tk, msgTimedNote);
+      ShowTimedNoteDroppingKeys(tk);
       return false;
     }
     result = static_cast<int>(n);
@@ -538,7 +538,9 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
         break;
       }
     } else if (cmd == cmdExit) {
-      if (validate(result)) break;
+      // Esc leaves without storing, whatever the field holds: a number out
+      // of bounds would otherwise bring its note back instead.
+      break;
     } else if (cmd == cmdPrvFld || cmd == cmdScrollUp || cmd == cmdScrollDown || cmd == cmdPgUp ||
                cmd == cmdPgDn || cmd == cmdGreyMinus || cmd == cmdGreyPlus) {
       validate(result);

@@ -26,6 +26,9 @@ using namespace toolkit;
 namespace {
 
 constexpr std::size_t kShownNameLength = 13;
+// The row a question or notice about a typed output name is placed from:
+// its box opens under the name box (rows 3 to 5), never across its frame.
+constexpr int kBelowNameBox = 5;
 // The longest name the name box takes: any path Linux can open.
 constexpr std::size_t kMaxNameLength = PATH_MAX - 1;
 
@@ -306,6 +309,16 @@ const Entry* ChooseEntry(ScreenContext& ui, const PickerPlace& place, const List
   spec.topTitle = top;
   spec.bottomTitle = "To highlight file, press first letter of name.";
   spec.topTitleAttr = spec.bottomTitleAttr = tk.Palette[palPickerTitle];
+  spec.moreMarks = true;
+  // A name cut short in the list ("zz-a-very-lo~") is told whole on the
+  // status line.
+  spec.onBar = [&](int item) {
+    if (listing.entries.empty()) return;
+    const Entry& e = listing.entries[static_cast<std::size_t>(item - 1)];
+    std::string name = e.name + (e.directory ? "\\" : "");
+    if (TextColumns(name) > platform::kScreenCols - 2) name = std::string(CutToColumns(name, platform::kScreenCols - 3)) + "~";
+    ShowStatusLine(tk, platform::kScreenRows, " " + name);
+  };
   int boxRow = 0, boxCol = 0, pageTop = 0, sel = 1;
   PickList(tk, spec, boxRow, boxCol, pageTop, sel);
   if (listing.entries.empty() && tk.Command == cmdEnter) tk.Command = cmdExit;
@@ -497,19 +510,19 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
     name = choice.name;
     disk = choice.diskPath;
     if (name == files.sourcePath || SameFile(disk, files.sourceDiskPath)) {
-      NoticeAt(tk, 27, 4, "You can't overwrite your source file!");
+      NoticeAt(tk, 27, kBelowNameBox, "You can't overwrite your source file!");
       continue;
     }
     struct stat st {};
     if (::stat(disk.c_str(), &st) == 0) {
       ClearArea(tk, 6, 6, 1, platform::kScreenCols);
       // A long path keeps its tail, the file's own name, within the box.
-      NoticeAt(tk, 27, 4, "Overwrite " + ShortenPath(name, 58) + "?", msgVerify);
+      NoticeAt(tk, 27, kBelowNameBox, "Overwrite " + ShortenPath(name, 58) + "?", msgVerify);
       if (tk.MessageAnswer != 'Y') continue;
       // The file is written when the output is made; one that may not be
       // written is refused now, before any work is done for it.
       if (::access(disk.c_str(), W_OK) != 0) {
-        tk.device->SetCursorPosition(4, 27);
+        tk.device->SetCursorPosition(kBelowNameBox, 27);
         ShowDosError(tk, platform::DosCodeForErrno(errno, true));
         continue;
       }
@@ -517,7 +530,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
     }
     if (CreateTestCode(disk) == 0) break;
     ClearArea(tk, 6, 6, 1, platform::kScreenCols);
-    NoticeAt(tk, 27, 4, "Invalid filename.  Try again.");
+    NoticeAt(tk, 27, kBelowNameBox, "Invalid filename.  Try again.");
   }
   files.outputPath = name;
   files.outputDiskPath = disk;

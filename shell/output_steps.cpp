@@ -41,6 +41,8 @@ bool PdfReady(ProgramState& state) {
 // no font has are drawn as boxes.
 void ShowEndNotice(ProgramState& state, const std::string& text) {
   ToolkitState& tk = state.ui.tk;
+  // The job is over: its progress boxes ("Printing", how to stop it) go.
+  ClearArea(tk, state.ui.boxRow + 3, platform::kScreenRows, 1, platform::kScreenCols);
   RingBell(tk);
   tk.device->SetCursorPosition(state.ui.boxRow - 1, 5);
   tk.MessageText = text;

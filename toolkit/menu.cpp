@@ -14,6 +14,9 @@ namespace {
 constexpr int kMaxRows = 22;
 constexpr int kMaxCols = 22;
 constexpr int kMaxLevels = 10;
+// The marks of a paged list's frame (code page 437 triangles).
+constexpr std::uint8_t kMoreBefore = 0x1E; // ▲
+constexpr std::uint8_t kMoreAfter = 0x1F;  // ▼
 
 std::uint8_t Upper(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c;
@@ -182,9 +185,25 @@ public:
                  framed_ ? width_ - 3 : width_, glyphs_[r]);
     if (framed_ && s_.utf8Items)
       ShowTitleGlyphs(tk_, boxRow_, boxCol_, height_, width_, s_.topTitle, bottom_);
+    if (framed_ && paged_ && s_.moreMarks) {
+      // Beside the right corners, clear of the titles in the middle.
+      platform::CellBuffer& display = tk_.device->Display();
+      if (pageTop_ > 1) display.Set(boxRow_, boxCol_ + width_ - 3, kMoreBefore, s_.frameAttr);
+      if (pageTop_ + onPage_ - 1 < count_)
+        display.Set(boxRow_ + height_ - 1, boxCol_ + width_ - 3, kMoreAfter, s_.frameAttr);
+    }
     int row = boxRow_ + ListRow() + RowOf(bar_) - 1, col = CellColumn((bar_ - 1) % perRow_ + 1);
     ColourCells(tk_, row, col, w_, s_.barAttr);
     tk_.device->SetCursorPosition(row, col);
+    if (s_.onBar) s_.onBar(pageTop_ + bar_ - 1);
+  }
+
+  // The first (Home) or the last (End) item that can be chosen.
+  int EndItem(CommandCode cmd) const {
+    const int step = cmd == cmdHome ? 1 : -1;
+    for (int p = cmd == cmdHome ? 1 : count_; p >= 1 && p <= count_; p += step)
+      if (!Disabled(p)) return p;
+    return cmd == cmdHome ? 1 : count_;
   }
 
   // One step of the bar, wrapping within the rows and columns of the page.
@@ -347,6 +366,12 @@ private:
     case cmdPgUp:
     case cmdPgDn:
       return paged_;
+    case cmdHome:
+    case cmdEnd:
+      if (paged_) return true; // the page moves
+      bar_ = EndItem(cmd);
+      DrawBar();
+      return false;
     case cmdEnter:
       return !Disabled(pageTop_ + bar_ - 1);
     case cmdExit:
@@ -399,13 +424,28 @@ void PickList(ToolkitState& tk, const PickListSpec& spec, int& boxRow, int& boxC
     if (spec.drawOnly || cmd == cmdEnter || cmd == cmdExit || (cmd < 64 && spec.exitCommands[cmd])) return;
     const int P = p.pageSize_, c = p.perRow_;
     switch (cmd) {
+    case cmdHome:
+    case cmdEnd: {
+      sel = p.EndItem(cmd);
+      // The last page ends with the last item.
+      const int lastRowTop = (count - 1) / c * c + 1;
+      p.pageTop_ = cmd == cmdHome ? 1 : std::max(1, lastRowTop - (p.rows_ - 1) * c);
+      p.bar_ = sel - p.pageTop_ + 1;
+      break;
+    }
     case cmdChar: { // hotJump: to the next item starting with the letter
       std::uint8_t letter = tk.KeyChar;
-      if (sel + 1 <= count && !p.Disabled(sel + 1) && FirstLetter(p.Text(sel + 1)) == letter) {
+      // A character beyond ASCII typed into a list of names finds the names
+      // that begin with it, as it was typed.
+      const std::string typed = spec.utf8Items && tk.KeyText.size() > 1 ? tk.KeyText : std::string();
+      auto starts = [&](int i) {
+        return typed.empty() ? FirstLetter(p.Text(i)) == letter : p.Text(i).starts_with(typed);
+      };
+      if (sel + 1 <= count && !p.Disabled(sel + 1) && starts(sel + 1)) {
         ++sel;
       } else {
         for (int i = 1; i <= count; ++i) {
-          if (!p.Disabled(i) && FirstLetter(p.Text(i)) == letter) {
+          if (!p.Disabled(i) && starts(i)) {
             sel = i;
             break;
           }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,8 +57,14 @@ struct PickListSpec : ListStyle {
   std::string_view topTitle, bottomTitle;
   bool drawOnly = false;  // draw the box with the bar and return at once
   bool utf8Items = false; // an item that is UTF-8 as a whole (a name) shows its characters
+  // A paged list marks its frame where more items follow: "▲" on the top
+  // frame when pages come before, "▼" on the bottom one when pages follow.
+  bool moreMarks = false;
+  // Called with the item under the bar whenever the bar is drawn.
+  std::function<void(int item)> onBar;
 };
 
+// Home and End move the bar to the first and the last item of the list.
 // Returns when the choice ends; Command tells how (cmdEnter, cmdExit or one of
 // exitCommands) and `sel` holds the item under the bar. boxRow 0 on entry asks
 // for the box to be placed; pageTop 0 for the page that holds `sel`. Both

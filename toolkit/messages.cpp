@@ -98,7 +98,9 @@ int PrepareMessageText(std::string& text, std::uint8_t t, std::uint8_t h, Messag
   return count;
 }
 
-void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers) {
+namespace {
+
+void Show(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers, bool dropKeys) {
   const KindInfo& k = Kind(kind);
   // A text that is UTF-8 as a whole (one naming a file) shows its
   // characters over its stand-in; any other keeps its bytes.
@@ -146,7 +148,10 @@ void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswer
     Beep(tk);
     double length = static_cast<double>(tk.MessageText.size());
     auto ms = static_cast<std::int64_t>(length / 80.0 * 2.0 * tk.NoteMillis + 1.0);
-    tk.device->Sleep(ms);
+    if (dropKeys)
+      tk.device->SleepDroppingKeys(ms);
+    else
+      tk.device->Sleep(ms);
   } else {
     const CommandCode before = tk.Command;
     const std::string_view answers = k.answers;
@@ -178,6 +183,16 @@ void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswer
   }
   RestoreRows(tk, saved, saveOffset);
   SetCursorShape(tk, shape);
+}
+
+} // namespace
+
+void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers) {
+  Show(tk, kind, moreAnswers, false);
+}
+
+void ShowTimedNoteDroppingKeys(ToolkitState& tk) {
+  Show(tk, msgTimedNote, {}, true);
 }
 
 void ShowCentredStatus(ToolkitState& tk) {

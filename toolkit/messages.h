@@ -22,6 +22,11 @@ namespace toolkit {
 // key the caller offers outside the box, such as on a help line beside it.
 void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers = {});
 
+// Shows MessageText as a timed note (msgTimedNote); the keys typed while it
+// shows are dropped, so that a key pressed at the note does not fire the
+// same note again once it is gone.
+void ShowTimedNoteDroppingKeys(ToolkitState& tk);
+
 // Centres MessageText on the status line in the current window's colours.
 void ShowCentredStatus(ToolkitState& tk);
 

@@ -336,6 +336,15 @@ void TextDevice::Sleep(std::int64_t ms) {
   }
 }
 
+void TextDevice::SleepDroppingKeys(std::int64_t ms) {
+  if (closed_) return;
+  Poll();
+  const std::size_t before = keys_.size();
+  Sleep(ms);
+  Poll();
+  if (keys_.size() > before) keys_.resize(before);
+}
+
 bool TextDevice::WaitForInputOr(std::span<pollfd> watched, std::int64_t timeoutMs) {
   if (closed_) return false;
   Flush();

@@ -87,6 +87,10 @@ public:
   void WaitForInput();
   // Waits `ms` milliseconds. Keys typed meanwhile stay in the keyboard buffer.
   void Sleep(std::int64_t ms);
+  // Sleep(), but the keys that arrive meanwhile are dropped: a note that
+  // keeps the screen for a while is not answered by keys typed at it.
+  // Keys that had arrived before it stay.
+  void SleepDroppingKeys(std::int64_t ms);
   // Waits up to `timeoutMs` (negative: no limit) for a key or a mouse press,
   // or for one of `watched` to be ready (a printer port, a child process);
   // returns true for the latter, with their revents set. Keys go to the

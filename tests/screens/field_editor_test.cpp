@@ -165,14 +165,43 @@ TEST_F(FieldTest, BoundNotesKeepTheBoxOpen) {
   EXPECT_TRUE(Showed("Too Small -->   Lower Bound:               1"));
   EXPECT_EQ(Number(3, "1000\r7\r", 4), 7);
   EXPECT_TRUE(Showed("Too Large -->   Upper Bound:             999"));
-  // Esc: with a number out of bounds the note comes and the box stays;
-  // with a valid one the box closes and nothing is stored.
-  term.ClearFrames();
-  EXPECT_EQ(Number(3, "0\x1b"
-                      "5\x1b"),
-            3);
+  // Esc closes the box and stores nothing, with a number out of bounds in
+  // it as well, also right after its note.
+  for (const char* keys : {"0\x1b", "5\x1b"}) {
+    EXPECT_EQ(Number(3, keys), 3) << keys;
+    EXPECT_EQ(tk.Command, cmdExit) << keys;
+  }
+  device.SetCursorPosition(5, 10);
+  Key("0\r");
+  term.Pass(10000); // the note is gone
+  Key("\x1b");
+  int value = 3;
+  ReadNumber(ui, 3, "Number of copies", 0, 0, true, 1, 999, value);
+  EXPECT_EQ(value, 3);
   EXPECT_EQ(tk.Command, cmdExit);
-  EXPECT_TRUE(Showed("Too Small -->"));
+}
+
+TEST_F(FieldTest, KeysTypedAtANoteDoNotFireItAgain) {
+  // Enter pressed twice more while "Too Small" shows, and an "a" while
+  // "Illegal Character !" does: each note comes once, and the keys typed
+  // after it are read.
+  struct {
+    const char* first;
+    const char* atTheNote;
+  } cases[] = {{"0\r", "\r\r"}, {"a", "aa"}};
+  for (const auto& c : cases) {
+    const int before = term.Bells();
+    device.SetCursorPosition(5, 10);
+    Key(c.first);
+    term.Pass(1);
+    term.Type(c.atTheNote);
+    term.Pass(10000);
+    term.Type("7\r");
+    int value = kNullNumber;
+    ReadNumber(ui, 3, "Number of copies", 0, 0, true, 1, 999, value);
+    EXPECT_EQ(value, 7) << c.first;
+    EXPECT_EQ(term.Bells() - before, 1) << c.first;
+  }
 }
 
 TEST_F(FieldTest, InsertModeCarriesOverToTheNextBox) {

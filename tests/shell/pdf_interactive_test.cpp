@@ -143,6 +143,11 @@ TEST_F(PdfProgramTest, ARefusedJobIsANoticeInTheSpoolersWords) {
     Key("\x1b");
     EXPECT_TRUE(Run());
     EXPECT_TRUE(Showed(r.notice));
+    // The job is over: its progress boxes are not left beside the notice.
+    const platform::ScreenImage* shown = FrameWith(r.notice);
+    ASSERT_NE(shown, nullptr);
+    for (const char* box : {"To stop printing, press any key", "│ Printing │"})
+      EXPECT_EQ(shown->Text().find(box), std::string::npos) << box;
   }
 }
 

@@ -164,6 +164,8 @@ TEST_F(TerminalSize, ANumberBoxTakesNoMoreDigitsThanItsWidth) {
   ASSERT_TRUE(tmux.Step("d", "Number of copies"));
   tmux.Keys("-l 0");
   ASSERT_TRUE(tmux.Step("Enter", "Too Small -->")) << tmux.Screen();
+  // Keys typed at the note are dropped: the number is typed once it is gone.
+  ASSERT_TRUE(tmux.WaitGone("Too Small -->"));
   tmux.Keys("-l 2");
   ASSERT_TRUE(tmux.Step("Enter", "D. Number of copies            2 ")) << tmux.Screen();
   ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));

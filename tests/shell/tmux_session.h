@@ -32,6 +32,12 @@ inline int& SessionRows() {
   return rows;
 }
 
+// The columns of the terminal of the sessions started from now on.
+inline int& SessionColumns() {
+  static int cols = 80;
+  return cols;
+}
+
 // A session that runs the program in `dir` between two snapshots of the
 // terminal's modes, with its pid in "prog.pid" and its exit status in "rc".
 // `printer` is the path of LPT1 (lpt1.out in `dir` when empty); `parameter`
@@ -51,7 +57,8 @@ inline std::string Session(const std::filesystem::path& dir, std::string printer
                                                "stty -g > modes.after\n"
                                                "mv rc.tmp rc\n"
                                                "sleep 60\n");
-  return "new-session -d -x 80 -y " + std::to_string(SessionRows()) + " 'sh " +
+  return "new-session -d -x " + std::to_string(SessionColumns()) + " -y " + std::to_string(SessionRows()) +
+         " 'sh " +
          (dir / "session.sh").string() + "'";
 }
 
