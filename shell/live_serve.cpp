@@ -60,6 +60,83 @@ struct WatchReports {
   bool onTerminal = false;
 };
 
+// The pace to start at: --speed, or the one that reads the rest from the
+// start scene in the --duration asked.
+int StartingRate(const BatchOptions& options, const prompter::PromptText& text) {
+  if (options.durationSeconds <= 0) return options.speed;
+  double from = 0;
+  for (const prompter::SceneStart& scene : text.scenes)
+    if (options.startScene > 1 && scene.number >= options.startScene) {
+      from = text.clock.TimeOf(static_cast<double>(scene.firstUnit));
+      break;
+    }
+  const double rest = static_cast<double>(text.clock.Total()) - from;
+  return static_cast<int>(std::lround(rest / (options.durationSeconds * 1000.0) * text.clock.BaseRate()));
+}
+
+// The address, and the tokens where the pages need them: another machine
+// can reach any address but the loopback. This machine's own users are
+// trusted as they are with its files. False after the message why not.
+bool MakeServeSettings(const BatchOptions& options, serve::ServeSettings& settings) {
+  settings.host = options.serveHost;
+  settings.port = options.servePort;
+  settings.tokens = options.serveTokens || !serve::IsLoopback(settings.host);
+  if (!settings.tokens) return true;
+  settings.controlToken = serve::MakeToken();
+  settings.displayToken = serve::MakeToken();
+  if (settings.controlToken.empty() || settings.displayToken.empty()) {
+    Say(std::string("can't make the tokens: ") + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// The addresses, one a line, on standard output, and a QR code of the
+// control page where it needs its token.
+void PrintAddresses(const serve::ServeSettings& settings, int port) {
+  std::vector<std::string> hosts{settings.host};
+  if (settings.host == "0.0.0.0" || settings.host == "::") hosts = OwnAddresses(settings.host == "::");
+  if (hosts.empty()) hosts.push_back(settings.host);
+  for (const std::string& host : hosts) {
+    serve::ServeSettings shown = settings;
+    shown.host = host;
+    std::cout << "Prompter display: " << serve::PageAddress(shown, port, "display", settings.displayToken) << '\n';
+    std::cout << "Prompter control: " << serve::PageAddress(shown, port, "control", settings.controlToken) << '\n';
+  }
+  if (settings.tokens) {
+    serve::ServeSettings shown = settings;
+    shown.host = hosts.front();
+    const std::string code = serve::QrText(serve::PageAddress(shown, port, "control", settings.controlToken));
+    if (!code.empty()) std::cout << "The control page, for a phone or tablet:\n" << code;
+  }
+  std::cout.flush();
+}
+
+// The terminal's reading told to the shared prompter when a key changed it,
+// and the shared reading it then shows. Both count the timing model's time
+// over the same spoken units, so a position passes as it is.
+screens::LiveReading ShareReading(prompter::PrompterHub& hub, const screens::LiveReading& mine, bool changed) {
+  prompter::PrompterState state;
+  std::shared_ptr<const prompter::PromptText> now;
+  hub.Snapshot(state, now);
+  const std::int64_t at = hub.NowMs();
+  if (changed) {
+    prompter::PrompterState next = state;
+    next.unit = now->clock.UnitAt(mine.position);
+    next.runMs = prompter::RunAt(state, at);
+    next.playing = mine.running;
+    next.wordsPerMinute = std::clamp(static_cast<int>(std::lround(mine.wordsPerMinute)), prompter::kStateMinRate,
+                                     prompter::kStateMaxRate);
+    next.anchorMs = next.startMs = at;
+    state = hub.Publish(next);
+  }
+  screens::LiveReading shared;
+  shared.running = state.playing && at >= state.startMs;
+  shared.wordsPerMinute = state.wordsPerMinute;
+  shared.position = now->clock.TimeOf(prompter::PositionAt(state, now->clock, at));
+  return shared;
+}
+
 } // namespace
 
 int RunServedLive(const BatchOptions& options, const std::string& sourcePath, const prompter::LiveSource& source) {
@@ -70,35 +147,12 @@ int RunServedLive(const BatchOptions& options, const std::string& sourcePath, co
     Say(error);
     return 1;
   }
-  int rate = options.speed;
-  if (options.durationSeconds > 0) {
-    // The pace that reads the rest from the start scene in the time asked.
-    double from = 0;
-    for (const prompter::SceneStart& scene : text->scenes)
-      if (options.startScene > 1 && scene.number >= options.startScene) {
-        from = text->clock.TimeOf(static_cast<double>(scene.firstUnit));
-        break;
-      }
-    const double rest = static_cast<double>(text->clock.Total()) - from;
-    rate = static_cast<int>(std::lround(rest / (options.durationSeconds * 1000.0) * text->clock.BaseRate()));
-  }
+  const int rate = StartingRate(options, *text);
   prompter::PrompterHub hub(text, rate);
   if (options.startScene > 1) hub.Do({prompter::CommandKind::scene, static_cast<double>(options.startScene)});
 
   serve::ServeSettings settings;
-  settings.host = options.serveHost;
-  settings.port = options.servePort;
-  // Another machine can reach any address but the loopback: it needs the
-  // tokens. This machine's own users are trusted as they are with its files.
-  settings.tokens = options.serveTokens || !serve::IsLoopback(settings.host);
-  if (settings.tokens) {
-    settings.controlToken = serve::MakeToken();
-    settings.displayToken = serve::MakeToken();
-    if (settings.controlToken.empty() || settings.displayToken.empty()) {
-      Say(std::string("can't make the tokens: ") + std::strerror(errno));
-      return 1;
-    }
-  }
+  if (!MakeServeSettings(options, settings)) return 1;
   // The server's thread and the watch's leave the signals to this one.
   sigset_t ending;
   sigemptyset(&ending);
@@ -125,24 +179,7 @@ int RunServedLive(const BatchOptions& options, const std::string& sourcePath, co
     });
   }
 
-  // The addresses, one a line, on standard output.
-  std::vector<std::string> hosts{settings.host};
-  if (settings.host == "0.0.0.0" || settings.host == "::") hosts = OwnAddresses(settings.host == "::");
-  if (hosts.empty()) hosts.push_back(settings.host);
-  const int port = server->Port();
-  for (const std::string& host : hosts) {
-    serve::ServeSettings shown = settings;
-    shown.host = host;
-    std::cout << "Prompter display: " << serve::PageAddress(shown, port, "display", settings.displayToken) << '\n';
-    std::cout << "Prompter control: " << serve::PageAddress(shown, port, "control", settings.controlToken) << '\n';
-  }
-  if (settings.tokens) {
-    serve::ServeSettings shown = settings;
-    shown.host = hosts.front();
-    const std::string code = serve::QrText(serve::PageAddress(shown, port, "control", settings.controlToken));
-    if (!code.empty()) std::cout << "The control page, for a phone or tablet:\n" << code;
-  }
-  std::cout.flush();
+  PrintAddresses(settings, server->Port());
 
   const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
                         platform::TerminalAddressesCursor(std::getenv("TERM"));
@@ -168,29 +205,7 @@ int RunServedLive(const BatchOptions& options, const std::string& sourcePath, co
   screens::LivePrompterOptions live;
   live.wordsPerMinute = rate;
   // The terminal shows the shared reading; its keys change it for all.
-  // Both count model time over the same spoken units: the terminal's
-  // position is the shared clock's.
-  live.shared = [&](const screens::LiveReading& mine, bool changed) {
-    prompter::PrompterState state;
-    std::shared_ptr<const prompter::PromptText> now;
-    hub.Snapshot(state, now);
-    const std::int64_t at = hub.NowMs();
-    if (changed) {
-      prompter::PrompterState next = state;
-      next.unit = now->clock.UnitAt(mine.position);
-      next.runMs = prompter::RunAt(state, at);
-      next.playing = mine.running;
-      next.wordsPerMinute = std::clamp(static_cast<int>(std::lround(mine.wordsPerMinute)), prompter::kStateMinRate,
-                                       prompter::kStateMaxRate);
-      next.anchorMs = next.startMs = at;
-      state = hub.Publish(next);
-    }
-    screens::LiveReading shared;
-    shared.running = state.playing && at >= state.startMs;
-    shared.wordsPerMinute = state.wordsPerMinute;
-    shared.position = now->clock.TimeOf(prompter::PositionAt(state, now->clock, at));
-    return shared;
-  };
+  live.shared = [&hub](const screens::LiveReading& mine, bool changed) { return ShareReading(hub, mine, changed); };
   screens::RunLivePrompter(term, source, live, [](int signo) { platform::EmergencyExit(signo); });
   term.Restore();
   watch.reset();
