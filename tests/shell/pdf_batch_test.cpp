@@ -40,31 +40,27 @@ const char* const kCjkFontNeeded = "the CJK characters need a CJK font: Debian's
                                    "(test.sh installs it)";
 
 // pdftotext gives a wide character one column: a line of the disk output
-// as it reads in the PDF, where each run of them is followed by the columns
-// it took beyond that.
+// as it reads in the PDF.
 std::string AsPdftotextReadsWide(const std::string& page) {
+  // A run of wide characters is one word, each character of it one column
+  // of the text; the columns it is short of come back in the next gap of
+  // more than one blank (where the text meets its grid again) and are lost
+  // at the end of a line.
   std::string out;
-  std::size_t wide = 0;
+  std::size_t owed = 0;
   for (std::size_t i = 0; i < page.size();) {
     std::size_t length = 1;
     const char32_t c = platform::DecodeAt(page, i, length);
-    const bool isWide = platform::IsWideCodePoint(c);
-    if (!isWide && wide > 0) {
-      out.append(wide, ' ');
-      wide = 0;
+    if (platform::IsWideCodePoint(c)) ++owed;
+    if (c == '\n') owed = 0;
+    if (c == ' ' && owed > 0 && i + 1 < page.size() && page[i + 1] == ' ') {
+      out.append(owed, ' ');
+      owed = 0;
     }
-    if (isWide) ++wide;
     out += page.substr(i, length);
     i += length;
   }
   return out;
-}
-
-std::vector<std::string> Repeated(const std::vector<std::string>& pages, int times) {
-  std::vector<std::string> all;
-  for (int i = 0; i < times; ++i)
-    all.insert(all.end(), pages.begin(), pages.end());
-  return all;
 }
 
 TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
@@ -85,7 +81,7 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
       {"--two-column TRAINING.ASC", 66, 1},
       {"--two-column UNDER.ASC", 30, 1},
       {"--two-column TRAINING.ASC --start-page 2 --stop-page 2", 66, 1},
-      {"--two-column NATURE.ASC", 66, 3}, // copies: only a printer and a PDF get them
+      {"--two-column NATURE.ASC", 66, 3}, // copies: a PDF file holds one, whoever receives it copies it
       {"--prompter NATURE.ASC --across-perfs no", 66, 1},
       {"--prompter UNDER.ASC --across-perfs no --spacing single", 30, 1},
       {"--scene-sort TRAINING.ASC", 66, 1},
@@ -98,7 +94,7 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
     ASSERT_EQ(disk.status, 0) << disk.err;
     ProgramResult pdf = RunProgram(c.args + " --pdf -o out.pdf --copies " + std::to_string(c.copies));
     ASSERT_EQ(pdf.status, 0) << pdf.err;
-    std::vector<std::string> expected = Repeated(DiskPages(ReadFile("disk.txt"), c.pageLength), c.copies);
+    std::vector<std::string> expected = DiskPages(ReadFile("disk.txt"), c.pageLength);
     for (std::string& page : expected)
       page = AsPdftotextReadsWide(page);
     EXPECT_EQ(PdfPages("out.pdf", false, c.pageLength), expected)
