@@ -175,6 +175,11 @@ void DrawAsPdfIfAsked(BatchOutput& target, const BatchOptions& options,
   pdf::PdfSettings settings;
   settings.paper = options.paper;
   settings.title = SourceTitle(options);
+  pdf::TakeMetadataFromEnvironment(settings);
+  if (options.author) settings.author = *options.author;
+  if (options.subject) settings.subject = *options.subject;
+  if (options.keywords) settings.keywords = *options.keywords;
+  settings.watermark = options.watermark;
   target.DrawAsPdf(settings);
   if (script == nullptr) return;
   pdf::PdfDocument& writer = *target.Pdf();

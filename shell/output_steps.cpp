@@ -136,6 +136,7 @@ pdf::PdfSettings PdfSettingsFor(ProgramState& state) {
   pdf::PdfSettings settings;
   settings.paper = pdf::DefaultPaper();
   settings.title = state.files.sourceName;
+  pdf::TakeMetadataFromEnvironment(settings);
   return settings;
 }
 
