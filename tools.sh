@@ -3,8 +3,8 @@
 # tests' part besides, bench/fuzz.sh the fuzzing part.
 FF_BUILD_PACKAGES=(cmake g++ make pkg-config libutf8proc-dev libcairo2-dev libpango1.0-dev
   fonts-courier-prime fonts-dejavu-core fonts-wqy-microhei libboost-dev nlohmann-json3-dev libqrencode-dev)
-FF_TEST_PACKAGES=(libgtest-dev tmux python3 groff-base poppler-utils locales ffmpeg chromium chromium-driver
-  python3-selenium)
+FF_TEST_PACKAGES=(libgtest-dev tmux python3 groff-base poppler-utils locales ffmpeg python3-pypdf chromium
+  chromium-driver python3-selenium)
 FF_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Shared by run.sh and test.sh: checks the Debian packages the build needs,

@@ -62,6 +62,11 @@ private:
     return text_.WriteMarked(text, underlineOn, measure);
   }
   void Overprint() { text_.Overprint(); }
+  // The cell where the AUDIO column of a row begins.
+  int AudioColumn() const { return 10 + s_.leftWidth + 5; }
+  // The scene just opened, named by its number and its first VIDEO line (its
+  // first AUDIO words where it has no picture).
+  void MarkScene();
 
   CopyEnd Copy();
   void TopOfPageOne();
@@ -209,6 +214,7 @@ CopyEnd PageComposer::Copy() {
 void PageComposer::TopOfPageOne() {
   text_.underlineLine.clear();
   text_.underlineUsed = false;
+  text_.MarkPage(pageNumber_);
   if (text_.printingOn) events_.TitleStarted();
   if (s_.numberFirstPage) {
     text_.WritePageHeader(s_, st_, pageNumber_);
@@ -471,6 +477,7 @@ PageComposer::Flow PageComposer::PageBreak() {
     prevHeadingSeen_ = false;
   }
   if (continuedDue_) {
+    text_.MarkColumns(0);
     if (!blankBefore_) {
       Write(" ");
       CountedEmptyLine();
@@ -490,6 +497,8 @@ PageComposer::Flow PageComposer::PageBreak() {
   if (!text_.NextPage(pageNumber_, outputSettings_, !sceneSort_ && outputSettings_.skipping))
     return Flow::endOfText;
   text_.PauseBeforePage(pageNumber_, outputSettings_);
+  text_.MarkPage(pageNumber_);
+  text_.MarkColumns(0);
   text_.WritePageTop(s_, st_, pageNumber_);
   if (pair_.kind == WorkLine::headingMarker) return ResumeAtHeadingMarker();
   if (headingSeen_ && !st_.columnHeadingLine.empty()) WriteColumnHeadings();
@@ -514,12 +523,14 @@ void PageComposer::PrintPair() {
     topOfPage_ = false;
     sceneShown_ = true;
     sceneText_ = pair_.left.substr(1);
+    text_.MarkColumns(AudioColumn());
     text_.WriteSceneNumber(sceneText_);
     TimeScene();
     return;
   case WorkLine::fullWidth: {
     FlushMargin();
     topOfPage_ = false;
+    text_.MarkColumns(0);
     text_.underlineUsed = false;
     std::string text = sceneSort_ ? pair_.left : pair_.left.substr(1);
     WriteBlanks(5);
@@ -542,8 +553,10 @@ void PageComposer::PrintPair() {
   topOfPage_ = false;
   text_.underlineUsed = false;
   if (text_.marks) text_.underlineLine.assign(10, ' ');
+  text_.MarkColumns(AudioColumn());
   if (sceneShown_) {
     sceneShown_ = false;
+    MarkScene();
   } else if (!margin_.empty()) {
     WriteMargin();
   } else {
@@ -562,6 +575,13 @@ void PageComposer::PrintPair() {
   Overprint();
   CountedEmptyLine();
   if (s_.doubleSpacing && (!pair_.left.empty() || !pair_.right.empty())) CountedEmptyLine();
+}
+
+void PageComposer::MarkScene() {
+  if (!text_.Writing()) return;
+  std::string words = pair_.left.empty() ? pair_.right : pair_.left;
+  words.erase(std::remove(words.begin(), words.end(), '_'), words.end());
+  text_.MarkScene(TrimBlanks(sceneText_), TrimBlanks(words));
 }
 
 // Finishes the copy. Returns false when the whole text ended before the

@@ -28,12 +28,28 @@ public:
     if (Writing() && count > 0) out_.WriteBlanks(static_cast<std::size_t>(count));
   }
   void EndLine() { Write("\r\n"); }
+  // What a drawing of the pages learns besides the bytes (platform::OutputMark),
+  // while printing is on.
+  void MarkPage(int number) {
+    if (Writing()) out_.Mark({platform::OutputMark::Kind::page, number, {}, {}});
+  }
+  void MarkScene(std::string_view number, std::string_view text) {
+    if (Writing()) out_.Mark({platform::OutputMark::Kind::scene, 0, number, text});
+  }
+  // Rows from here on part at cell `split` (0: one column); told only when
+  // it changes.
+  void MarkColumns(int split) {
+    if (!Writing() || split == markedSplit_) return;
+    markedSplit_ = split;
+    out_.Mark({platform::OutputMark::Kind::columns, split, {}, {}});
+  }
 
 protected:
   platform::TextWriter& out_; // the output itself, for what is written whatever the gate says
 
 private:
   const bool& abandoned_;
+  int markedSplit_ = 0;
 };
 
 } // namespace formatter

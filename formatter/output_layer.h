@@ -27,13 +27,15 @@ enum class CopyEnd {
   startNotReached, // the text ended before the start page or scene; nothing was written
 };
 
-// The copies of one output, each made by `copy` (returning its CopyEnd):
+// The copies of one output (as many of them as `out` takes: a PDF file has
+// one), each made by `copy` (returning its CopyEnd):
 // before each copy `abandoned` polls and tells whether printing has been
 // abandoned; between two copies comes the print pause when `pause`. Stops
 // at the first copy that does not end as done and tells how it ended.
 template <class Abandoned, class Copy>
 CopyEnd MakeCopies(int copies, bool pause, RunEvents& events, platform::TextWriter& out,
                    Abandoned&& abandoned, Copy&& copy) {
+  copies = out.CopiesToWrite(copies);
   for (int number = 1; number <= copies; ++number) {
     if (abandoned()) return CopyEnd::abandoned;
     const CopyEnd end = copy();

@@ -60,8 +60,13 @@ PrinterRoute RouteOf(const platform::PrinterPortTarget& target, platform::PortRe
   return PrinterRoute::port;
 }
 
-std::vector<std::string> SpoolerCommand(const std::string& title) {
+std::vector<std::string> SpoolerCommand(const std::string& title, int copies) {
   std::vector<std::string> args = {"lp"};
+  // The PDF holds one copy: the spooler makes the others.
+  if (copies > 1) {
+    args.emplace_back("-n");
+    args.emplace_back(std::to_string(copies));
+  }
   if (const char* name = std::getenv("FOLIOFRAME_PRINTER"); name != nullptr && *name != '\0') {
     args.emplace_back("-d");
     args.emplace_back(name);
@@ -113,12 +118,13 @@ Handed PdfPrinterJob::Complete(std::string& error, const SpoolerWait& wait) {
   pdf_->Finish();
   missingGlyphs_ = writer.MissingGlyphs();
   const std::string title = writer.Title();
+  const int copies = writer.CopiesAsked();
   pdf_.reset();
   spooledWriter_.Close();
   // The spooler reads the job on its standard input; what it says on its
   // own output would land on the program's screen. Its error output comes
   // back: the first line says why it refused a job.
-  const std::vector<std::string> args = SpoolerCommand(title);
+  const std::vector<std::string> args = SpoolerCommand(title, copies);
   const int failed = spooler_.Start(args, spooled_.Path());
   if (failed != 0) {
     spooled_.Remove();

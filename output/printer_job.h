@@ -37,10 +37,11 @@ PrinterRoute RouteOf(const platform::PrinterPortTarget& target, platform::PortRe
 // Whether a print spooler's `lp` is on the PATH.
 bool SpoolerAvailable();
 
-// The arguments of the spooler's command for a job: "lp"; "-d" NAME where
-// FOLIOFRAME_PRINTER names the destination; "-t" and the job's title (the
-// PDF's) where it has one.
-std::vector<std::string> SpoolerCommand(const std::string& title);
+// The arguments of the spooler's command for a job: "lp"; "-n" and the
+// copies where more than one are asked for (the PDF holds one); "-d" NAME
+// where FOLIOFRAME_PRINTER names the destination; "-t" and the job's title
+// (the PDF's) where it has one.
+std::vector<std::string> SpoolerCommand(const std::string& title, int copies = 1);
 
 // How a complete job went.
 enum class Handed {

@@ -25,7 +25,19 @@ struct PdfSettings {
   TextEncoding encoding = TextEncoding::cp437;
   std::string title;
   std::string creator = "Folioframe";
+  // The document's author, subject and keywords, UTF-8; none when empty.
+  std::string author;
+  std::string subject;
+  std::string keywords;
+  // Set large, light and diagonal behind every page, UTF-8; none when empty.
+  // It is drawn as shapes, not text: a search or a copy never meets it.
+  std::string watermark;
 };
+
+// The author, subject and keywords of a whole job's PDFs, from the
+// environment: FOLIOFRAME_PDF_AUTHOR, FOLIOFRAME_PDF_SUBJECT and
+// FOLIOFRAME_PDF_KEYWORDS (unset or empty: none).
+void TakeMetadataFromEnvironment(PdfSettings& settings);
 
 // The paper of the user's locale (LC_PAPER) where the C library gives one
 // for a locale other than C/POSIX, else Letter.
@@ -42,7 +54,10 @@ struct PaperSize {
 PaperSize SizeOf(Paper paper);
 
 // A PDF drawn from the bytes a printer would receive (see pdf_writer.h for
-// how the pages are drawn). The PDF goes into the file it was made with,
+// how the pages are drawn). Marks of the output (platform::OutputMark) give
+// it a bookmark for every scene, the printed page numbers as the pages'
+// labels and the columns of a row as texts of their own. It holds one copy
+// of its output whatever the output asks for (CopiesAsked). The PDF goes into the file it was made with,
 // which the caller owns, opened before and closed after Finish().
 class PdfDocument : public platform::ByteSink {
 public:
@@ -68,6 +83,8 @@ public:
 
   // Pages drawn so far.
   virtual int Pages() const = 0;
+  // The copies the output asked for; the document holds one.
+  virtual int CopiesAsked() const = 0;
   // Characters drawn as the missing-glyph box because no installed font has
   // them.
   virtual std::uint64_t MissingGlyphs() const = 0;

@@ -38,6 +38,6 @@ std::unique_ptr<PdfDocument> MakePdfDocument(const PdfSettings& settings, platfo
 extern "C" {
 using MakePdfDocumentFunction = PdfDocument* (*)(const PdfSettings* settings, platform::TextWriter* file);
 }
-inline constexpr const char* kModuleEntryPoint = "folioframe_make_pdf_document_v2";
+inline constexpr const char* kModuleEntryPoint = "folioframe_make_pdf_document_v3";
 
 } // namespace pdf

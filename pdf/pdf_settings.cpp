@@ -47,6 +47,15 @@ bool ParsePaper(std::string_view text, Paper& paper) {
   return true;
 }
 
+void TakeMetadataFromEnvironment(PdfSettings& settings) {
+  const auto take = [](const char* variable, std::string& into) {
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') into = value;
+  };
+  take("FOLIOFRAME_PDF_AUTHOR", settings.author);
+  take("FOLIOFRAME_PDF_SUBJECT", settings.subject);
+  take("FOLIOFRAME_PDF_KEYWORDS", settings.keywords);
+}
+
 PaperSize SizeOf(Paper paper) {
   if (paper == Paper::a4) return {210 / 25.4 * kPointsPerInch, 297 / 25.4 * kPointsPerInch};
   return {8.5 * kPointsPerInch, 11 * kPointsPerInch};

@@ -76,6 +76,28 @@ std::size_t SequenceLength(unsigned char lead) {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// UTF-8 text with every byte that starts no complete sequence as U+FFFD and
+// control characters as "?": what PDF text strings and outlines take.
+std::string ValidUtf8(std::string_view text) {
+  std::string utf8;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = SequenceLength(static_cast<unsigned char>(text[i]));
+    bool whole = n != 0 && i + n <= text.size();
+    for (std::size_t k = 1; whole && k < n; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (!whole) {
+      utf8 += kReplacement;
+      ++i;
+      continue;
+    }
+    utf8 += text.substr(i, n);
+    i += n;
+  }
+  for (char& c : utf8)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return utf8;
+}
+
 std::string PdfDate(std::time_t when) {
   std::tm utc{};
   ::gmtime_r(&when, &utc);
@@ -99,8 +121,10 @@ struct PdfWriter::Drawing {
   double left = 0, top = 0;
   double baseline = 0; // from the top of a row
   double underlineOffset = 0, underlineThickness = 0;
+  cairo_path_t* watermark = nullptr; // its outline, centred on the page
 
   ~Drawing() {
+    if (watermark != nullptr) cairo_path_destroy(watermark);
     if (font != nullptr) pango_font_description_free(font);
     if (context != nullptr) g_object_unref(context);
     if (fontMap != nullptr) g_object_unref(fontMap);
@@ -134,15 +158,23 @@ PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
   d.surface = cairo_pdf_surface_create_for_stream(&Drawing::Write, this, size.width, size.height);
   d.cr = cairo_create(d.surface);
   cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, "Folioframe " FOLIOFRAME_VERSION);
+  const std::pair<cairo_pdf_metadata_t, const std::string*> described[] = {
+      {CAIRO_PDF_METADATA_AUTHOR, &settings_.author},
+      {CAIRO_PDF_METADATA_SUBJECT, &settings_.subject},
+      {CAIRO_PDF_METADATA_KEYWORDS, &settings_.keywords},
+  };
+  for (const auto& [item, text] : described)
+    if (!text->empty()) cairo_pdf_surface_set_metadata(d.surface, item, ValidUtf8(*text).c_str());
+  // The document is made now, or at the reproducible time a build gives.
+  std::time_t made = std::time(nullptr);
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
     char* end = nullptr;
     const long long seconds = std::strtoll(epoch, &end, 10);
-    if (*end == '\0' && seconds >= 0) {
-      const std::string date = PdfDate(static_cast<std::time_t>(seconds));
-      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
-      cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
-    }
+    if (*end == '\0' && seconds >= 0) made = static_cast<std::time_t>(seconds);
   }
+  const std::string date = PdfDate(made);
+  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
 
   d.fonts = FcInitLoadConfig();
   FcConfigParseAndLoadFromMemory(d.fonts, reinterpret_cast<const FcChar8*>(kFontRules), FcTrue);
@@ -225,27 +257,36 @@ void PdfWriter::SetTitle(const std::string& title) {
 }
 
 std::string PdfWriter::Title() const {
-  // The title is text of the run's encoding; PDF metadata is UTF-8.
-  const std::string& title = settings_.title;
+  return Utf8Of(settings_.title);
+}
+
+std::string PdfWriter::Utf8Of(std::string_view text) const {
+  // Text of the run's encoding; PDF text strings are UTF-8.
+  if (settings_.encoding == TextEncoding::utf8) return ValidUtf8(text);
   std::string utf8;
-  if (settings_.encoding == TextEncoding::utf8) {
-    for (std::size_t i = 0; i < title.size();) {
-      std::size_t n = SequenceLength(static_cast<unsigned char>(title[i]));
-      if (n == 0 || i + n > title.size()) {
-        utf8 += kReplacement;
-        ++i;
-        continue;
-      }
-      utf8 += title.substr(i, n);
-      i += n;
-    }
-  } else {
-    for (char c : title)
-      utf8 += platform::Cp437Utf8(static_cast<std::uint8_t>(c));
+  for (char c : text)
+    utf8 += platform::Cp437Utf8(static_cast<std::uint8_t>(c));
+  return ValidUtf8(utf8);
+}
+
+void PdfWriter::TakeMark(const platform::OutputMark& mark) {
+  switch (mark.kind) {
+  case platform::OutputMark::Kind::page:
+    label_ = mark.number;
+    break;
+  case platform::OutputMark::Kind::scene: {
+    // "12  EXT. MOUNTAIN SPRING - DAWN"
+    std::string title = Utf8Of(mark.label);
+    const std::string words = Utf8Of(mark.text);
+    if (!title.empty() && !words.empty()) title += "  ";
+    title += words;
+    if (!title.empty()) pendingScenes_.push_back(std::move(title));
+    break;
   }
-  for (char& c : utf8)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return utf8;
+  case platform::OutputMark::Kind::columns:
+    split_ = std::clamp(mark.number, 0, kGridColumns);
+    break;
+  }
 }
 
 void PdfWriter::Check() {
@@ -353,10 +394,16 @@ void PdfWriter::EndLine() {
     if (sheet_.size() == static_cast<std::size_t>(settings_.gridLines)) {
       DrawSheet(); // the paper goes on to the next sheet
       sheetStarted_ = false;
+      overflowSheet_ = true;
     }
     const std::size_t end = std::min(line_.size(), start + kGridColumns);
     sheet_.emplace_back(line_.begin() + static_cast<std::ptrdiff_t>(start),
                         line_.begin() + static_cast<std::ptrdiff_t>(end));
+    // The rest of a line wider than the grid stands in one column.
+    splits_.push_back(start == 0 ? split_ : 0);
+    for (std::string& title : pendingScenes_)
+      scenes_.push_back({sheet_.size() - 1, std::move(title)});
+    pendingScenes_.clear();
     sheetStarted_ = true;
     start = end;
   } while (start < line_.size());
@@ -364,10 +411,26 @@ void PdfWriter::EndLine() {
   column_ = 0;
 }
 
+bool PdfWriter::SheetBlank() const {
+  for (const Row& row : sheet_)
+    for (const Cell& cell : row)
+      if (cell.underline || (!cell.text.empty() && cell.text != " ") || (!cell.over.empty() && cell.over != " "))
+        return false;
+  return true;
+}
+
 void PdfWriter::EndSheet() {
   // A form feed right after the paper went on to a new sheet by itself
-  // ejects nothing more.
+  // ejects nothing more; nor does one after blank lines that ran over.
   if (!sheetStarted_ && sheet_.empty() && pages_ > 0) return;
+  if (overflowSheet_ && SheetBlank()) {
+    sheet_.clear();
+    splits_.clear();
+    scenes_.clear();
+    overflowSheet_ = false;
+    sheetStarted_ = false;
+    return;
+  }
   DrawSheet();
   sheetStarted_ = false;
 }
@@ -375,31 +438,48 @@ void PdfWriter::EndSheet() {
 void PdfWriter::DrawSheet() {
   LayOut();
   Drawing& d = *drawing_;
+  overflowSheet_ = false;
   cairo_save(d.cr);
   // Nothing is drawn in the margins, where office printers cannot print.
   cairo_rectangle(d.cr, kMargin, kMargin, d.pageWidth - 2 * kMargin, d.pageHeight - 2 * kMargin);
   cairo_clip(d.cr);
+  DrawWatermark();
   cairo_set_source_rgb(d.cr, 0, 0, 0);
   struct Underline {
     double x0, x1, y; // y: the top of the bar
   };
   std::vector<Underline> underlines;
+  const auto baselineOf = [&](std::size_t r) { return d.top + static_cast<double>(r) * d.lineHeight + d.baseline; };
   for (std::size_t r = 0; r < sheet_.size(); ++r) {
     const Row& row = sheet_[r];
-    const double baseline = d.top + static_cast<double>(r) * d.lineHeight + d.baseline;
-    DrawText(row, false, baseline);
-    bool over = false;
     for (std::size_t c = 0; c < row.size(); ++c) {
-      over = over || !row[c].over.empty();
       if (!row[c].underline) continue;
       std::size_t end = c;
       while (end < row.size() && row[end].underline)
         ++end;
       underlines.push_back({d.left + static_cast<double>(c) * d.cellWidth,
-                            d.left + static_cast<double>(end) * d.cellWidth, baseline + d.underlineOffset});
+                            d.left + static_cast<double>(end) * d.cellWidth, baselineOf(r) + d.underlineOffset});
       c = end - 1;
     }
-    if (over) DrawText(row, true, baseline);
+  }
+  // Rows in one column are drawn as they come; the rows of a block that
+  // part in two columns the same way are drawn column by column, so that
+  // each column's text follows on in the page's text.
+  for (std::size_t r = 0; r < sheet_.size();) {
+    const int split = splits_[r];
+    std::size_t end = r + 1;
+    while (split > 0 && end < sheet_.size() && splits_[end] == split)
+      ++end;
+    const std::size_t at = static_cast<std::size_t>(split);
+    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, split > 0 ? at : kGridColumns},
+                                   std::pair<std::size_t, std::size_t>{at, split > 0 ? kGridColumns : at}}) {
+      if (from >= to) continue;
+      for (std::size_t k = r; k < end; ++k) {
+        DrawRun(sheet_[k], from, to, false, baselineOf(k));
+        DrawRun(sheet_[k], from, to, true, baselineOf(k));
+      }
+    }
+    r = end;
   }
   // Each underline is a filled bar of the underline's thickness: four
   // numbers in the PDF and no line style to set up on every page.
@@ -408,41 +488,94 @@ void PdfWriter::DrawSheet() {
     cairo_fill(d.cr);
   }
   cairo_restore(d.cr);
-  cairo_show_page(d.cr);
   ++pages_;
+  for (const SceneRow& scene : scenes_) {
+    const std::string target = "page=" + std::to_string(pages_) + " pos=[" + std::to_string(d.left) + " " +
+                               std::to_string(d.top + static_cast<double>(scene.row) * d.lineHeight) + "]";
+    cairo_pdf_surface_add_outline(d.surface, CAIRO_PDF_OUTLINE_ROOT, scene.title.c_str(), target.c_str(),
+                                  static_cast<cairo_pdf_outline_flags_t>(0));
+  }
+  scenes_.clear();
+  // A page without a number of its own goes on from the page before.
+  const int label = label_ > 0 ? label_ : lastLabel_ > 0 ? lastLabel_ + 1 : 0;
+  // Labels are written from the first that is not the page's place in the
+  // document on: readers number the pages before it so by themselves.
+  ownLabels_ = ownLabels_ || (label > 0 && label != pages_);
+  if (ownLabels_ && label > 0) cairo_pdf_surface_set_page_label(d.surface, std::to_string(label).c_str());
+  lastLabel_ = label;
+  label_ = 0;
+  cairo_show_page(d.cr);
   sheet_.clear();
+  splits_.clear();
   Check();
 }
 
-// One row's characters (or the characters struck over them), each centred
-// on its cells of the grid whatever its glyph's own width.
-void PdfWriter::DrawText(const Row& row, bool over, double baseline) {
+void PdfWriter::DrawWatermark() {
+  if (settings_.watermark.empty()) return;
   Drawing& d = *drawing_;
-  // Cells a character takes, from the row's own text.
-  std::vector<int> cellsOf(row.size(), 1);
-  if (settings_.encoding == TextEncoding::utf8) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string& s = row[c].text;
-      if (!s.empty() &&
-          CellsOf(DecodeUtf8(s.substr(0, SequenceLength(static_cast<unsigned char>(s[0]))))) == 2)
-        cellsOf[c] = 2;
-    }
+  if (d.watermark == nullptr) {
+    // Its outline once, as large as fits along the page's diagonal.
+    PangoLayout* layout = pango_layout_new(d.context);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans Bold,sans-serif Bold");
+    constexpr double kProbe = 100;
+    pango_font_description_set_absolute_size(font, kProbe * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    const std::string text = ValidUtf8(settings_.watermark);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    const double width = std::max(1.0, ink.width / double{PANGO_SCALE});
+    const double height = std::max(1.0, ink.height / double{PANGO_SCALE});
+    const double diagonal = std::hypot(d.pageWidth, d.pageHeight);
+    const double scale = std::min(0.7 * diagonal / width, 0.2 * d.pageHeight / height);
+    cairo_save(d.cr);
+    cairo_new_path(d.cr);
+    cairo_translate(d.cr, d.pageWidth / 2, d.pageHeight / 2);
+    cairo_rotate(d.cr, -std::atan2(d.pageHeight, d.pageWidth));
+    cairo_scale(d.cr, scale, scale);
+    cairo_move_to(d.cr, -(ink.x / double{PANGO_SCALE} + width / 2), -(ink.y / double{PANGO_SCALE} + height / 2));
+    pango_cairo_update_layout(d.cr, layout);
+    pango_cairo_layout_path(d.cr, layout);
+    cairo_restore(d.cr);
+    d.watermark = cairo_copy_path(d.cr);
+    cairo_new_path(d.cr);
+    g_object_unref(layout);
   }
+  cairo_new_path(d.cr);
+  cairo_append_path(d.cr, d.watermark);
+  cairo_set_source_rgb(d.cr, 0.85, 0.85, 0.85);
+  cairo_fill(d.cr);
+}
+
+// The characters of cells [from, to) of a row (or the characters struck
+// over them) as one text, each centred on its cells of the grid whatever
+// its glyph's own width; a wide character is drawn as wide as its two
+// cells, so that the text of a run of them reads without gaps.
+void PdfWriter::DrawRun(const Row& row, std::size_t from, std::size_t to, bool over, double baseline) {
+  Drawing& d = *drawing_;
+  to = std::min(to, row.size());
+  if (from >= to) return;
+  const auto wide = [&](std::size_t c) {
+    const std::string& s = row[c].text;
+    return settings_.encoding == TextEncoding::utf8 && !s.empty() &&
+           CellsOf(DecodeUtf8(s.substr(0, SequenceLength(static_cast<unsigned char>(s[0]))))) == 2;
+  };
   const auto content = [&](std::size_t c) -> const std::string& { return over ? row[c].over : row[c].text; };
   const auto shown = [&](std::size_t c) { return !content(c).empty() && content(c) != " "; };
-  std::size_t first = 0;
-  std::size_t last = row.size();
+  std::size_t first = from;
+  std::size_t last = to;
   while (first < last && !shown(first))
     ++first;
   while (last > first && !shown(last - 1))
     --last;
   if (first == last) return;
-  // Blanks between words keep the text of a row in one run.
+  // Blanks between words keep the text of a run together.
   std::string text;
   std::vector<std::size_t> cellAt; // the cell of each byte of `text`
   for (std::size_t c = first; c < last; ++c) {
     const std::string& s = content(c);
-    if (s.empty() && c > 0 && cellsOf[c - 1] == 2) continue; // the right half of a wide character
+    if (s.empty() && c > 0 && wide(c - 1)) continue; // the right half of a wide character
     const std::string_view piece = s.empty() ? std::string_view(" ") : std::string_view(s);
     text += piece;
     cellAt.insert(cellAt.end(), piece.size(), c);
@@ -450,12 +583,20 @@ void PdfWriter::DrawText(const Row& row, bool over, double baseline) {
 
   GList* items = pango_itemize(d.context, text.data(), 0, static_cast<int>(text.size()), nullptr, nullptr);
   PangoGlyphString* glyphs = pango_glyph_string_new();
+  PangoGlyphString* part = pango_glyph_string_new();
   for (GList* node = items; node != nullptr; node = node->next) {
     auto* item = static_cast<PangoItem*>(node->data);
     pango_shape_with_flags(text.data() + item->offset, item->length, text.data(),
                            static_cast<int>(text.size()), &item->analysis, glyphs, PANGO_SHAPE_NONE);
-    // Glyphs of one cluster keep their places relative to each other; the
-    // cluster as a whole is centred on its cells.
+    // Glyphs of one cluster keep their places relative to each other. A
+    // cluster is centred on its cells; a wide one is stretched across them.
+    // Clusters that are stretched alike are drawn together.
+    struct Cluster {
+      int start, end;
+      double pen;     // where its first glyph starts, in the run's units
+      double stretch; // its width over the font's
+    };
+    std::vector<Cluster> clusters;
     for (int start = 0; start < glyphs->num_glyphs;) {
       const int cluster = glyphs->log_clusters[start];
       int end = start;
@@ -465,21 +606,50 @@ void PdfWriter::DrawText(const Row& row, bool over, double baseline) {
         ++end;
       }
       const std::size_t cell = cellAt[static_cast<std::size_t>(item->offset + cluster)];
-      const double span = cellsOf[cell] * d.cellWidth * PANGO_SCALE;
-      double pen = static_cast<double>(cell) * d.cellWidth * PANGO_SCALE + (span - advance) / 2;
-      for (int g = start; g < end; ++g) {
-        PangoGlyphInfo& info = glyphs->glyphs[g];
-        if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 && info.glyph != PANGO_GLYPH_EMPTY) ++missingGlyphs_;
-        const double width = info.geometry.width;
-        info.geometry.x_offset = static_cast<int>(pen + info.geometry.x_offset + 0.5);
-        info.geometry.width = 0;
-        pen += width;
-      }
+      const bool stretched = wide(cell) && content(cell) == row[cell].text && advance > 0;
+      const double span = (stretched ? 2 : 1) * d.cellWidth * PANGO_SCALE;
+      const double stretch = stretched ? span / advance : 1.0;
+      const double pen = static_cast<double>(cell) * d.cellWidth * PANGO_SCALE + (stretched ? 0 : (span - advance) / 2);
+      clusters.push_back({start, end, pen, stretch});
       start = end;
     }
-    cairo_move_to(d.cr, d.left, baseline);
-    pango_cairo_show_glyph_string(d.cr, item->analysis.font, glyphs);
+    for (std::size_t k = 0; k < clusters.size();) {
+      std::size_t next = k + 1;
+      while (next < clusters.size() && clusters[next].stretch == clusters[k].stretch)
+        ++next;
+      const double stretch = clusters[k].stretch;
+      const double origin = stretch == 1.0 ? 0 : clusters[k].pen;
+      const int begin = clusters[k].start;
+      const int count = clusters[next - 1].end - begin;
+      pango_glyph_string_set_size(part, count);
+      for (std::size_t j = k; j < next; ++j) {
+        double pen = (clusters[j].pen - origin) / stretch;
+        for (int g = clusters[j].start; g < clusters[j].end; ++g) {
+          PangoGlyphInfo info = glyphs->glyphs[g];
+          if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 && info.glyph != PANGO_GLYPH_EMPTY) ++missingGlyphs_;
+          const double width = info.geometry.width;
+          info.geometry.x_offset = static_cast<int>(pen + info.geometry.x_offset + 0.5);
+          info.geometry.width = 0;
+          pen += width;
+          part->glyphs[g - begin] = info;
+          part->log_clusters[g - begin] = glyphs->log_clusters[g];
+        }
+      }
+      if (stretch == 1.0) {
+        cairo_move_to(d.cr, d.left, baseline);
+        pango_cairo_show_glyph_string(d.cr, item->analysis.font, part);
+      } else {
+        cairo_save(d.cr);
+        cairo_translate(d.cr, d.left + origin / PANGO_SCALE, baseline);
+        cairo_scale(d.cr, stretch, 1);
+        cairo_move_to(d.cr, 0, 0);
+        pango_cairo_show_glyph_string(d.cr, item->analysis.font, part);
+        cairo_restore(d.cr);
+      }
+      k = next;
+    }
   }
+  pango_glyph_string_free(part);
   pango_glyph_string_free(glyphs);
   g_list_free_full(items, reinterpret_cast<GDestroyNotify>(&pango_item_free));
 }
@@ -493,6 +663,8 @@ void PdfWriter::Finish() {
     TakeCharacter(kReplacement);
   }
   if (!line_.empty()) EndLine();
+  // Blank lines that ran over from the last sheet make no page.
+  if (overflowSheet_ && SheetBlank()) sheet_.clear();
   if (!sheet_.empty() || pages_ == 0) DrawSheet();
   SetTitle(settings_.title);
   cairo_surface_finish(drawing_->surface);

@@ -11,7 +11,17 @@
 // exactly the cells concerned; any other overprint is drawn over the first
 // character; control codes are never drawn. A line longer than the grid goes
 // on in the next row, and a sheet longer than the grid on the next page, as
-// on a printer's continuous paper.
+// on a printer's continuous paper; but blank lines past the last text of
+// a sheet that ran over (the spacing after a last line) never make a page of
+// their own.
+//
+// The marks of the output (platform::OutputMark) make a bookmark for every
+// scene, at its row, labels of the pages that are their printed numbers
+// (pages without one of their own go on from the last), and the columns of
+// a row drawn as texts of their own: a page's VIDEO text comes before its
+// AUDIO text, block by block, so that a reader selects and copies a column
+// alone. A wide character is drawn across both its cells, so that the text
+// of a CJK word reads as one word.
 //
 // Each sheet is drawn and ended as soon as its form feed arrives, so memory
 // does not grow with the number of pages. The printer form is written into
@@ -45,6 +55,11 @@ public:
 
   void Take(std::string_view bytes) override;
   void TakeCodes(std::string_view) override {}
+  void TakeMark(const platform::OutputMark& mark) override;
+  int CopiesToWrite(int asked) override {
+    copiesAsked_ = asked;
+    return 1;
+  }
 
   void BeforeFirstRow(std::function<void()> hook) override { beforeFirstRow_ = std::move(hook); }
   void SetGridLines(int lines) override;
@@ -54,6 +69,7 @@ public:
   void Finish() override;
 
   int Pages() const override { return pages_; }
+  int CopiesAsked() const override { return copiesAsked_; }
   std::uint64_t MissingGlyphs() const override { return missingGlyphs_; }
 
 private:
@@ -71,7 +87,10 @@ private:
   void EndLine();
   void EndSheet();
   void DrawSheet();
-  void DrawText(const Row& row, bool over, double y);
+  bool SheetBlank() const; // nothing of the current sheet would show
+  void DrawRun(const Row& row, std::size_t from, std::size_t to, bool over, double baseline);
+  void DrawWatermark();
+  std::string Utf8Of(std::string_view text) const; // text of the run's encoding as UTF-8
   void Check();
 
   PdfSettings settings_;
@@ -81,6 +100,19 @@ private:
   platform::TextWriter form_;
   bool dropped_ = false;   // destroyed unfinished: nothing more is written
   std::vector<Row> sheet_; // completed rows of the current sheet
+  std::vector<int> splits_; // the cell where each row's right-hand column begins, 0 for none
+  struct SceneRow {
+    std::size_t row;
+    std::string title; // UTF-8
+  };
+  std::vector<SceneRow> scenes_;           // the scenes opening on the current sheet
+  std::vector<std::string> pendingScenes_; // marked for the row being received
+  int split_ = 0;                          // the columns of the rows being received
+  int label_ = 0;                          // the printed number of the current sheet, 0 if none yet
+  int lastLabel_ = 0;                      // that of the page drawn last
+  bool ownLabels_ = false;                 // a page's label was not its place in the document
+  bool overflowSheet_ = false;             // the current sheet goes on from one that ran over
+  int copiesAsked_ = 1;
   Row line_;               // the line being received, any width
   std::size_t column_ = 0; // print position in line_
   bool sheetStarted_ = false;

@@ -157,7 +157,7 @@ PrintResult PrintExistingFile(PrintKind kind, platform::TextReader& in, const st
   ExistingPrinter printer(out, events, settings, progressCount,
                           in.FileEncoding() == platform::TextEncoding::utf8);
   in.ExpandTabs(true);
-  const int copies = std::max(settings.copies, 1);
+  const int copies = out.CopiesToWrite(std::max(settings.copies, 1));
   for (int copy = 1; copy <= copies; ++copy) {
     // Every copy counts its lines from 0.
     progressCount = 0;

@@ -53,6 +53,13 @@ void PrompterLayout::StartCopy(int firstSceneOffset, bool printing) {
   lines_ = 0;
 }
 
+void PrompterLayout::MarkScene(const std::string& number, std::string_view words) {
+  if (!Writing()) return;
+  std::string text(formatter::TrimBlanks(words));
+  text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+  GatedWriter::MarkScene(number, text);
+}
+
 void PrompterLayout::Poll() {
   if (printer_ && !abandoned_ && events_.CheckAbandon()) abandoned_ = true;
 }
@@ -107,6 +114,7 @@ void PrompterLayout::EmitLine(std::string_view piece) {
     ++lineOnPage;
     if (!page_.acrossPerfs) PageCheck();
     Poll();
+    MarkScene(std::to_string(sceneNumber), piece);
     if (geometry_.numberedMargin) {
       const std::string number = std::to_string(sceneNumber);
       const long digits = static_cast<long>(number.size());
@@ -207,6 +215,7 @@ void PrompterLayout::PageCheck() {
   lineOnPage = 0;
   if (printingOn) {
     if (printer_ && page_.pauseBetweenPages) formatter::PrintPause(events_, out_);
+    MarkPage(pageNumber);
     std::string header;
     if (geometry_.numberedMargin) header = Blanks(pageNumber < 10 ? 2 : pageNumber < 100 ? 1 : 0);
     header += text_.laterHeading;
@@ -219,6 +228,7 @@ void PrompterLayout::PageCheck() {
 
 void PrompterLayout::TitleBlock() {
   topOfPage = true;
+  MarkPage(pageNumber);
   if (text_.headingSet && !abandoned_) {
     WriteHeaderLine(text_.firstHeading);
     Write("\r\n\r\n\r\n");

@@ -89,6 +89,8 @@ private:
   // abandon poll and the page check.
   void TextLine(std::string_view piece);
   void EmitLine(std::string_view piece);
+  // The scene opening on this line, named by its number and first words.
+  void MarkScene(const std::string& number, std::string_view words);
   void Spacing();
   void PageCheck();
   // Writes `text` with underline handling (each "_" toggles `on`) and adds

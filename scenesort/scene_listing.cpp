@@ -79,6 +79,7 @@ private:
   // One counted line of the listing: `line` and a line end.
   void Line(std::string_view line);
   void EmptyLine() { Line({}); }
+  void MarkScene(int number);
   void Separator() { Line(SeparatorLine()); }
   void Counted() {
     ++outputSettings_.progressCount;
@@ -211,6 +212,7 @@ SortedListing::CopyEnd SortedListing::Copy() {
 
 void SortedListing::FirstPage() {
   const bool spaced = s_.doubleSpacing || s_.audioDoubleSpacing;
+  text_.MarkPage(pageNumber_);
   if (text_.printingOn) events_.TitleStarted();
   if (!s_.heading.empty()) {
     text_.WriteFirstPageHeading(data_.page);
@@ -268,6 +270,8 @@ void SortedListing::PrintScene(std::size_t entry) {
     }
     const bool fullWidth = line_.size() >= 6 && line_[5] == kFullWidthMark;
     if (fullWidth) line_.erase(5, 1);
+    if (linesDone_ == 0) MarkScene(scene.number);
+    text_.MarkColumns(fullWidth ? 0 : 10 + s_.leftWidth + 5);
     text_.Write(line_);
     if (printer_ && !under_.empty()) {
       // Without the 251 in front, the marks of the composer's underline line
@@ -280,6 +284,7 @@ void SortedListing::PrintScene(std::size_t entry) {
       text_.Write(under_);
     }
     text_.EndLine();
+    text_.MarkColumns(0);
     ++text_.lineOnPage;
     Counted();
     ++linesDone_;
@@ -313,6 +318,30 @@ void SortedListing::PlaceLength(const formatter::SceneEntry& scene) {
   } else if (length.size() < kNumberColumn && BlankUpTo(line_, kNumberColumn)) {
     PutBefore(line_, kNumberColumn, length);
   }
+}
+
+// The scene whose first line is line_, named by its number and the VIDEO
+// text of that line (its AUDIO text where it has no VIDEO).
+void SortedListing::MarkScene(int number) {
+  if (!text_.Writing()) return;
+  std::size_t video = 0;
+  std::size_t cells = 0;
+  std::size_t at = 0;
+  while (at < line_.size() && cells < 10) {
+    std::size_t n = 0;
+    at = formatter::NextCharacter(line_, at, data_.utf8, n);
+    cells += n;
+  }
+  video = at;
+  const std::size_t audio = static_cast<std::size_t>(10 + s_.leftWidth);
+  while (at < line_.size() && cells < audio) {
+    std::size_t n = 0;
+    at = formatter::NextCharacter(line_, at, data_.utf8, n);
+    cells += n;
+  }
+  std::string_view words = formatter::TrimBlanks(std::string_view(line_).substr(video, at - video));
+  if (words.empty()) words = formatter::TrimBlanks(std::string_view(line_).substr(at));
+  text_.MarkScene(std::to_string(number), words);
 }
 
 void SortedListing::CloseScene(std::size_t entry) {
@@ -397,6 +426,7 @@ void SortedListing::PageBreak() {
   }
   // The pause is for the page that follows: after the last one none is made.
   text_.PauseBeforePage(pageNumber_, outputSettings_);
+  text_.MarkPage(pageNumber_);
   text_.WritePageTop(s_, data_.page, pageNumber_);
   if (!data_.page.columnHeadingLine.empty()) text_.WriteColumnHeadings(s_, data_.page);
   if (continued_) {

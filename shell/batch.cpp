@@ -246,6 +246,11 @@ bool OpenTarget(output::Output& target, const std::string& outputPath, const Bat
   request.pdf = MakesPdf(options);
   request.pdfSettings.paper = options.paper;
   request.pdfSettings.title = SourceTitle(options);
+  pdf::TakeMetadataFromEnvironment(request.pdfSettings);
+  if (options.author) request.pdfSettings.author = *options.author;
+  if (options.subject) request.pdfSettings.subject = *options.subject;
+  if (options.keywords) request.pdfSettings.keywords = *options.keywords;
+  request.pdfSettings.watermark = options.watermark;
   request.script = script;
   if (!target.Open(request)) {
     const int err = target.OpenError();

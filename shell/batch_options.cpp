@@ -166,6 +166,26 @@ UsageError SetCopies(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetAuthor(const OptionValue& value, BatchOptions& options) {
+  options.author = value.text;
+  return {};
+}
+
+UsageError SetSubject(const OptionValue& value, BatchOptions& options) {
+  options.subject = value.text;
+  return {};
+}
+
+UsageError SetKeywords(const OptionValue& value, BatchOptions& options) {
+  options.keywords = value.text;
+  return {};
+}
+
+UsageError SetWatermark(const OptionValue& value, BatchOptions& options) {
+  options.watermark = value.text;
+  return {};
+}
+
 UsageError SetStartPage(const OptionValue& value, BatchOptions& options) {
   // The same range for every paged output; a start below the script's first
   // page number (.PN) starts at that page.
@@ -369,7 +389,16 @@ const OptionSpec kOptions[] = {
      "name ends in .pdf"},
     {"--paper", nullptr, "letter|a4", value, kOutputs | kCheck, kNoMode, SetPaper,
      "the PDF's paper (default: the locale's, else letter)"},
-    {"--copies", nullptr, "N", value, kOutputs, kNoMode, SetCopies, "copies for the printer or the PDF (1-999)"},
+    {"--copies", nullptr, "N", value, kOutputs, kNoMode, SetCopies,
+     "copies for the printer (1-999); a PDF holds one"},
+    {"--author", nullptr, "TEXT", value, kOutputs, kNoMode, SetAuthor,
+     "the PDF's author (default: $FOLIOFRAME_PDF_AUTHOR)"},
+    {"--subject", nullptr, "TEXT", value, kOutputs, kNoMode, SetSubject,
+     "the PDF's subject (default: $FOLIOFRAME_PDF_SUBJECT)"},
+    {"--keywords", nullptr, "TEXT", value, kOutputs, kNoMode, SetKeywords,
+     "the PDF's keywords (default: $FOLIOFRAME_PDF_KEYWORDS)"},
+    {"--watermark", nullptr, "TEXT", value, kOutputs, kNoMode, SetWatermark,
+     "TEXT large, light and diagonal behind every page of the PDF (DRAFT)"},
     {"--formatted", nullptr, nullptr, flag, kPrintFile, kNoMode, SetFormatted,
      "FILE is an output file or the manual: 60 lines a sheet, the lines that fill its pages dropped"},
     {"--start-page", nullptr, "N", value, kPaged, kNoMode, SetStartPage,

@@ -35,6 +35,12 @@ struct BatchOptions {
   bool formatted = false; // print-file: a file that has its pages
   bool quiet = false;     // -q: the script's warnings are not told
   int copies = 1;
+  // The PDF's author, subject and keywords, over those of the environment,
+  // and its watermark.
+  std::optional<std::string> author;
+  std::optional<std::string> subject;
+  std::optional<std::string> keywords;
+  std::string watermark;
   // Two-column and scene sort.
   int startPage = 1;
   int stopPage = 999;

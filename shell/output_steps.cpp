@@ -58,6 +58,7 @@ output::Request RequestFor(ProgramState& state, output::Destination destination)
   request.interactive = true;
   request.pdfSettings.paper = pdf::DefaultPaper();
   request.pdfSettings.title = state.files.sourceName;
+  pdf::TakeMetadataFromEnvironment(request.pdfSettings);
   request.script = &state.settings;
   return request;
 }

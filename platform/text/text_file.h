@@ -201,11 +201,31 @@ private:
 // Where a TextWriter hands its bytes when it writes no file: a program that
 // draws what a printer would receive. Printer control codes come separately
 // through TakeCodes, so that the sink can tell them from text.
+// What a formatted output knows of its pages besides their bytes: where a
+// page with a printed number begins, where a scene opens, where the columns
+// of a row part. A sink that draws the pages (a PDF) gets each at its place
+// in the bytes, the row being written; a file gets nothing of it.
+struct OutputMark {
+  enum class Kind {
+    page,    // the page being written has the printed number `number`
+    scene,   // a scene opens on this row: `label` is its number, `text` its first words
+    columns, // from this row on, the right-hand column starts at cell `number` (0: one column)
+  };
+  Kind kind = Kind::page;
+  int number = 0;
+  std::string_view label;
+  std::string_view text;
+};
+
 class ByteSink {
 public:
   virtual ~ByteSink() = default;
   virtual void Take(std::string_view bytes) = 0;
   virtual void TakeCodes(std::string_view codes) = 0;
+  virtual void TakeMark(const OutputMark& /*mark*/) {}
+  // The copies an output asked for, and those it is to write into the sink:
+  // a sink that stands for a file makes one, whoever receives it copies it.
+  virtual int CopiesToWrite(int asked) { return asked; }
 };
 
 // Copies n bytes; the short copies of single lines stay inline.
@@ -324,6 +344,15 @@ public:
   // the text to a sink.
   void WriteCodes(std::string_view codes);
   void EndLine() { Write("\r\n"); }
+  // Hands `mark` to a sink after the bytes written before it; a file or a
+  // port gets nothing.
+  void Mark(const OutputMark& mark) {
+    if (sink_ == nullptr) return;
+    Flush();
+    sink_->TakeMark(mark);
+  }
+  // The copies of an output to write here when `asked` are asked for.
+  int CopiesToWrite(int asked) const { return sink_ != nullptr ? sink_->CopiesToWrite(asked) : asked; }
   void Flush();
   void Close();
   // Drops what is still buffered and closes without writing it.

@@ -40,31 +40,27 @@ const char* const kCjkFontNeeded = "the CJK characters need a CJK font: Debian's
                                    "(test.sh installs it)";
 
 // pdftotext gives a wide character one column: a line of the disk output
-// as it reads in the PDF, where each run of them is followed by the columns
-// it took beyond that.
+// as it reads in the PDF.
 std::string AsPdftotextReadsWide(const std::string& page) {
+  // A run of wide characters is one word, each character of it one column
+  // of the text; the columns it is short of come back in the next gap of
+  // more than one blank (where the text meets its grid again) and are lost
+  // at the end of a line.
   std::string out;
-  std::size_t wide = 0;
+  std::size_t owed = 0;
   for (std::size_t i = 0; i < page.size();) {
     std::size_t length = 1;
     const char32_t c = platform::DecodeAt(page, i, length);
-    const bool isWide = platform::IsWideCodePoint(c);
-    if (!isWide && wide > 0) {
-      out.append(wide, ' ');
-      wide = 0;
+    if (platform::IsWideCodePoint(c)) ++owed;
+    if (c == '\n') owed = 0;
+    if (c == ' ' && owed > 0 && i + 1 < page.size() && page[i + 1] == ' ') {
+      out.append(owed, ' ');
+      owed = 0;
     }
-    if (isWide) ++wide;
     out += page.substr(i, length);
     i += length;
   }
   return out;
-}
-
-std::vector<std::string> Repeated(const std::vector<std::string>& pages, int times) {
-  std::vector<std::string> all;
-  for (int i = 0; i < times; ++i)
-    all.insert(all.end(), pages.begin(), pages.end());
-  return all;
 }
 
 TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
@@ -86,7 +82,7 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
       {"--two-column UNDER.ASC", 30, 1},
       {"--two-column NATURE.ASC --timing", 66, 1}, // the margin's times and the running time
       {"--two-column TRAINING.ASC --start-page 2 --stop-page 2", 66, 1},
-      {"--two-column NATURE.ASC", 66, 3}, // copies: only a printer and a PDF get them
+      {"--two-column NATURE.ASC", 66, 3}, // copies: a PDF file holds one, whoever receives it copies it
       {"--prompter NATURE.ASC --across-perfs no", 66, 1},
       {"--prompter UNDER.ASC --across-perfs no --spacing single", 30, 1},
       {"--scene-sort TRAINING.ASC", 66, 1},
@@ -99,7 +95,7 @@ TEST(PdfBatch, PagesCarryTheLinesOfTheDiskOutput) {
     ASSERT_EQ(disk.status, 0) << disk.err;
     ProgramResult pdf = RunProgram(c.args + " --pdf -o out.pdf --copies " + std::to_string(c.copies));
     ASSERT_EQ(pdf.status, 0) << pdf.err;
-    std::vector<std::string> expected = Repeated(DiskPages(ReadFile("disk.txt"), c.pageLength), c.copies);
+    std::vector<std::string> expected = DiskPages(ReadFile("disk.txt"), c.pageLength);
     for (std::string& page : expected)
       page = AsPdftotextReadsWide(page);
     EXPECT_EQ(PdfPages("out.pdf", false, c.pageLength), expected)
@@ -173,6 +169,114 @@ TEST(PdfBatch, AFailedRunLeavesTheEarlierFile) {
   EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
   EXPECT_TRUE(earlier == "earlier") << earlier.size() << " bytes";
   EXPECT_EQ(left, std::vector<std::string>{"OUT.PDF"});
+}
+
+// The page labels and the bookmarks of a PDF as Debian's pypdf reads them:
+// "labels: 4 5", then a line "TITLE @ PAGE" for each bookmark, in order.
+std::string Navigation(const std::string& path) {
+  WriteFile("navigation.py",
+            "import sys, pypdf\n"
+            "r = pypdf.PdfReader(sys.argv[1])\n"
+            "print('labels:', *r.page_labels)\n"
+            "for o in r.outline:\n"
+            "    print(o.title, '@', r.get_destination_page_number(o) + 1)\n");
+  return CommandOutput("/usr/bin/python3 navigation.py '" + path + "' 2>&1");
+}
+
+TEST(PdfBatch, ScenesAreBookmarksAndPagesAreLabelledWithTheirNumbers) {
+  ScratchDir dir;
+  FixedOutputDate date;
+  for (const char* name : {"NATURE.ASC", "TRAINING.ASC"})
+    CopyExample(name);
+  // Three pages, numbered from 4; the first line of the last scene is AUDIO
+  // alone and underlined.
+  std::string numbered = ".PN 4\r\n.NL 20\r\n.PL 30\r\n.V# Opening shot\r\n";
+  for (int i = 0; i < 15; ++i)
+    numbered += ".V Line " + std::to_string(i) + "\r\n";
+  numbered += "\r\n.V# Second scene\r\n.A Words\r\n\r\n.V# 東京の店\r\n.A Words\r\n.NP\r\n"
+              ".A# _Only_ words here\r\n";
+  WriteFile("NUMBERED.ASC", numbered);
+  struct Case {
+    std::string args;
+    std::string navigation;
+  };
+  const std::vector<Case> cases = {
+      {"--two-column NATURE.ASC",
+       "labels: 1\n1  EXT. MOUNTAIN SPRING - DAWN @ 1\n2  EXT. VALLEY - MORNING Aerial. @ 1\n"
+       "3  EXT. CITY WATERFRONT - DUSK @ 1\n"},
+      // Its first AUDIO words; the spacing after its last line makes no page.
+      {"--prompter NATURE.ASC",
+       "labels: 1\n1  MUSIC: solo flute, very @ 1\n2  NARRATOR: Within a day's @ 1\n"
+       "3  NARRATOR: By the time it @ 1\n"},
+      {"--scene-sort NATURE.ASC",
+       "labels: 1\n3  EXT. CITY WATERFRONT - DUSK @ 1\n1  EXT. MOUNTAIN SPRING - DAWN @ 1\n"
+       "2  EXT. VALLEY - MORNING Aerial. @ 1\n"},
+      {"--two-column TRAINING.ASC --start-page 2", "labels: 2\n"},
+      {"--two-column NUMBERED.ASC",
+       "labels: 4 5 6\n1  Opening shot @ 1\n2  Second scene @ 2\n3  東京の店 @ 2\n4  Only words here @ 3\n"},
+      {"--two-column NUMBERED.ASC --start-page 6", "labels: 6\n4  Only words here @ 1\n"},
+      {"--scene-sort NUMBERED.ASC --lines 2",
+       "labels: 1\n4  Only words here @ 1\n1  Opening shot @ 1\n2  Second scene @ 1\n3  東京の店 @ 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ProgramResult pdf = RunProgram(c.args + " -o out.pdf");
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    EXPECT_EQ(Navigation("out.pdf"), c.navigation);
+  }
+}
+
+TEST(PdfBatch, TextReadsAsWordsColumnByColumn) {
+  ScratchDir dir;
+  CopyExample("CAFE.ASC");
+  ASSERT_EQ(RunProgram("--two-column CAFE.ASC -o cafe.pdf").status, 0);
+  const std::string text = CommandOutput("pdftotext -enc UTF-8 cafe.pdf -");
+  // Wide characters read as one word; an underlined word stays whole.
+  for (const char* words : {"& 東京\n", "INT. 東京・渋谷の店 – MORNING.", "two cities.", "one morning"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+  // In the order of the page's text (a selection's), a column's lines
+  // follow each other: VIDEO, then AUDIO.
+  const std::string order = CommandOutput("pdftotext -raw -enc UTF-8 cafe.pdf -");
+  for (const char* lines : {"Wide shot: the square still\nblue, one café terrace lit.",
+                            "SFX: a shutter rattles up.\nDistant tram."})
+    EXPECT_NE(order.find(lines), std::string::npos) << lines << "\n" << order;
+}
+
+TEST(PdfBatch, MetadataComesFromTheOptionsOverTheEnvironment) {
+  ScratchDir dir;
+  CopyExample("NATURE.ASC");
+  ::setenv("FOLIOFRAME_PDF_AUTHOR", "Ana Field", 1);
+  ::setenv("FOLIOFRAME_PDF_KEYWORDS", "river, draft", 1);
+  ProgramResult r = RunProgram("--two-column NATURE.ASC -o out.pdf --subject 'Cut two' --keywords 'río'");
+  ::unsetenv("FOLIOFRAME_PDF_AUTHOR");
+  ::unsetenv("FOLIOFRAME_PDF_KEYWORDS");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PdfInfo("out.pdf", "Author"), "Ana Field");
+  EXPECT_EQ(PdfInfo("out.pdf", "Subject"), "Cut two");
+  EXPECT_EQ(PdfInfo("out.pdf", "Keywords"), "río");
+  EXPECT_EQ(PdfInfo("out.pdf", "Title").rfind("River of Light", 0), 0u);
+  EXPECT_FALSE(PdfInfo("out.pdf", "ModDate").empty());
+}
+
+TEST(PdfBatch, AWatermarkIsSeenAndNeverRead) {
+  ScratchDir dir;
+  CopyExample("NATURE.ASC");
+  // Pixels of a light grey, as a render shows them.
+  const auto greyPixels = [](const std::string& pdf) {
+    CommandOutput("pdftoppm -r 20 -gray -singlefile '" + pdf + "' page");
+    const std::string image = ReadFile("page.pgm");
+    std::size_t at = 0;
+    for (int fields = 0; fields < 4; ++fields)
+      at = image.find_first_of(" \n", image.find_first_not_of(" \n", at));
+    int grey = 0;
+    for (std::size_t i = at + 1; i < image.size(); ++i)
+      grey += static_cast<unsigned char>(image[i]) > 170 && static_cast<unsigned char>(image[i]) < 240;
+    return grey;
+  };
+  ASSERT_EQ(RunProgram("--two-column NATURE.ASC -o plain.pdf").status, 0);
+  ASSERT_EQ(RunProgram("--two-column NATURE.ASC -o draft.pdf --watermark DRAFT").status, 0);
+  EXPECT_GT(greyPixels("draft.pdf"), greyPixels("plain.pdf") + 2000);
+  EXPECT_EQ(CommandOutput("pdftotext draft.pdf -"), CommandOutput("pdftotext plain.pdf -"));
 }
 
 } // namespace

@@ -104,6 +104,21 @@ TEST_F(PdfProgramTest, TheSpoolerGetsTheJobWhenItIsComplete) {
   EXPECT_EQ(ReadFile("lp.input"), ReadFile("batch.pdf"));
 }
 
+TEST_F(PdfProgramTest, TheSpoolerMakesTheCopiesOfAJobOfOne) {
+  InstallSpooler();
+  TwoColumnOf("training");
+  Key("d2\r"); // two copies
+  Key(kF1);
+  Key("y");
+  Key("n");
+  Key("\x1b");
+  EXPECT_TRUE(Run());
+  const std::string pdf = Batch("--two-column TRAINING.ASC --pdf");
+  WriteFile("batch.pdf", pdf);
+  EXPECT_EQ(ReadFile("lp.args"), "-n\n2\n-t\n" + testing_support::PdfInfo("batch.pdf", "Title") + "\n");
+  EXPECT_EQ(ReadFile("lp.input"), pdf);
+}
+
 TEST_F(PdfProgramTest, AnAbandonedJobIsNeverHandedOver) {
   InstallSpooler();
   TwoColumnOf("training");
