@@ -5,7 +5,9 @@
 // beyond what this holds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,10 @@ struct ScreenContext {
   // The row the boxes of the output in progress stand from; each driver sets
   // its own (7 printing a file, 10 two-column, 12 scene sort, 14 prompter).
   int boxRow = 10;
+  // While an output is made: the pages it has made so far (-1 where it
+  // counts none), and when it began; the "Lines" box shows the page it is at.
+  std::function<int()> pagesMade;
+  std::chrono::steady_clock::time_point madeSince;
 
   bool Mono() const { return scheme.Mono(); }
   // The attribute of the help lines: green, or plain on a mono display.

@@ -219,11 +219,11 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
   const std::string help = "2 warnings in BAD.ASC: press <W> to read them.";
   struct {
     std::string item, file, args;
-    int row; // of the help line, under the question's box
+    int row; // of the help line, under the question's box and the line of what was made
   } cases[] = {
-      {"t", "BAD.TWO", "--two-column", 13},
-      {"p", "BAD.PRM", "--prompter", 17},
-      {"s", "BAD.SRT", "--scene-sort", 15},
+      {"t", "BAD.TWO", "--two-column", 14},
+      {"p", "BAD.PRM", "--prompter", 18},
+      {"s", "BAD.SRT", "--scene-sort", 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
