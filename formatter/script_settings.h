@@ -96,6 +96,8 @@ struct OutputSettings {
   // The printer port's pages become a PDF (a port mapped to a ".pdf" file,
   // or the print spooler): no pause for paper.
   bool printerIsPdf = false;
+  // The interactive disk file is named "*.pdf": it is drawn as a PDF.
+  bool diskIsPdf = false;
   bool abandonRequested = false;
   // The job was abandoned while the printer port took nothing: the port
   // gets nothing more of it.

@@ -83,6 +83,10 @@ pdf::PdfDocument* Output::Pdf() {
   return current_ != nullptr ? current_->Pdf() : nullptr;
 }
 
+int Output::PagesMade() {
+  return open_ && current_ != nullptr ? current_->PagesMade() : -1;
+}
+
 Ended Output::End(Ending ending) {
   if (!open_) return {};
   open_ = false;

@@ -15,6 +15,7 @@
 // platform::PortWait and SpoolerWait, which the screens fill.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -87,9 +88,16 @@ struct Request {
 
 // What an output's end has to tell the user: the spooler's refusal, or the
 // characters drawn as boxes (kMissingGlyphsNotice). Empty for nothing.
+// `made` tells what a made output made: "Wrote NATURE.PDF: 3 pages",
+// "Printed 9 pages on LPT1", "Sent to lp, request id office-12"; empty for
+// any other end, and for the screen file, which the viewer shows.
 struct Ended {
   std::string notice;
+  std::string made;
 };
+
+// "1 page", "3 pages"; "1 line", "198 lines".
+std::string CountOf(std::uint64_t count, const char* unit);
 
 class Place;
 class PrinterPlace;
@@ -116,6 +124,10 @@ public:
   platform::TextWriter& Writer();
   // The PDF drawn, if the output is one.
   pdf::PdfDocument* Pdf();
+  // The pages the open output has made so far: the sheets of a PDF, the
+  // pages sent to a printer port; -1 for a text file or the screen file,
+  // whose pages are not counted.
+  int PagesMade();
   // Name and extension of a batch file, or "standard output", for messages.
   const std::string& Name() const { return name_; }
 

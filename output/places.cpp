@@ -1,9 +1,13 @@
 #include "output/places.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 #include "formatter/work_files.h"
 #include "output/output_names.h"
+#include "platform/system/dos_path.h"
 
 namespace output {
 
@@ -23,11 +27,29 @@ namespace {
 
 // What the end of a PDF has to tell.
 Ended Drawn(const pdf::PdfDocument* drawn) {
-  if (drawn != nullptr && drawn->MissingGlyphs() > 0) return {kMissingGlyphsNotice};
+  if (drawn != nullptr && drawn->MissingGlyphs() > 0) return {kMissingGlyphsNotice, {}};
   return {};
 }
 
+// The lines of the regular file `path`, or -1 for anything else.
+std::int64_t LinesOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  std::int64_t lines = 0;
+  char buffer[1 << 16];
+  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    lines += std::count(buffer, buffer + n, '\n');
+  std::fclose(file);
+  return lines;
+}
+
 } // namespace
+
+std::string CountOf(std::uint64_t count, const char* unit) {
+  return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
 
 bool FilePlace::Open(const Request& request, int& error) {
   return OpenPath(request, request.path, error);
@@ -35,6 +57,7 @@ bool FilePlace::Open(const Request& request, int& error) {
 
 bool FilePlace::OpenPath(const Request& request, const std::string& path, int& error) {
   interactive_ = request.interactive;
+  path_ = path == "-" && interactive_ ? "./-" : path;
   if (interactive_) {
     disk_.Open(path);
     if (request.pdf) {
@@ -65,7 +88,17 @@ Ended FilePlace::End(Ending ending) {
     disk_.Commit();
   else
     file_.Commit();
-  return Drawn(Pdf());
+  Ended ended = Drawn(Pdf());
+  if (path_ == "-") return ended;
+  // A PDF is its sheets; a text file, whose pages are empty lines to the
+  // page length, its lines.
+  ended.made = "Wrote " + std::string(platform::DosBaseName(path_));
+  if (const pdf::PdfDocument* drawn = Pdf(); drawn != nullptr) {
+    ended.made += ": " + CountOf(static_cast<std::uint64_t>(drawn->Pages()), "page");
+  } else if (const std::int64_t lines = LinesOf(path_); lines >= 0) {
+    ended.made += ": " + CountOf(static_cast<std::uint64_t>(lines), "line");
+  }
+  return ended;
 }
 
 void FilePlace::Drop() {
@@ -75,6 +108,7 @@ void FilePlace::Drop() {
 
 bool PrinterPlace::Open(const Request& request, int& error) {
   const PrinterCheck& check = request.printer;
+  portName_ = check.port;
   spoolerWait_ = request.spoolerWait;
   error = 0;
   if (check.route == PrinterRoute::port)
@@ -85,9 +119,17 @@ bool PrinterPlace::Open(const Request& request, int& error) {
   return true;
 }
 
+int PrinterPlace::PagesMade() {
+  if (const pdf::PdfDocument* drawn = job_.Pdf(); drawn != nullptr) return drawn->Pages();
+  return static_cast<int>(port_.FormFeeds());
+}
+
 Ended PrinterPlace::End(Ending ending) {
+  // Every page a printer gets ends in a form feed, also in its PDF.
+  const std::uint64_t pages = port_.FormFeeds();
   port_.Close();
-  if (!job_.IsOpen()) return {};
+  const std::string printed = "Printed " + CountOf(pages, "page") + " on " + portName_;
+  if (!job_.IsOpen()) return {{}, ending == Ending::made ? printed : std::string()};
   // An abandoned job is cancelled before anything of it is handed over;
   // one that ended before its start page is handed over as it is.
   if (ending == Ending::abandoned || ending == Ending::failed) {
@@ -95,10 +137,20 @@ Ended PrinterPlace::End(Ending ending) {
     return {};
   }
   std::string error;
+  const bool spooled = job_.Spooled();
   const Handed handed = job_.Complete(error, spoolerWait_);
-  if (handed == Handed::refused) return {error};
-  if (handed == Handed::taken && job_.MissingGlyphs() > 0) return {kMissingGlyphsNotice};
-  return {};
+  if (handed == Handed::refused) return {error, {}};
+  if (handed != Handed::taken) return {};
+  Ended ended;
+  if (job_.MissingGlyphs() > 0) ended.notice = kMissingGlyphsNotice;
+  if (ending == Ending::made) {
+    ended.made = printed;
+    if (spooled) {
+      const std::string id = job_.RequestId();
+      ended.made = "Sent to lp" + (id.empty() ? std::string() : ", request id " + id);
+    }
+  }
+  return ended;
 }
 
 void PrinterPlace::CancelPdf() {

@@ -26,6 +26,11 @@ public:
   virtual Ended End(Ending ending) = 0;
   // Nothing of it is kept.
   virtual void Drop() = 0;
+  // See Output::PagesMade.
+  virtual int PagesMade() {
+    const pdf::PdfDocument* drawn = Pdf();
+    return drawn != nullptr ? drawn->Pages() : -1;
+  }
 };
 
 // A disk file: for the batch mode its exact name, written aside (a device
@@ -44,6 +49,7 @@ protected:
 
 private:
   bool interactive_ = false;
+  std::string path_; // as the request named it
   FileOutput file_; // the batch mode's
   DiskFile disk_;   // the interactive program's
 };
@@ -65,10 +71,13 @@ public:
   Ended End(Ending ending) override;
   void Drop() override;
 
+  int PagesMade() override;
+
   platform::TextWriter& Port() { return port_; }
   void CancelPdf();
 
 private:
+  std::string portName_; // "LPT1"
   SpoolerWait spoolerWait_;
   platform::TextWriter port_;
   PdfPrinterJob job_; // the job, when it becomes a PDF
@@ -83,6 +92,7 @@ public:
   platform::TextWriter& Writer() override { return writer_; }
   pdf::PdfDocument* Pdf() override { return nullptr; }
   Ended End(Ending) override;
+  int PagesMade() override { return -1; }
   void Drop() override {}
 
   const std::string& Path() const { return file_.Path(); }

@@ -122,8 +122,8 @@ Handed PdfPrinterJob::Complete(std::string& error, const SpoolerWait& wait) {
   pdf_.reset();
   spooledWriter_.Close();
   // The spooler reads the job on its standard input; what it says on its
-  // own output would land on the program's screen. Its error output comes
-  // back: the first line says why it refused a job.
+  // outputs comes back instead of landing on the program's screen: the
+  // request id of a job it took, the first line of why it refused one.
   const std::vector<std::string> args = SpoolerCommand(title, copies);
   const int failed = spooler_.Start(args, spooled_.Path());
   if (failed != 0) {
@@ -154,6 +154,20 @@ Handed PdfPrinterJob::Complete(std::string& error, const SpoolerWait& wait) {
     return Handed::refused;
   }
   return Handed::taken;
+}
+
+std::string SpoolerRequestId(const std::string& said) {
+  constexpr std::string_view kSays = "request id is ";
+  const std::size_t at = said.find(kSays);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + kSays.size();
+  std::size_t to = from;
+  while (to < said.size() && static_cast<unsigned char>(said[to]) > ' ' && said[to] != 127) ++to;
+  return said.substr(from, to - from);
+}
+
+std::string PdfPrinterJob::RequestId() const {
+  return SpoolerRequestId(spooler_.StandardOutput());
 }
 
 void PdfPrinterJob::Cancel() {

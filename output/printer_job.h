@@ -43,6 +43,11 @@ bool SpoolerAvailable();
 // (the PDF's) where it has one.
 std::vector<std::string> SpoolerCommand(const std::string& title, int copies = 1);
 
+// The request id in what the spooler's `lp` says on its standard output
+// when it takes a job, "request id is office-12 (1 file(s))"; empty where
+// it says no such thing.
+std::string SpoolerRequestId(const std::string& said);
+
 // How a complete job went.
 enum class Handed {
   taken,     // in place, or taken by the spooler
@@ -69,6 +74,11 @@ public:
   // words where it gave them; a job cancelled in the wait is ended with the
   // spooler's process group.
   Handed Complete(std::string& error, const SpoolerWait& wait);
+  // The job goes to the print spooler.
+  bool Spooled() const { return open_ != nullptr && route_ == PrinterRoute::spooler; }
+  // The spooler's name for the last job it took ("office-12", from its
+  // "request id is office-12 (1 file(s))"); empty where it said none.
+  std::string RequestId() const;
   // Characters of the last complete job drawn as the missing-glyph box.
   std::uint64_t MissingGlyphs() const { return missingGlyphs_; }
   // Nothing of the job is kept; a spooler still running is ended.

@@ -1,5 +1,7 @@
 #include "screens/run_screens.h"
 
+#include <algorithm>
+
 #include "screens/progress_boxes.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/messages.h"
@@ -16,8 +18,21 @@ constexpr int kCountColumn = 3;
 
 } // namespace
 
+void ScreenRunEvents::ShowPage() {
+  if (!ui_.pagesMade || !printingOn_ || Screen()) return;
+  if (!Printer() && std::chrono::steady_clock::now() - ui_.madeSince < std::chrono::seconds(1)) return;
+  const int made = ui_.pagesMade();
+  if (made < 0 || made + 1 == pageShown_) return;
+  pageShown_ = std::min(made + 1, 99999);
+  // On the foot of the "Lines" box, inside its frame.
+  std::string text = "Page " + std::to_string(pageShown_);
+  text.resize(8, ' ');
+  WriteAt(ui_.tk, BoxRow() + 7, 2, text, ui_.scheme.ReverseColor);
+}
+
 void ScreenRunEvents::ShowProgress(std::uint64_t progressCount) {
   WriteAt(ui_.tk, BoxRow() + 6, kCountColumn, std::to_string(progressCount), kCountAttr);
+  ShowPage();
   // A long output waits for no key: the count reaches the terminal here.
   ui_.tk.device->FlushIfDue();
 }
@@ -70,6 +85,7 @@ void ScreenRunEvents::PageLengthWarning(int linesPerPage, int pageLength) {
 bool ScreenRunEvents::CheckAbandon() {
   ToolkitState& tk = ui_.tk;
   if (output_.portAbandoned) return true;
+  ShowPage();
   if (!KeyAvailable(tk)) return false;
   // The key waiting is left for the question to read.
   SaveScreen(tk, abandonScreen_, false);
@@ -105,6 +121,7 @@ void ScreenRunEvents::DiskOutputStarted(const std::string& outputName) {
 
 void ScreenRunEvents::CopyStarted(bool printingOn, const std::string& unit, int start, int current) {
   printingOn_ = printingOn;
+  pageShown_ = 0; // the "Lines" box is drawn anew
   if (!printingOn && !Screen()) ShowStartBox(ui_, BoxRow() + 4, 37, unit, start, current);
   if (!Screen() && !output_.sceneSortMode) ShowLinesBox(ui_, output_);
   if (printingOn) {

@@ -43,6 +43,9 @@ public:
   bool PrintingOn() const { return printingOn_; }
 
 private:
+  // The page the output is at, under the "Lines" box: always while
+  // printing, for a PDF once it has taken more than a second.
+  void ShowPage();
   bool Screen() const { return output_.printTo == formatter::Destination::screen; }
   bool Printer() const { return output_.printTo == formatter::Destination::printer; }
   int BoxRow() const { return ui_.boxRow; }
@@ -50,6 +53,7 @@ private:
   ScreenContext& ui_;
   formatter::OutputSettings& output_;
   bool printingOn_ = false;
+  int pageShown_ = 0; // the page under the "Lines" box, 0 for none
   toolkit::SavedScreen abandonScreen_; // the screen under the abandon question
 };
 

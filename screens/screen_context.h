@@ -5,6 +5,7 @@
 // beyond what this holds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +45,10 @@ struct ScreenContext {
   // Opens the manual at the section on a screen, and returns with that
   // screen as it was; empty where the program has no manual to show.
   std::function<void(HelpPlace)> help;
+  // While an output is made: the pages it has made so far (-1 where it
+  // counts none), and when it began; the "Lines" box shows the page it is at.
+  std::function<int()> pagesMade;
+  std::chrono::steady_clock::time_point madeSince;
 
   bool Mono() const { return scheme.Mono(); }
   // The attribute of the help lines: green, or plain on a mono display.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <chrono>
 
 #include "formatter/script_warnings.h"
 #include "formatter/work_files.h"
@@ -20,6 +21,7 @@ using namespace screens;
 using namespace toolkit;
 
 const char* const kPreparingScreenFile = "Folioframe is now preparing the screen file.";
+const char* const kWayOnHelp = "Press <P> for a PDF, <D> for a disk file, <ENTER> or <ESC> for the options.";
 
 namespace {
 
@@ -65,17 +67,30 @@ output::Request RequestFor(ProgramState& state, output::Destination destination)
 
 } // namespace
 
-bool PrinterReady(ProgramState& state, const std::string& port) {
+bool PrinterReady(ProgramState& state, const std::string& port, formatter::Destination* wayOn) {
   ToolkitState& tk = state.ui.tk;
   const output::PrinterCheck check = output::CheckPrinter(port);
   if (check.DrawsPdf() && !PdfReady(state)) return false;
   if (!check.Reachable()) {
-    // Without one the user chooses another destination.
+    // Without one the user chooses another destination: here at once, by
+    // the keys the help line under the notice names, or on the option
+    // screen.
     RingBell(tk);
+    const int helpRow = state.ui.boxRow + 3;
+    if (wayOn != nullptr) {
+      std::string help = kWayOnHelp;
+      help.insert(0, static_cast<std::size_t>((platform::kScreenCols - static_cast<int>(help.size())) / 2), ' ');
+      ShowStatusLine(tk, helpRow, Colour(state.ui.HelpAttr()) + help);
+    }
     tk.device->SetCursorPosition(state.ui.boxRow - 1, 7);
     tk.MessageText = output::UnreachablePrinterNotice(check);
-    ShowMessage(tk, msgNotice);
+    ShowMessage(tk, msgNotice, wayOn != nullptr ? "PD" : "");
     RestoreScreen(tk, state.destinationScreen, false);
+    if (wayOn != nullptr) {
+      ClearArea(tk, helpRow, helpRow, 1, platform::kScreenCols);
+      if (tk.MessageAnswer == 'P') *wayOn = formatter::Destination::pdf;
+      if (tk.MessageAnswer == 'D') *wayOn = formatter::Destination::disk;
+    }
     return false;
   }
   tk.device->SetCursorPosition(state.ui.boxRow - 1, 23);
@@ -99,9 +114,10 @@ bool PrinterReady(ProgramState& state, const std::string& port) {
   return true;
 }
 
-void EndOutput(ProgramState& state, output::Ending ending) {
+std::string EndOutput(ProgramState& state, output::Ending ending) {
   const output::Ended ended = state.out.End(ending);
   if (!ended.notice.empty()) ShowEndNotice(state, ended.notice);
+  return ended.made;
 }
 
 void ShowPreparingScreenFile(ProgramState& state) {
@@ -128,6 +144,12 @@ bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::
     state.ui.tk.MessageText = output::LeftoverFilesNotice(removed);
     ShowMessage(state.ui.tk, msgTimedNote);
   }
+  // A disk file named "*.pdf" is a PDF, as in the batch mode.
+  if (!pdf && output::NamesPdf(state.files.outputDiskPath)) {
+    if (!PdfReady(state)) return false;
+    pdf = true;
+    state.output.diskIsPdf = true;
+  }
   output::Request request = RequestFor(state, output::Destination::file);
   request.path = state.files.outputDiskPath;
   request.pdf = pdf;
@@ -140,8 +162,16 @@ Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
   formatter::OutputSettings& o = state.output;
   o.printTo = request.printTo;
   switch (request.printTo) {
-  case formatter::Destination::printer:
-    return PrinterReady(state, request.port) ? Opened::opened : Opened::refused;
+  case formatter::Destination::printer: {
+    formatter::Destination wayOn = formatter::Destination::printer;
+    if (PrinterReady(state, request.port, request.chosen != nullptr ? &wayOn : nullptr)) return Opened::opened;
+    if (wayOn == formatter::Destination::printer) return Opened::refused;
+    // The way on the notice offered: the option screen shows it next time.
+    *request.chosen = wayOn;
+    DestinationRequest next = request;
+    next.printTo = wayOn;
+    return OpenDestination(state, next);
+  }
   case formatter::Destination::screen:
     if (o.anotherRun && o.screenFileReady) return Opened::showAgain;
     if (request.preparingBox) ShowPreparingScreenFile(state);
@@ -184,9 +214,9 @@ void ViewScreenFile(ProgramState& state, const std::function<void()>& action) {
 // closed; a disk file takes the place of the chosen one, or is dropped when
 // nothing was written or the user abandoned it (the earlier file of that name
 // stays).
-void CloseOutput(ProgramState& state, bool nothingWritten) {
+std::string CloseOutput(ProgramState& state, bool nothingWritten) {
   state.ui.tk.TextAttr = 7;
-  EndOutput(state, state.output.abandonRequested ? output::Ending::abandoned
+  return EndOutput(state, state.output.abandonRequested ? output::Ending::abandoned
                    : nothingWritten            ? output::Ending::nothingToPrint
                                                : output::Ending::made);
 }
@@ -202,36 +232,26 @@ void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten, const std::f
   }
 }
 
-// A help-line text centred on the screen.
-std::string Centred(const std::string& text) {
-  const int room = std::max<int>(0, (platform::kScreenCols - static_cast<int>(text.size())) / 2);
-  return std::string(static_cast<std::size_t>(room), ' ') + text;
-}
-
 // "Do another " + `what` + " output from " + sourceName + "?"; true for Y.
-// The completed output's `note` (its running time) and a script's warning
-// count stand on the help line under the question, on one line when both
-// fit, else the count on the row below; the warnings key shows them while
-// the question waits.
+// Under the question stand what the output made (`made`), the driver's
+// `note` and, for a script with warnings, their count, whose key shows them
+// while the question waits.
 bool AskAnother(ProgramState& state, const std::string& what, const formatter::ScriptWarnings* warnings,
-                const std::string& note) {
+                const std::string& made, const std::string& note) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.ui.boxRow;
   Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClearArea(tk, boxRow + 3, platform::kScreenRows, 1, platform::kScreenCols);
   ClearArea(tk, boxRow, boxRow + 3, 64, platform::kScreenCols);
   const std::uint64_t told = warnings != nullptr ? formatter::ToldWarnings(*warnings, false) : 0;
-  std::vector<std::string> lines;
-  if (!note.empty()) lines.push_back(note);
-  if (told > 0) {
-    const std::string help = WarningsHelpText(told, state.files.sourceName);
-    if (!lines.empty() && lines[0].size() + 2 + help.size() <= static_cast<std::size_t>(platform::kScreenCols) - 2)
-      lines[0] += "; " + help;
-    else
-      lines.push_back(help);
+  const std::vector<std::string> lines =
+      OutcomeLines(made, note, told > 0 ? WarningsHelpText(told, state.files.sourceName) : std::string());
+  int row = boxRow + 3;
+  for (const std::string& line : lines) {
+    std::string shown = line.substr(0, platform::kScreenCols);
+    shown.insert(0, static_cast<std::size_t>((platform::kScreenCols - static_cast<int>(shown.size())) / 2), ' ');
+    ShowStatusLine(tk, row++, Colour(state.ui.HelpAttr()) + shown);
   }
-  for (std::size_t i = 0; i < lines.size() && boxRow + 3 + static_cast<int>(i) <= platform::kScreenRows; ++i)
-    ShowStatusLine(tk, boxRow + 3 + static_cast<int>(i), Colour(state.ui.HelpAttr()) + Centred(lines[i]));
   const std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
   for (;;) {
     tk.device->SetCursorPosition(boxRow - 1, 17);
@@ -264,13 +284,32 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
   if (!driver.AcceptOptions()) return Pass::again;
   SaveScreen(tk, state.destinationScreen, false);
 
+  o.diskIsPdf = false;
   const Opened opened = OpenDestination(state, driver.Destination());
+  // The options the user started with (and the destination the printer's
+  // notice led to) are the next output's of this kind.
+  driver.Remember(o.printTo);
   if (opened == Opened::refused) return Pass::again;
+  // A disk file named "*.pdf" is drawn as a PDF of one copy, as a disk file
+  // has.
+  const bool diskPdf = o.diskIsPdf;
+  if (diskPdf) {
+    o.printTo = formatter::Destination::pdf;
+    driver.DiskPdf(true);
+  }
   bool nothingWritten = false;
-  bool completed = false; // made whole, so its note is told
+  bool completed = false; // made whole, so what it made is told
+  std::string made;
   if (opened == Opened::opened) {
+    state.ui.pagesMade = [&state] { return state.out.PagesMade(); };
+    state.ui.madeSince = std::chrono::steady_clock::now();
     // Every output's result is told here, in one way.
     const formatter::OutputResult result = driver.Make(state.out.Writer());
+    state.ui.pagesMade = nullptr;
+    if (diskPdf) {
+      driver.DiskPdf(false);
+      o.printTo = formatter::Destination::disk;
+    }
     switch (result.end) {
     case formatter::OutputEnd::optionsAgain:
       DropOutput(state);
@@ -288,11 +327,13 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
     case formatter::OutputEnd::abandoned:
       break;
     }
-    CloseOutput(state, nothingWritten);
+    made = CloseOutput(state, nothingWritten);
   }
   if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, nothingWritten, driver.ViewerAction());
-  const std::string note = completed && !o.abandonRequested ? driver.CompletedNote() : std::string();
-  if (!AskAnother(state, what, driver.Warnings(), note)) return Pass::done;
+  const bool told = completed && !o.abandonRequested;
+  if (!AskAnother(state, what, driver.Warnings(), told ? made : std::string(),
+                  told ? driver.CompletedNote() : std::string()))
+    return Pass::done;
   o.anotherRun = true;
   return Pass::again;
 }
@@ -309,6 +350,25 @@ void RunOutputs(ProgramState& state, OutputDriver& driver) {
   state.out.Drop();
   driver.Cleanup();
   state.DiscardScreenFile();
+}
+
+std::vector<std::string> OutcomeLines(const std::string& made, const std::string& note,
+                                      const std::string& warnings) {
+  std::vector<std::string> lines;
+  std::string first = made;
+  if (!note.empty()) {
+    // "Wrote NATURE.TWO: 198 lines.  Running time 0:34" where it fits.
+    const std::string joined = first.empty() ? note : first + ".  " + note;
+    if (joined.size() <= static_cast<std::size_t>(platform::kScreenCols - 2)) {
+      first = joined;
+    } else {
+      lines.push_back(first);
+      first = note;
+    }
+  }
+  if (!first.empty()) lines.push_back(first);
+  if (!warnings.empty()) lines.push_back(warnings);
+  return lines;
 }
 
 std::string WarningsHelpText(std::uint64_t count, const std::string& sourceName) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formatter/output_result.h"
 #include "output/output.h"
@@ -27,19 +28,24 @@ namespace shell {
 // back. On Y the printer is opened as state.out (only then: a port the user
 // has not said is ready is never written) and true is returned. A port
 // mapped to a ".pdf" file, or the print spooler where no port leads to a
-// printer, gets the job as a PDF.
-bool PrinterReady(ProgramState& state, const std::string& port);
+// printer, gets the job as a PDF. With `wayOn`, the notice of a port that
+// leads nowhere offers the keys of a PDF and a disk file, and the one
+// pressed is put there (it is left alone for Enter and Esc).
+bool PrinterReady(ProgramState& state, const std::string& port, formatter::Destination* wayOn = nullptr);
+extern const char* const kWayOnHelp;
 
 // Ends state.out as `ending` says and shows what its end has to tell (the
-// spooler refused the job, characters drawn as boxes in a PDF).
-void EndOutput(ProgramState& state, output::Ending ending);
+// spooler refused the job, characters drawn as boxes in a PDF). Returns
+// what a made output made, to be told with the question after it.
+std::string EndOutput(ProgramState& state, output::Ending ending);
 
 // Shows "Folioframe is now preparing the screen file.".
 void ShowPreparingScreenFile(ProgramState& state);
 
 // The output dialog for `extension` with `prompt`, then the screen put back.
 // A file chosen is opened as state.out (it takes the place of an earlier
-// file of that name only when made), a PDF when `pdf`, and true is returned.
+// file of that name only when made), a PDF when `pdf` or when its name ends
+// in ".pdf" (then state.output.diskIsPdf is set), and true is returned.
 bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt, bool pdf);
 
 // The destination an output asks for.
@@ -51,6 +57,9 @@ struct DestinationRequest {
   // The screen's "preparing the screen file" box is shown with the
   // destination; otherwise the driver shows it when it is ready to write.
   bool preparingBox = true;
+  // The option the destination is chosen with: the notice of a printer that
+  // leads nowhere offers another destination, which then becomes it.
+  formatter::Destination* chosen = nullptr;
 };
 
 enum class Opened {
@@ -76,6 +85,12 @@ extern const char* const kPreparingScreenFile;
 // The help line under the question whether to do another output, when the
 // script has warnings: "2 warnings in NATURE.ASC: press <W> to read them."
 std::string WarningsHelpText(std::uint64_t count, const std::string& sourceName);
+
+// The lines under the question whether to do another output: what the
+// output made, with the running time where it has one (on a line of its own
+// where the two do not fit in one), then the warnings' line; none empty.
+std::vector<std::string> OutcomeLines(const std::string& made, const std::string& note,
+                                      const std::string& warnings);
 // The key of that help line.
 inline constexpr char kReadWarningsKey = 'W';
 
@@ -116,6 +131,12 @@ public:
   // A line the run tells when an output is complete (the running time of a
   // two-column script); none by default.
   virtual std::string CompletedNote() { return {}; }
+  // Keeps the options the user starts an output with in the state, with the
+  // destination `printTo`, for the next output of this kind in the session.
+  virtual void Remember(formatter::Destination printTo) = 0;
+  // A disk file named "*.pdf" is drawn as a PDF: `on` while it is made, with
+  // one copy as a disk file has; then (`on` false) the options as chosen.
+  virtual void DiskPdf(bool on) = 0;
 
 protected:
   OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}

@@ -22,6 +22,11 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
   output.copies = 1;
   output.pauseBetweenPages = false;
   output.printerPort = "LPT1";
+  if (const auto& kept = state.remembered.printExisting; kept.options) {
+    output.copies = kept.options->copies;
+    output.pauseBetweenPages = kept.options->pauseBetweenPages;
+    output.printerPort = kept.options->printerPort;
+  }
   state.ui.boxRow = 7;
   output.printTo = formatter::Destination::printer; // the only destination here
   ScreenRunEvents events(state.ui, output);
@@ -35,6 +40,7 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
                             {.row = 3, .col = 22, .pass = OptionPass::user});
     if (state.options.leaveToMenu) break;
     ClearArea(tk, state.ui.boxRow + 3, state.ui.boxRow + 3, 1, platform::kScreenCols);
+    state.remembered.printExisting.options = output;
     SaveScreen(tk, state.destinationScreen, false);
     // A PDF of the file draws its bytes in their own encoding.
     if (platform::ClassifyFile(state.files.sourceDiskPath) == platform::TextEncoding::utf8)
@@ -43,6 +49,7 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
     ShowStatusBox(state, status);
     // The "Lines" box, the notice how to stop and the "Printing" box: every
     // line of the file is printed.
+    state.ui.pagesMade = [&state] { return state.out.PagesMade(); };
     events.CopyStarted(true, "page", 1, 1);
     const printing::PrintExistingSettings settings{output.copies, output.pauseBetweenPages,
                                                    output.printerPort};
@@ -50,6 +57,7 @@ void PrintExisting(ProgramState& state, printing::PrintKind kind, const std::str
     const printing::PrintResult result =
         printing::PrintExistingFile(kind, state.source, platform::DosUpper(state.files.sourcePath), settings,
                                     state.out.Writer(), events, output.progressCount);
+    state.ui.pagesMade = nullptr;
     EndOutput(state, result == printing::PrintResult::abandoned ? output::Ending::abandoned : output::Ending::made);
     break;
   }

@@ -14,6 +14,7 @@
 #include "platform/system/fatal_error.h"
 #include "platform/text/text_file.h"
 #include "platform/system/temp_files.h"
+#include "prompter/prompter_settings.h"
 #include "screens/file_selection.h"
 #include "screens/option_screens.h"
 #include "screens/printer_wait.h"
@@ -21,6 +22,21 @@
 #include "screens/screen_file_viewer.h"
 
 namespace shell {
+
+// The options and destination an output of each kind was last started with
+// in the session; the next output of that kind starts from them. The page
+// and scene ranges belong to one script: they come back for the same one.
+struct RememberedOptions {
+  template <class Options>
+  struct Kept {
+    std::optional<Options> options;
+    std::string sourcePath; // of the script they were chosen for
+  };
+  Kept<formatter::OutputSettings> twoColumn;
+  Kept<formatter::OutputSettings> sceneSort;
+  Kept<prompter::PrompterSettings> prompter;
+  Kept<formatter::OutputSettings> printExisting; // copies, pause and port
+};
 
 struct ProgramState {
   explicit ProgramState(toolkit::ToolkitState& tk) : ui(tk) {}
@@ -32,6 +48,7 @@ struct ProgramState {
   screens::OptionScreenState options; // leaveToMenu is options.leaveToMenu
   screens::ScreenFileViewer viewer;
   int mainChoice = 1;
+  RememberedOptions remembered; // for the whole session
 
   // Reset at the start of every pass of the main loop.
   formatter::ScriptSettings settings;

@@ -24,7 +24,7 @@ public:
       : OutputDriver(kBoxRow, "prompter"), state_(state), ui_(state.ui), output_(state.output),
         events_(state.ui, state.output) {}
 
-  void Run() { RunOutputs(state_, *this); }
+  void Run();
 
 private:
   bool RunOptions() override;
@@ -37,6 +37,8 @@ private:
   // The live prompter on the script and options of the screen file shown.
   void RunLive();
   const formatter::ScriptWarnings* Warnings() override { return checked_ ? &check_.warnings : nullptr; }
+  void Remember(formatter::Destination printTo) override;
+  void DiskPdf(bool on) override;
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -48,7 +50,38 @@ private:
   // first output finds what the split would warn of.
   formatter::SplitState check_;
   bool checked_ = false;
+  int keptCopies_ = 1; // the copies chosen, while a disk PDF is made of one
 };
+
+void PrompterRun::Run() {
+  if (const auto& kept = state_.remembered.prompter; kept.options) {
+    const int start = options_.startScene, stop = options_.stopScene;
+    options_ = *kept.options;
+    if (kept.sourcePath != state_.files.sourcePath) {
+      options_.startScene = start;
+      options_.stopScene = stop;
+    }
+  }
+  RunOutputs(state_, *this);
+}
+
+void PrompterRun::Remember(formatter::Destination printTo) {
+  auto& kept = state_.remembered.prompter;
+  kept.options = options_;
+  kept.options->printTo = printTo;
+  kept.sourcePath = state_.files.sourcePath;
+}
+
+void PrompterRun::DiskPdf(bool on) {
+  if (on) {
+    keptCopies_ = options_.copies;
+    options_.copies = 1;
+    options_.printTo = formatter::Destination::pdf;
+  } else {
+    options_.copies = keptCopies_;
+    options_.printTo = formatter::Destination::disk;
+  }
+}
 
 bool PrompterRun::RunOptions() {
   const int offset = header_.firstSceneOffset;
@@ -69,7 +102,8 @@ DestinationRequest PrompterRun::Destination() {
   return {.printTo = options_.printTo,
           .port = options_.printerPort,
           .kind = output::Kind::prompter,
-          .prompt = "Prompter file to be created from " + state_.files.sourceName + ":"};
+          .prompt = "Prompter file to be created from " + state_.files.sourceName + ":",
+          .chosen = &options_.printTo};
 }
 
 formatter::OutputResult PrompterRun::Make(platform::TextWriter& out) {

@@ -52,6 +52,8 @@ private:
   DestinationRequest Destination() override;
   formatter::OutputResult Make(platform::TextWriter& out) override;
   void Cleanup() override { data_.Reset(); }
+  void Remember(formatter::Destination printTo) override;
+  void DiskPdf(bool on) override;
   const formatter::ScriptWarnings* Warnings() override { return &state_.split.warnings; }
   bool Prepare();
 
@@ -62,6 +64,7 @@ private:
   ScreenRunEvents events_;
   ListingEvents listingEvents_;
   scenesort::SceneSortData data_; // owns the composed text and the record file
+  int keptCopies_ = 1;            // the copies chosen, while a disk PDF is made of one
 };
 
 void SceneSortRun::Run() {
@@ -74,6 +77,19 @@ void SceneSortRun::Run() {
   output_.separateGroupPages = false;
   output_.startPage = 1;
   output_.stopPage = 999;
+  if (const auto& kept = state_.remembered.sceneSort; kept.options) {
+    const formatter::OutputSettings& k = *kept.options;
+    output_.printTo = k.printTo;
+    output_.linesPerScene = k.linesPerScene;
+    output_.sortCopies = k.sortCopies;
+    output_.printerPort = k.printerPort;
+    output_.pauseBetweenPages = k.pauseBetweenPages;
+    output_.separateGroupPages = k.separateGroupPages;
+    if (kept.sourcePath == state_.files.sourcePath) {
+      output_.startPage = k.startPage;
+      output_.stopPage = k.stopPage;
+    }
+  }
   state_.split.sourcePath = state_.files.sourcePath;
   state_.split.sourceName = state_.files.sourceName;
   SetWarningPaper(state_.split.warnings, pdf::DefaultPaper());
@@ -103,7 +119,24 @@ DestinationRequest SceneSortRun::Destination() {
           .port = output_.printerPort,
           .kind = output::Kind::sceneSort,
           .prompt = "Sorted disk file to be created from " + state_.files.sourceName + ":",
-          .preparingBox = false};
+          .preparingBox = false,
+          .chosen = &output_.printTo};
+}
+
+void SceneSortRun::Remember(formatter::Destination printTo) {
+  auto& kept = state_.remembered.sceneSort;
+  kept.options = output_;
+  kept.options->printTo = printTo;
+  kept.sourcePath = state_.files.sourcePath;
+}
+
+void SceneSortRun::DiskPdf(bool on) {
+  if (on) {
+    keptCopies_ = output_.sortCopies;
+    output_.sortCopies = 1;
+  } else {
+    output_.sortCopies = keptCopies_;
+  }
 }
 
 // The script split and composed into the composed text, its scenes recorded.

@@ -37,6 +37,8 @@ private:
   void Cleanup() override { job_.RemoveWorkFiles(); }
   const formatter::ScriptWarnings* Warnings() override { return &state_.split.warnings; }
   std::string CompletedNote() override { return job_.RunningTime(); }
+  void Remember(formatter::Destination printTo) override;
+  void DiskPdf(bool on) override;
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -44,6 +46,7 @@ private:
   formatter::OutputSettings& output_;
   ScreenRunEvents events_;
   formatter::TwoColumnJob job_;
+  int keptCopies_ = 1; // the copies chosen, while a disk PDF is made of one
 };
 
 void TwoColumnRun::Run() {
@@ -54,10 +57,39 @@ void TwoColumnRun::Run() {
   output_.pauseBetweenPages = false;
   output_.printTo = formatter::Destination::printer;
   output_.printerPort = "LPT1";
+  output_.timingMargin = false;
+  if (const auto& kept = state_.remembered.twoColumn; kept.options) {
+    const formatter::OutputSettings& k = *kept.options;
+    output_.printTo = k.printTo;
+    output_.copies = k.copies;
+    output_.pauseBetweenPages = k.pauseBetweenPages;
+    output_.printerPort = k.printerPort;
+    output_.timingMargin = k.timingMargin;
+    if (kept.sourcePath == state_.files.sourcePath) {
+      output_.startPage = k.startPage;
+      output_.stopPage = k.stopPage;
+    }
+  }
   state_.split.sourcePath = state_.files.sourcePath;
   state_.split.sourceName = state_.files.sourceName;
   SetWarningPaper(state_.split.warnings, pdf::DefaultPaper());
   RunOutputs(state_, *this);
+}
+
+void TwoColumnRun::Remember(formatter::Destination printTo) {
+  auto& kept = state_.remembered.twoColumn;
+  kept.options = output_;
+  kept.options->printTo = printTo;
+  kept.sourcePath = state_.files.sourcePath;
+}
+
+void TwoColumnRun::DiskPdf(bool on) {
+  if (on) {
+    keptCopies_ = output_.copies;
+    output_.copies = 1;
+  } else {
+    output_.copies = keptCopies_;
+  }
 }
 
 bool TwoColumnRun::RunOptions() {
@@ -85,7 +117,8 @@ DestinationRequest TwoColumnRun::Destination() {
   return {.printTo = output_.printTo,
           .port = output_.printerPort,
           .kind = output::Kind::twoColumn,
-          .prompt = "Two-column file to be created from " + state_.files.sourceName + ":"};
+          .prompt = "Two-column file to be created from " + state_.files.sourceName + ":",
+          .chosen = &output_.printTo};
 }
 
 formatter::OutputResult TwoColumnRun::Make(platform::TextWriter& out) {

@@ -173,9 +173,14 @@ void Show(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers, bool
       }
       tk.MessageAnswer = Upper(tk.KeyChar);
       if (tk.Command == cmdExit && k.esc) break;
+      // A notice that offers keys of its own also closes with Enter.
+      if (kind == msgNotice && !moreAnswers.empty() && tk.Command == cmdEnter) {
+        tk.MessageAnswer = 0;
+        break;
+      }
       if (tk.Command == cmdChar && tk.MessageAnswer != 0 &&
           (answers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos ||
-           (!answers.empty() && moreAnswers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos)))
+           moreAnswers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos))
         break;
     }
     if (tk.Command == cmdExit) tk.MessageAnswer = 0;

@@ -18,8 +18,9 @@ namespace toolkit {
 // Shows MessageText in the manner of `kind`; the boxed kinds that wait return
 // once answered. On return the screen under a box is as before, and the
 // cursor shape and Command are what they were before the call.
-// The keys of `moreAnswers` (upper case) answer a question box as well: a
-// key the caller offers outside the box, such as on a help line beside it.
+// The keys of `moreAnswers` (upper case) answer a question box or a notice
+// as well: a key the caller offers outside the box, such as on a help line
+// beside it. A notice with such keys also closes with Enter (answer 0).
 void ShowMessage(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers = {});
 
 // Shows MessageText as a timed note (msgTimedNote); the keys typed while it

@@ -38,12 +38,20 @@ int ChildProcess::Start(const std::vector<std::string>& args, const std::string&
   End();
   status_ = 0;
   errors_.clear();
+  said_.clear();
   int errors[2] = {-1, -1};
+  int said[2] = {-1, -1};
   if (::pipe2(errors, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(said, O_CLOEXEC) != 0) {
+    const int failed = errno;
+    ::close(errors[0]);
+    ::close(errors[1]);
+    return failed;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, said[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
   // Its own process group, so that it can be ended with all it starts; the
   // signals the program catches or ignores are the defaults again for it.
@@ -69,46 +77,61 @@ int ChildProcess::Start(const std::vector<std::string>& args, const std::string&
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   ::close(errors[1]);
+  ::close(said[1]);
   if (spawned != 0) {
     ::close(errors[0]);
+    ::close(said[0]);
     return spawned;
   }
   pid_ = child;
   errorFd_ = errors[0];
-  ::fcntl(errorFd_, F_SETFL, ::fcntl(errorFd_, F_GETFL) | O_NONBLOCK);
+  outputFd_ = said[0];
+  for (const int fd : {errorFd_, outputFd_})
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   exitFd_ = ExitDescriptor(child);
   return 0;
 }
 
-void ChildProcess::ReadErrors() {
+namespace {
+
+// Takes in what is waiting on `fd` into `kept`, up to `most` bytes; the rest
+// is read and dropped, so that the child never waits for room. The pipe is
+// closed at its end.
+void ReadPipe(int& fd, std::string& kept, std::size_t most) {
   char buffer[4096];
-  while (errorFd_ >= 0) {
-    const ssize_t n = ::read(errorFd_, buffer, sizeof buffer);
+  while (fd >= 0) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
-      CloseFd(errorFd_);
+      CloseFd(fd);
       return;
     }
-    // The rest is read and dropped, so that the child never waits for room.
-    const std::size_t room = kKeptBytes - errors_.size();
-    errors_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+    kept.append(buffer, std::min(most - kept.size(), static_cast<std::size_t>(n)));
   }
+}
+
+} // namespace
+
+void ChildProcess::ReadOutputs() {
+  ReadPipe(errorFd_, errors_, kKeptBytes);
+  ReadPipe(outputFd_, said_, kKeptBytes);
 }
 
 void ChildProcess::Reaped(int status) {
   status_ = status;
   pid_ = 0;
-  // What it wrote before it ended is in the pipe; a child it left behind
-  // may keep the pipe open, and is not waited for.
-  ReadErrors();
+  // What it wrote before it ended is in the pipes; a child it left behind
+  // may keep them open, and is not waited for.
+  ReadOutputs();
   CloseFd(errorFd_);
+  CloseFd(outputFd_);
   CloseFd(exitFd_);
 }
 
 bool ChildProcess::Poll() {
   if (pid_ <= 0) return true;
-  ReadErrors();
+  ReadOutputs();
   int status = 0;
   pid_t got = 0;
   do {
@@ -123,6 +146,7 @@ std::vector<pollfd> ChildProcess::Watched() const {
   std::vector<pollfd> watched;
   if (exitFd_ >= 0) watched.push_back({exitFd_, POLLIN, 0});
   if (errorFd_ >= 0) watched.push_back({errorFd_, POLLIN, 0});
+  if (outputFd_ >= 0) watched.push_back({outputFd_, POLLIN, 0});
   return watched;
 }
 

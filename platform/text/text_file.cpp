@@ -614,6 +614,7 @@ void TextWriter::Attach(int fd, const std::string& path, bool owns) {
   path_ = path;
   used_ = 0;
   flushed_ = 0;
+  formFeeds_ = 0;
   portAbandoned_ = false;
 }
 
@@ -626,6 +627,7 @@ void TextWriter::AttachSink(ByteSink& sink, const std::string& path) {
   path_ = path;
   used_ = 0;
   flushed_ = 0;
+  formFeeds_ = 0;
 }
 
 void TextWriter::WriteCodes(std::string_view codes) {

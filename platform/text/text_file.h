@@ -8,6 +8,7 @@
 // no end-of-file byte is added. Both sides buffer their I/O; failures raise platform::IoError.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -318,7 +319,10 @@ public:
   void Put(char c) {
     if (used_ >= limit_) Flush();
     buffer_[used_++] = c;
-    if (printer_ && c == '\f') Flush();
+    if (printer_ && c == '\f') {
+      ++formFeeds_;
+      Flush();
+    }
   }
   void Write(std::string_view text) {
     // Most writes are short and fit: they stay inline.
@@ -328,7 +332,10 @@ public:
     } else {
       WriteLong(text);
     }
-    if (printer_ && !text.empty() && std::memchr(text.data(), '\f', text.size()) != nullptr) Flush();
+    if (printer_ && !text.empty() && std::memchr(text.data(), '\f', text.size()) != nullptr) {
+      formFeeds_ += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\f'));
+      Flush();
+    }
   }
   void WriteBlanks(std::size_t count) {
     // The few blanks between columns, inline.
@@ -363,6 +370,8 @@ public:
   void Restart();
   // Bytes handed to Put/Write since the file was opened.
   std::uint64_t BytesWritten() const { return flushed_ + used_; }
+  // A printer's form feeds since it was opened: the pages it has been sent.
+  std::uint64_t FormFeeds() const { return formFeeds_; }
 
 private:
   static constexpr std::size_t kBufferSize = 1 << 18;
@@ -387,6 +396,7 @@ private:
   std::size_t used_ = 0;
   std::size_t limit_ = kBufferSize; // written out when this much is buffered
   std::uint64_t flushed_ = 0;
+  std::uint64_t formFeeds_ = 0;
   std::unique_ptr<WriteBehind> behind_; // started at the first full buffer of a file
   GrowingFile* growing_ = nullptr;
   PortWait* portWait_ = nullptr;

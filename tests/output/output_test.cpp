@@ -157,3 +157,18 @@ TEST_F(OutputTest, TheScreenFileStaysUntilItIsDiscarded) {
 }
 
 } // namespace
+
+TEST(SpoolerRequestId, IsTheWordAfterRequestIdIs) {
+  struct {
+    const char* said;
+    const char* id;
+  } cases[] = {
+      {"request id is office-12 (1 file(s))\n", "office-12"},
+      {"request id is x-1\n", "x-1"},
+      {"lp: warning\nrequest id is Laser_2-7 (1 file(s))\n", "Laser_2-7"},
+      {"", ""},
+      {"printed\n", ""},
+      {"request id is \n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(output::SpoolerRequestId(c.said), c.id) << c.said;
+}

@@ -360,7 +360,7 @@ TEST_F(ProgramTest, DotCommandsDoNotCarryOverToTheNextRun) {
   Key("\r");
   Key("n");
   TwoColumnOf("nature");
-  Key("aa" + kF1);
+  Key(kF1); // Disk, as the output before
   Key("\r");
   Key("n");
   Key("\x1b");

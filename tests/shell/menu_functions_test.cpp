@@ -219,12 +219,12 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
   const std::string help = "2 warnings in BAD.ASC: press <W> to read them.";
   struct {
     std::string item, file, args;
-    int row; // of the help line, under the question's box
+    int row; // of the help line, under the question's box and the line of what was made
     std::string line; // the help line's text, the count in it
   } cases[] = {
-      {"t", "BAD.TWO", "--two-column", 13, "Running time 0:01; " + help},
-      {"p", "BAD.PRM", "--prompter", 17, help},
-      {"s", "BAD.SRT", "--scene-sort", 15, help},
+      {"t", "BAD.TWO", "--two-column", 14, help},
+      {"p", "BAD.PRM", "--prompter", 18, help},
+      {"s", "BAD.SRT", "--scene-sort", 16, help},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -268,7 +268,7 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
 // A timed two-column output tells its running time on the help line under
 // the question, with the warning count beside it when both fit on the row,
 // else the count on the row below; neither covers the other.
-TEST_F(MenuFunctionsTest, TheRunningTimeAndTheWarningCountShareTheHelpLine) {
+TEST_F(MenuFunctionsTest, WhatWasMadeTheRunningTimeAndTheWarningCountStandUnderTheQuestion) {
   // Two words: 0.8 s, 0:01. An unknown command and a Ctrl-G make two warnings.
   WriteFile("BAD.ASC", ".XX no command\r\n\r\n.V# Picture\r\n.A Words\a here\r\n");
   WriteFile("LONG.ASC", ".TT 1:00:00\r\n.XX no command\r\n\r\n.V# Picture\r\n.A Words\a here\r\n");
@@ -277,10 +277,11 @@ TEST_F(MenuFunctionsTest, TheRunningTimeAndTheWarningCountShareTheHelpLine) {
     const char* name;
     std::vector<std::string> rows; // 13 and on
   } cases[] = {
-      {"bad", {"Running time 0:01; 2 warnings in BAD.ASC: press <W> to read them."}},
+      {"bad", {"Wrote BAD.TWO: 66 lines.  Running time 0:01", "2 warnings in BAD.ASC: press <W> to read them."}},
       {"long",
-       {"Running time 0:01, target 1:00:00: 59:59 under", "2 warnings in LONG.ASC: press <W> to read them."}},
-      {"clean", {"Running time 0:01"}},
+       {"Wrote LONG.TWO: 66 lines.  Running time 0:01, target 1:00:00: 59:59 under",
+        "2 warnings in LONG.ASC: press <W> to read them."}},
+      {"clean", {"Wrote CLEAN.TWO: 66 lines.  Running time 0:01"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

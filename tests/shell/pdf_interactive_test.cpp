@@ -87,6 +87,8 @@ TEST_F(PdfProgramTest, TheSpoolerGetsTheJobWhenItIsComplete) {
   EXPECT_EQ(ReadFile("lp.args"), "-d\noffice\n-t\n" + title + "\n");
   EXPECT_EQ(ReadFile("lp.input"), pdf);
   EXPECT_FALSE(Showed("Set FOLIOFRAME_LPT1 to a printer"));
+  // What the spooler said of the job it took, under the question after it.
+  EXPECT_TRUE(Showed("Sent to lp, request id x-1"));
 
   // The spooler's own destination without FOLIOFRAME_PRINTER; the manual
   // printed as it is.
