@@ -305,6 +305,11 @@ UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetRevisedFrom(const OptionValue& value, BatchOptions& options) {
+  options.revisedFrom = value.text;
+  return {};
+}
+
 UsageError SetSubtitleFormat(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   const std::string word = Choice(value, {"srt", "vtt"}, "srt or vtt", error);
@@ -376,6 +381,9 @@ const OptionSpec kOptions[] = {
      "time against the script's .TT target (at the rates of --wpm and --cpm)"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
+    {"--revised-from", nullptr, "OLD", value, kTimes, kNoMode, SetRevisedFrom,
+     "an earlier version of SOURCE: after the report, the scenes whose length changed since (paired by "
+     "their first VIDEO lines), with the old and the new length; text only"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
      "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
     {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn, kNoMode, SetWordsPerMinute,
