@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formatter/script_text.h"
+#include "platform/text/line_rules.h"
 
 namespace formatter {
 
@@ -31,8 +32,42 @@ inline std::string BreakBytes() {
 // With `more`, the text goes on past its end (a long source line read in
 // pieces): a line that would end at the very end of `text` is left in the
 // rest, since what follows decides where it breaks.
+// Whether a break place that FitCells found keeps the line rules of wide
+// characters: a place after a break byte always does.
+inline bool KeepsLineRules(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at - 1]) < 0x80 || platform::LineRulesAllowBreak(text, at);
+}
+
+// The last place before `limit` where a line may break and the line rules
+// allow it, or 0. Walked character by character: it is asked only where a
+// break between two wide characters was refused.
+inline std::size_t LastBreakKeepingLineRules(std::string_view text, std::size_t limit,
+                                             const platform::BreakSet& breaks) {
+  std::size_t found = 0;
+  std::size_t lastEnd = 0;
+  bool lastWide = false;
+  for (std::size_t i = 0; i < limit;) {
+    if (text[i] == '_') {
+      ++i;
+      continue;
+    }
+    std::size_t cells = 0;
+    const std::size_t end = NextCharacter(text, i, true, cells);
+    const bool wide = cells == 2;
+    if (wide && lastWide && platform::LineRulesAllowBreak(text, lastEnd)) found = lastEnd;
+    const auto final = static_cast<unsigned char>(text[end - 1]);
+    if (final < 0x80 && breaks.after[final] && end < limit) found = end;
+    lastEnd = end;
+    lastWide = wide;
+    i = end;
+  }
+  return found;
+}
+
 // The wrap rule in the cells of a UTF-8 text: characters are grapheme
-// clusters, and a line may also break between two wide characters.
+// clusters, and a line may also break between two wide characters where the
+// line rules of Japanese and Chinese text allow it (LineRulesAllowBreak);
+// where no place on the line allows it, the rules give way.
 template <class Emit>
 std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emit, bool more) {
   static const platform::BreakSet breaks(BreakBytes());
@@ -53,14 +88,23 @@ std::string_view WrapCells(std::string_view input, std::size_t width, Emit&& emi
     if (next < text.size()) NextCharacter(text, next, true, nextCells);
     const bool nextWide = nextCells == 2;
     const char last = text[fit - 1];
+    const bool wideAtWidth = line.lastWide && nextWide;
     std::size_t cut = 0;
-    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) || (line.lastWide && nextWide)) {
+    std::size_t earlier = 0; // a break the line rules allow, back from a refused one
+    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) ||
+        (wideAtWidth && platform::LineRulesAllowBreak(text, fit))) {
       cut = fit;
       emit(text.substr(0, cut));
-    } else if (line.canBreak) {
+    } else if (line.canBreak && KeepsLineRules(text, line.breakAt)) {
       // Back to the last blank, "-" or "/", or to a place between two wide
       // characters.
       cut = line.breakAt;
+      emit(text.substr(0, cut));
+    } else if (line.canBreak && (earlier = LastBreakKeepingLineRules(text, line.breakAt, breaks)) != 0) {
+      cut = earlier;
+      emit(text.substr(0, cut));
+    } else if (wideAtWidth || line.canBreak) {
+      cut = wideAtWidth ? fit : line.breakAt;
       emit(text.substr(0, cut));
     } else {
       // No place to break: the word is cut with a "-" in its last cell (the

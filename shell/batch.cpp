@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "formatter/output_result.h"
+#include "formatter/revision_diff.h"
 #include "formatter/subtitles.h"
 #include "formatter/timing.h"
 #include "formatter/timing_report.h"
@@ -544,9 +545,26 @@ int RunTimes(const BatchOptions& options) {
     return 1;
   for (const std::string& warning : timing.warnings)
     Say(warning);
+  std::string report = formatter::TimingReport(timing, options.timesFormat, options.source);
+  if (!options.revisedFrom.empty()) {
+    if (options.timesFormat != formatter::TimingFormat::text) {
+      Say("--revised-from lists its scenes as text: leave out --format");
+      return 2;
+    }
+    platform::TextReader older;
+    if (!older.Open(options.revisedFrom)) {
+      Say("Cannot read " + options.revisedFrom + ": " + std::strerror(errno));
+      return 1;
+    }
+    formatter::ScriptTiming olderTiming;
+    if (formatter::TimeScript(older, options.revisedFrom, timingOptions, olderTiming, events) ==
+        formatter::TimingResult::abandoned)
+      return 1;
+    report += formatter::SceneLengthReport(formatter::SceneLengthChanges(olderTiming, timing), options.revisedFrom);
+  }
   output::Output target;
   if (!OpenTarget(target, "-", options)) return 1;
-  target.Writer().Write(formatter::TimingReport(timing, options.timesFormat, options.source));
+  target.Writer().Write(report);
   return FinishOutput(target, {formatter::OutputEnd::made});
 }
 

@@ -331,6 +331,11 @@ UsageError SetTimesFormat(const OptionValue& value, BatchOptions& options) {
   return error;
 }
 
+UsageError SetRevisedFrom(const OptionValue& value, BatchOptions& options) {
+  options.revisedFrom = value.text;
+  return {};
+}
+
 UsageError SetSubtitleFormat(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   const std::string word = Choice(value, {"srt", "vtt"}, "srt or vtt", error);
@@ -442,6 +447,9 @@ const OptionSpec kOptions[] = {
      "with --serve: a new version of the script saved on disk replaces the text on every page, on the same word"},
     {"--format", nullptr, "text|csv|json", value, kTimes, kNoMode, SetTimesFormat,
      "text (default), csv (RFC 4180) or json"},
+    {"--revised-from", nullptr, "OLD", value, kTimes, kNoMode, SetRevisedFrom,
+     "an earlier version of SOURCE: after the report, the scenes whose length changed since (paired by "
+     "their first VIDEO lines), with the old and the new length; text only"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
      "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
     {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn | kSceneSort, kNoMode, SetWordsPerMinute,

@@ -72,6 +72,9 @@ struct BatchOptions {
   std::optional<int> wordsPerMinute;
   std::optional<int> charactersPerMinute;
   formatter::TimingFormat timesFormat = formatter::TimingFormat::text;
+  // An earlier version of the script: the timing report lists the scenes
+  // whose length changed since.
+  std::string revisedFrom;
   // Subtitles: --format, else the OUTPUT's extension, else SubRip.
   std::optional<formatter::SubtitleFormat> subtitleFormat;
 };

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "formatter/script_text.h"
+#include "platform/text/line_rules.h"
+#include "platform/text/text_width.h"
 
 using namespace formatter;
 
@@ -53,8 +55,22 @@ TEST(ColumnWrap, BreaksByTheWrapRule) {
   }
 }
 
+// Whether the line rules allow a break between the characters text[a] and
+// text[b] (each [begin, end)): the first code point of the one after, the
+// last of the one before.
+bool ReferenceRulesAllow(std::string_view text, std::size_t aBegin, std::size_t aEnd, std::size_t bBegin) {
+  std::size_t length = 0;
+  if (platform::LineRuleOf(platform::DecodeAt(text, bBegin, length)) == platform::LineRule::noLineStart)
+    return false;
+  char32_t last = 0;
+  for (std::size_t k = aBegin; k < aEnd; k += length)
+    last = platform::DecodeAt(text, k, length);
+  return platform::LineRuleOf(last) != platform::LineRule::noLineEnd;
+}
+
 // The wrap rule in cells, told character by character: the characters that
-// fit are listed, then the break is searched back from the last of them.
+// fit are listed, then the break is searched back from the last of them,
+// first keeping the line rules, then without them.
 std::string ReferenceWrapCells(std::string_view text, std::size_t width, std::vector<std::string>& out,
                                bool more) {
   struct Stop {
@@ -97,15 +113,25 @@ std::string ReferenceWrapCells(std::string_view text, std::size_t width, std::ve
     std::size_t nextCells = 0;
     if (next < text.size()) NextCharacter(text, next, true, nextCells);
     const char last = text[fit - 1];
+    const bool wideAtWidth = stops.back().wide && nextCells == 2;
     std::size_t cut = 0;
-    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) || (stops.back().wide && nextCells == 2)) {
+    if (last == '-' || last == '/' || atEnd || IsBlank(text[fit]) ||
+        (wideAtWidth && ReferenceRulesAllow(text, stops.back().begin, fit, next))) {
       cut = fit;
       out.emplace_back(text.substr(0, cut));
     } else {
-      std::size_t j = stops.size();
-      while (j > 0 && !(breaksAfter(text[stops[j - 1].end - 1]) ||
-                        (j < stops.size() && stops[j - 1].wide && stops[j].wide)))
-        --j;
+      auto searchBack = [&](bool rules) {
+        std::size_t j = stops.size();
+        while (j > 0 && !(breaksAfter(text[stops[j - 1].end - 1]) ||
+                          (j < stops.size() && stops[j - 1].wide && stops[j].wide &&
+                           (!rules || ReferenceRulesAllow(text, stops[j - 1].begin, stops[j - 1].end,
+                                                          stops[j].begin)))))
+          --j;
+        return j;
+      };
+      std::size_t j = searchBack(true);
+      if (j == 0 && wideAtWidth) j = stops.size();
+      if (j == 0) j = searchBack(false);
       if (j > 0) {
         cut = stops[j - 1].end;
         out.emplace_back(text.substr(0, cut));
@@ -137,6 +163,7 @@ void ExpectWrapsAsCharacterByCharacter(const std::vector<std::string>& alphabet,
       text += alphabet[random() % alphabet.size()];
     const std::size_t width = 2 + random() % widths; // a cut after width - 1 needs two
     const bool more = random() % 4 == 0;
+    if (platform::IsAscii(text)) continue; // the cells are measured only where UTF-8 text is not ASCII
     std::vector<std::string> expected, got;
     const std::string expectedRest = ReferenceWrapCells(text, width, expected, more);
     std::string rest;
@@ -201,6 +228,52 @@ TEST(ColumnWrap, CellsWrapAsCharacterByCharacter) {
                                              "\xF0\x9F\x91\x8D",
                                              "\xCC\x81"};
   ExpectWrapsAsCharacterByCharacter(alphabet, 40, 12, 20000, 7);
+}
+
+// Japanese and Chinese punctuation: a closing mark never starts a line, an
+// opening bracket never ends one, unless no place on the line allows it.
+TEST(ColumnWrap, WideBreaksKeepTheLineRules) {
+  const WrapCase cases[] = {
+      // "。" would start the second line: "か" goes with it.
+      {"何を出そうか。", 6, {"何を出", "そう"}, "か。"},
+      // "」" and "。" after it: both stay with the word before them.
+      {"東京「朝」。です", 8, {"東京", "「朝」。"}, "です"},
+      // "「" would end the line: it starts the next one.
+      {"東京の「朝」だ", 6, {"東京の", "「朝」"}, "だ"},
+      // "（" before the break at the width.
+      {"東京（朝）", 6, {"東京", "（朝）"}, ""},
+      // Back past a refused place to a blank.
+      {"ab 「東。", 7, {"ab "}, "「東。"},
+      // No place allows it: the rules give way.
+      {"。。。。。", 4, {"。。", "。。"}, "。"},
+      {"「「「「「", 4, {"「「", "「「"}, "「"},
+      // An underscore between does not hide the mark.
+      {"東京_。_です", 4, {"東", "京_。", "_です"}, ""},
+      // Text without such marks breaks as ever.
+      {"東京大阪京都", 6, {"東京大", "阪京都"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> pieces;
+    std::string rest =
+        WrapText(c.text, {.width = c.width, .utf8 = true}, [&](std::string_view p) { pieces.emplace_back(p); });
+    EXPECT_EQ(pieces, c.pieces) << c.text << " / " << c.width;
+    EXPECT_EQ(rest, c.rest) << c.text << " / " << c.width;
+  }
+  EXPECT_EQ(platform::LineRuleOf(U'、'), platform::LineRule::noLineStart);
+  EXPECT_EQ(platform::LineRuleOf(U'ッ'), platform::LineRule::noLineStart);
+  EXPECT_EQ(platform::LineRuleOf(U'』'), platform::LineRule::noLineStart);
+  EXPECT_EQ(platform::LineRuleOf(U'『'), platform::LineRule::noLineEnd);
+  EXPECT_EQ(platform::LineRuleOf(U'東'), platform::LineRule::none);
+  EXPECT_EQ(platform::LineRuleOf(U'a'), platform::LineRule::none);
+}
+
+TEST(ColumnWrap, CjkPunctuationWrapsAsCharacterByCharacter) {
+  const std::vector<std::string> alphabet = {"\xE6\x9D\xB1", "\xE4\xBA\xAC", "\xE3\x81\x82", "\xE3\x80\x82",
+                                             "\xE3\x80\x81", "\xE3\x80\x8C", "\xE3\x80\x8D", "\xEF\xBC\x88",
+                                             "\xEF\xBC\x89", "\xE3\x83\x83", "a",            " ",
+                                             "_",            "\xC3\xA9"};
+  ExpectWrapsAsCharacterByCharacter(alphabet, 60, 14, 20000, 13);
+  ExpectWrapsAsCharacterByCharacter(alphabet, 160, 40, 3000, 14);
 }
 
 TEST(ColumnWrap, CarriedRemainderGetsItsBlanks) {

@@ -99,8 +99,12 @@ TEST(SourceText, ALongLineOfWideCharactersBreaksBetweenThem) {
     // Page breaks: "(CONTINUED)", and the page number further right.
     if (line.substr(45) == "(CONTINUED)" || line[45] == ' ') continue;
     kept += line.substr(45);
+    // A line never starts with the "。", whose character then moves down
+    // with it.
+    EXPECT_NE(line.compare(45, 3, "\xE3\x80\x82"), 0) << line;
     if (kept.size() < text.size()) {
-      EXPECT_EQ(platform::Utf8Cells(line.substr(45)), 30u) << line;
+      EXPECT_GE(platform::Utf8Cells(line.substr(45)), 28u) << line;
+      EXPECT_LE(platform::Utf8Cells(line.substr(45)), 30u) << line;
     }
   }
   EXPECT_TRUE(kept == text);

@@ -102,4 +102,30 @@ TEST(Times, TimingLinesLeaveEveryOutputAsWithoutThem) {
   }
 }
 
+// The scenes whose length changed since an earlier version, the new one
+// chaining to a second file where an edit lengthens scene 2; a scene put
+// in front renumbers the others without changing them.
+TEST(Times, RevisedFromListsTheScenesWhoseLengthChanged) {
+  ScratchDir dir;
+  WriteFile("OLD.ASC", kSpot);
+  WriteFile("NEW.ASC", ".TT 0:30\r\n.SN 3\r\n.V# Opening\r\n.A ANNCR: Hello there.\r\n\r\n"
+                       ".CH PART2.ASC\r\n");
+  std::string rest = kSpot.substr(kSpot.find(".V# Logo"));
+  rest.replace(rest.find("a b c d"), 7, "a b c d e f g h i j k l m n o p q r s t u v w x y z");
+  WriteFile("PART2.ASC", rest);
+  ProgramResult r = RunProgram("--times NEW.ASC --revised-from OLD.ASC");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t list = r.out.find("\nScenes whose length changed since OLD.ASC:\n");
+  ASSERT_NE(list, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(list + 1), "Scenes whose length changed since OLD.ASC:\n"
+                                    "  Was   Length    Now   Length  First VIDEO line\n"
+                                    "  new               3     0:01  Opening\n"
+                                    "    5     0:15      5     0:24  Kitchen, dawn\n");
+  const std::string same = RunProgram("--times OLD.ASC --revised-from OLD.ASC").out;
+  EXPECT_NE(same.find("\n\nScenes whose length changed since OLD.ASC: none\n"), std::string::npos) << same;
+  EXPECT_EQ(RunProgram("--times NEW.ASC --revised-from OLD.ASC --format csv").status, 2);
+  EXPECT_EQ(RunProgram("--times NEW.ASC --revised-from GONE.ASC").status, 1);
+  EXPECT_EQ(RunProgram("--two-column NEW.ASC --revised-from OLD.ASC").status, 2);
+}
+
 } // namespace

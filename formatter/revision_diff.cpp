@@ -1,0 +1,277 @@
+#include "formatter/revision_diff.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "formatter/dot_commands.h"
+#include "formatter/script_text.h"
+#include "formatter/source_chain.h"
+#include "platform/text/text_width.h"
+
+namespace formatter {
+
+namespace {
+
+std::uint64_t KeyOf(std::string_view text) {
+  return std::hash<std::string_view>{}(text);
+}
+
+std::vector<std::uint64_t> KeysOf(const std::vector<std::string>& texts) {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(texts.size());
+  for (const std::string& text : texts)
+    keys.push_back(KeyOf(text));
+  return keys;
+}
+
+// The LCS of older[a, b) and newer[c, d) by the table of common lengths of
+// their suffixes, written into `match`.
+void MatchMiddle(std::span<const std::uint64_t> older, std::span<const std::uint64_t> newer, std::size_t a,
+                 std::size_t b, std::size_t c, std::size_t d, std::vector<std::size_t>& match) {
+  const std::size_t rows = b - a, cols = d - c;
+  if (rows == 0 || cols == 0 || rows * cols > kLargestComparison) return;
+  std::vector<std::uint32_t> common((rows + 1) * (cols + 1), 0);
+  const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return common[i * (cols + 1) + j]; };
+  for (std::size_t i = rows; i-- > 0;)
+    for (std::size_t j = cols; j-- > 0;)
+      at(i, j) = older[a + i] == newer[c + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+  for (std::size_t i = 0, j = 0; i < rows && j < cols;) {
+    if (older[a + i] == newer[c + j]) {
+      match[c + j] = a + i;
+      ++i;
+      ++j;
+    } else if (at(i + 1, j) >= at(i, j + 1)) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+}
+
+bool IsDot(std::string_view trimmed) {
+  return !trimmed.empty() && trimmed[0] == '.';
+}
+
+} // namespace
+
+std::vector<std::size_t> MatchSequences(std::span<const std::uint64_t> older, std::span<const std::uint64_t> newer) {
+  std::vector<std::size_t> match(newer.size(), kNoMatch);
+  std::size_t a = 0, c = 0;
+  while (a < older.size() && c < newer.size() && older[a] == newer[c])
+    match[c++] = a++;
+  std::size_t b = older.size(), d = newer.size();
+  while (b > a && d > c && older[b - 1] == newer[d - 1])
+    match[--d] = --b;
+  MatchMiddle(older, newer, a, b, c, d, match);
+  return match;
+}
+
+std::vector<std::string> RevisionWords(std::string_view paragraph) {
+  std::vector<std::string> words;
+  std::string word;
+  const auto flush = [&] {
+    if (!word.empty()) words.push_back(std::move(word));
+    word.clear();
+  };
+  for (std::size_t i = 0; i < paragraph.size();) {
+    const char c = paragraph[i];
+    if (IsBlank(c) || c == '\t') {
+      flush();
+      ++i;
+      continue;
+    }
+    if (c == '_') {
+      ++i;
+      continue;
+    }
+    std::size_t cells = 0;
+    const std::size_t end = NextCharacter(paragraph, i, true, cells);
+    if (cells == 2) {
+      flush();
+      words.emplace_back(paragraph.substr(i, end - i));
+    } else {
+      word.append(paragraph.substr(i, end - i));
+    }
+    i = end;
+  }
+  flush();
+  return words;
+}
+
+bool RevisedParagraph::Revised() const {
+  return added || removedBefore || std::find(wordChanged.begin(), wordChanged.end(), true) != wordChanged.end();
+}
+
+namespace {
+
+// The words of `newer` that are not kept from `older`; a removed word marks
+// the word after it.
+std::vector<bool> ChangedWords(std::string_view older, std::string_view newer) {
+  const std::vector<std::string> oldWords = RevisionWords(older);
+  const std::vector<std::string> newWords = RevisionWords(newer);
+  const std::vector<std::size_t> match = MatchSequences(KeysOf(oldWords), KeysOf(newWords));
+  std::vector<bool> changed(newWords.size(), false);
+  std::size_t expectedOld = 0; // the old word the next kept one should be
+  for (std::size_t k = 0; k < newWords.size(); ++k) {
+    if (match[k] == kNoMatch) {
+      changed[k] = true;
+      continue;
+    }
+    // Old words removed before it, where no new word stands in their place.
+    if (match[k] != expectedOld && (k == 0 || !changed[k - 1])) changed[k] = true;
+    expectedOld = match[k] + 1;
+  }
+  const bool removedAtEnd = expectedOld < oldWords.size();
+  if (removedAtEnd && !changed.empty()) changed.back() = true;
+  return changed;
+}
+
+} // namespace
+
+Revision CompareParagraphs(const std::vector<std::string>& older, const std::vector<std::string>& newer) {
+  const std::vector<std::size_t> match = MatchSequences(KeysOf(older), KeysOf(newer));
+  Revision revision;
+  revision.paragraphs.resize(newer.size());
+  std::size_t nextOld = 0; // the first old paragraph not yet accounted for
+  std::size_t k = 0;
+  while (k <= newer.size()) {
+    // The run of new paragraphs up to the next kept one (or the end), and
+    // the old ones before the paragraph that one is kept as.
+    std::size_t end = k;
+    while (end < newer.size() && match[end] == kNoMatch)
+      ++end;
+    const std::size_t oldEnd = end < newer.size() ? match[end] : older.size();
+    std::size_t oldAt = nextOld;
+    for (std::size_t n = k; n < end; ++n) {
+      RevisedParagraph& paragraph = revision.paragraphs[n];
+      if (oldAt < oldEnd) {
+        paragraph.wordChanged = ChangedWords(older[oldAt++], newer[n]);
+      } else {
+        paragraph.added = true;
+        paragraph.wordChanged.assign(RevisionWords(newer[n]).size(), true);
+      }
+    }
+    if (oldAt < oldEnd) {
+      if (end < newer.size())
+        revision.paragraphs[end].removedBefore = true;
+      else
+        revision.removedAtEnd = true;
+    }
+    if (end < newer.size()) revision.paragraphs[end].wordChanged.assign(RevisionWords(newer[end]).size(), false);
+    nextOld = oldEnd + 1;
+    k = end + 1;
+  }
+  return revision;
+}
+
+std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std::string& path) {
+  std::vector<std::string> paragraphs;
+  std::string paragraph;
+  SourceChain chain(path);
+  std::string line;
+  bool inComment = false;
+  const auto close = [&] {
+    if (!paragraph.empty()) paragraphs.push_back(std::move(paragraph));
+    paragraph.clear();
+  };
+  while (!source.AtEnd() && source.ReadLine(line)) {
+    const std::string_view trimmed = TrimBlanks(line);
+    if (inComment) {
+      if (!trimmed.empty() && !IsDot(trimmed)) continue;
+      inComment = false;
+    }
+    if (trimmed.empty()) {
+      close();
+      continue;
+    }
+    if (IsDot(trimmed)) {
+      const DotLine dot = ReadDotLine(trimmed);
+      if (dot.command == DotCommand::comment) {
+        inComment = true;
+        continue;
+      }
+      if (dot.command == DotCommand::chain) {
+        if (chain.Follow(dot.line, source).result != ChainResult::followed) break;
+        continue;
+      }
+    }
+    paragraph.append(trimmed);
+    paragraph += '\n';
+  }
+  close();
+  return paragraphs;
+}
+
+std::vector<SceneLengthChange> SceneLengthChanges(const ScriptTiming& older, const ScriptTiming& newer) {
+  const auto keys = [](const ScriptTiming& timing) {
+    std::vector<std::uint64_t> k;
+    for (const SceneTiming& scene : timing.scenes)
+      k.push_back(KeyOf(scene.firstVideoLine));
+    return k;
+  };
+  const std::vector<std::size_t> match = MatchSequences(keys(older), keys(newer));
+  std::vector<bool> kept(older.scenes.size(), false);
+  std::vector<SceneLengthChange> changes;
+  std::size_t oldAt = 0;
+  // The old scenes not kept before `upTo`, as removed ones, in their place.
+  const auto removedUpTo = [&](std::size_t upTo) {
+    for (; oldAt < upTo; ++oldAt)
+      if (!kept[oldAt]) {
+        const SceneTiming& s = older.scenes[oldAt];
+        changes.push_back({.inOlder = true, .olderNumber = s.number, .olderLength = s.length, .firstVideoLine = s.firstVideoLine});
+      }
+  };
+  for (const std::size_t m : match)
+    if (m != kNoMatch) kept[m] = true;
+  for (std::size_t n = 0; n < newer.scenes.size(); ++n) {
+    const SceneTiming& scene = newer.scenes[n];
+    if (match[n] == kNoMatch) {
+      changes.push_back({.inNewer = true, .newerNumber = scene.number, .newerLength = scene.length,
+                         .firstVideoLine = scene.firstVideoLine});
+      continue;
+    }
+    removedUpTo(match[n]);
+    oldAt = match[n] + 1;
+    const SceneTiming& was = older.scenes[match[n]];
+    if (FormatRunningTime(was.length) != FormatRunningTime(scene.length))
+      changes.push_back({.inOlder = true,
+                         .inNewer = true,
+                         .olderNumber = was.number,
+                         .newerNumber = scene.number,
+                         .olderLength = was.length,
+                         .newerLength = scene.length,
+                         .firstVideoLine = scene.firstVideoLine});
+  }
+  removedUpTo(older.scenes.size());
+  return changes;
+}
+
+std::string SceneLengthReport(const std::vector<SceneLengthChange>& changes, std::string_view olderName) {
+  constexpr std::size_t kReportWidth = 79;
+  std::string out = "\nScenes whose length changed since ";
+  out.append(olderName);
+  out += changes.empty() ? ": none\n" : ":\n";
+  if (changes.empty()) return out;
+  const auto right = [](const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  };
+  // A scene number 0 is the text before the first scene, as in the report
+  // above it.
+  const auto number = [](int n) { return n == 0 ? std::string("-") : std::to_string(n); };
+  out += right("Was", 5) + right("Length", 9) + right("Now", 7) + right("Length", 9) + "  First VIDEO line\n";
+  for (const SceneLengthChange& change : changes) {
+    const bool inOlder = change.inOlder, inNewer = change.inNewer;
+    std::string line = right(inOlder ? number(change.olderNumber) : "new", 5) +
+                       right(inOlder ? FormatRunningTime(change.olderLength) : "", 9) +
+                       right(inNewer ? number(change.newerNumber) : "gone", 7) +
+                       right(inNewer ? FormatRunningTime(change.newerLength) : "", 9);
+    if (!change.firstVideoLine.empty()) {
+      line += "  ";
+      line += CutCells(change.firstVideoLine, kReportWidth - platform::Utf8Cells(line), true);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+} // namespace formatter

@@ -1,0 +1,75 @@
+// What changed between two versions of a script: the paragraphs compared by
+// their text, then the words inside a paragraph that changed, the way
+// revision pages are marked; and the scenes whose running time changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/timing.h"
+#include "platform/text/text_file.h"
+
+namespace formatter {
+
+inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
+
+// A longest common subsequence of two sequences of keys: for each item of
+// `newer`, the index in `older` of the item it is kept as, or kNoMatch. The
+// ends the two share are matched first; a middle too large to compare item
+// by item (more than kLargestComparison pairs) is left unmatched as a whole.
+inline constexpr std::size_t kLargestComparison = std::size_t{1} << 22;
+std::vector<std::size_t> MatchSequences(std::span<const std::uint64_t> older, std::span<const std::uint64_t> newer);
+
+// The words of a paragraph as the comparison counts them: runs between
+// blanks, and each wide character a word of its own (Japanese and Chinese
+// text has no blanks between its words). Underscores are not part of a word.
+std::vector<std::string> RevisionWords(std::string_view paragraph);
+
+struct RevisedParagraph {
+  std::vector<bool> wordChanged; // for each of its RevisionWords: new or changed
+  bool added = false;            // no paragraph of the old version stands at its place
+  bool removedBefore = false;    // a paragraph of the old version was removed just before it
+  bool Revised() const;
+};
+
+struct Revision {
+  std::vector<RevisedParagraph> paragraphs; // one for each paragraph of the newer version
+  bool removedAtEnd = false;                // paragraphs removed after the last one
+};
+
+// Compares the paragraphs of two versions. Between two paragraphs kept as
+// they were, the changed ones are paired with the old ones in their order
+// and compared word by word; a removed word marks the word after it (or,
+// at the end, the last one). A moved paragraph is new at its new place and
+// removed at its old one.
+Revision CompareParagraphs(const std::vector<std::string>& older, const std::vector<std::string>& newer);
+
+// The paragraphs of a script and the files it chains to: the lines between
+// empty lines, each ending in a line feed; .CH lines and comment blocks are
+// not part of them. The chain is followed as the column split follows it;
+// a chain that cannot be followed ends the reading there.
+std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std::string& path);
+
+// A scene whose length differs between the two versions (the scenes are
+// paired by their first VIDEO lines, in order), or a scene of one version
+// only.
+struct SceneLengthChange {
+  bool inOlder = false;
+  bool inNewer = false;
+  int olderNumber = 0;
+  int newerNumber = 0;
+  Milliseconds olderLength = 0;
+  Milliseconds newerLength = 0;
+  std::string firstVideoLine;
+};
+std::vector<SceneLengthChange> SceneLengthChanges(const ScriptTiming& older, const ScriptTiming& newer);
+
+// The list of SceneLengthChanges for the --times report, as text lines under
+// a heading naming the old version.
+std::string SceneLengthReport(const std::vector<SceneLengthChange>& changes, std::string_view olderName);
+
+} // namespace formatter
