@@ -62,6 +62,8 @@ NAMED_SECTIONS = ["FFR Quick Start", "Disk Space", "If the Program Crashes"]
 REQUIRED_TEXTS = [
     ".V", ".A", ".V#", ".A#", ".W", ".HE", ".HD1", ".HD7", ".TL1", ".TL2", ".TL3", ".PL", ".NL",
     ".PN", ".SN", ".CW", ".DS", ".SD", ".LH", ".RH", ".SL", ".PR1", ".PR2", ".NP", ".CO", ".CH",
+    ".TM", ".TT", ".WM", ".CM", "--times", "--timing", "--scene-lengths", "--subtitles", "--wpm",
+    "--cpm", "--countdown", "--serve", "--watch", "--tokens", "--check", "-q",
     "FOLIOFRAME_LPT1", "FOLIOFRAME_LPT2", "FOLIOFRAME_LPT3", "/dev/lp0", "FOLIOFRAME_BLINK",
     "FOLIOFRAME_ESCDELAY", "FOLIOFRAME_MOUSE", "NO_COLOR", "SOURCE_DATE_EPOCH",
     "--two-column", "--prompter", "--scene-sort", "--start-scene", "--stop-scene", "--position",
