@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "formatter/script_text.h"
 #include "platform/fatal_error.h"
@@ -21,17 +24,95 @@ constexpr int kNumberMargin = 11;
 // a safety net, never the rule).
 constexpr std::size_t kMatchAhead = 8;
 
+// A file nobody else can reach: made in TMPDIR (or /tmp) and unlinked at
+// once, so it goes with the program however it ends.
+int UnlinkedFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/folioframe-live-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+// The bytes of `path` in an unlinked file; -1 when they cannot be copied.
+int CopyOf(const std::string& path) {
+  const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return -1;
+  int to = UnlinkedFile();
+  std::string buffer(std::size_t{1} << 20, '\0');
+  for (;;) {
+    if (to < 0) break;
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got == 0) break;
+    bool failed = got < 0;
+    for (ssize_t done = 0; !failed && done < got;) {
+      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+      failed = put <= 0;
+      done += put;
+    }
+    if (failed && errno == EINTR) continue;
+    if (failed) {
+      ::close(to);
+      to = -1;
+    }
+  }
+  ::close(from);
+  return to;
+}
+
 } // namespace
 
+struct PrivateCopies {
+  std::vector<int> fds;
+  PrivateCopies() = default;
+  PrivateCopies(const PrivateCopies&) = delete;
+  PrivateCopies& operator=(const PrivateCopies&) = delete;
+  ~PrivateCopies() {
+    for (int fd : fds)
+      ::close(fd);
+  }
+};
+
 bool LiveSource::Load(const std::string& sourcePath, formatter::RunEvents& events) {
-  path = sourcePath;
+  name = sourcePath;
   script = formatter::ScriptSettings{};
   header = PrompterHeader{};
   timing = formatter::ScriptTiming{};
-  if (ReadHeaderPass(script, header, sourcePath, events) != HeaderPassResult::completed) return false;
+  copies_.reset();
+  files = {sourcePath};
+  if (ReadHeaderPass(script, header, sourcePath, events, {}, {&files, nullptr}) != HeaderPassResult::completed)
+    return false;
+  // The take reads copies: each is opened again by its descriptor's name,
+  // which stays valid as long as the copy is held open.
+  auto copies = std::make_shared<PrivateCopies>();
+  std::vector<std::string> copied;
+  for (const std::string& file : files) {
+    const int fd = CopyOf(file);
+    if (fd < 0) break;
+    copies->fds.push_back(fd);
+    copied.push_back("/proc/self/fd/" + std::to_string(fd));
+    if (::access(copied.back().c_str(), R_OK) != 0) break;
+  }
+  if (copied.size() == files.size() && copies->fds.size() == files.size()) {
+    files = std::move(copied);
+    copies_ = std::move(copies);
+    // The header pass again, on what the take will show: the script may have
+    // changed since it was read.
+    script = formatter::ScriptSettings{};
+    header = PrompterHeader{};
+    if (ReadHeaderPass(script, header, files[0], formatter::SilentEvents(), {}, {nullptr, &files}) !=
+        HeaderPassResult::completed)
+      return false;
+  }
+  path = files[0];
   platform::TextReader reader;
-  if (!reader.Open(sourcePath)) platform::RaiseIoError(errno, false, {8, 1}, sourcePath);
-  return formatter::TimeScript(reader, sourcePath, rates, timing, formatter::SilentEvents()) ==
+  if (!reader.Open(path)) platform::RaiseIoError(errno, false, {8, 1}, sourcePath);
+  formatter::TimingOptions options = rates;
+  options.chainFiles = &files;
+  return formatter::TimeScript(reader, sourcePath, options, timing, formatter::SilentEvents()) ==
          formatter::TimingResult::completed;
 }
 
@@ -59,7 +140,7 @@ LiveScript::LiveScript(const LiveSource& source, int width)
   geometry.margin = kNumberMargin;
   geometry.numberedMargin = true;
   context_ = std::make_unique<PrompterContext>(
-      PrompterContext{script_, options_, header_, "", formatter::SilentEvents()});
+      PrompterContext{script_, options_, header_, "", formatter::SilentEvents(), {}, &source.files});
   out_.AttachSink(collected_, source.path);
   AudioWatcher* watcher = this; // the base is private: converted here, where it is known
   pass_ = std::make_unique<PrompterPass>(*context_, geometry, source.path, out_, watcher);

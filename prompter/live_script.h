@@ -72,14 +72,21 @@ struct LiveLine {
 // What the header pass and the timing found in a source, read once and
 // shared by every wrap of it.
 struct LiveSource {
-  std::string path;
+  std::string name; // the script as the user named it
+  // What the take reads: private copies of the script and every file its
+  // chains lead to, in order, made when it was loaded, so that a script
+  // edited or deleted during the take changes nothing of it (the script's
+  // own files when no copy could be made).
+  std::vector<std::string> files;
+  std::string path; // files[0]
   formatter::ScriptSettings script;
   PrompterHeader header;
   std::string lineSpacing = "Double"; // "Single", "Double" or "Triple"
   formatter::TimingOptions rates;     // --wpm and --cpm
   formatter::ScriptTiming timing;
 
-  // Makes the header pass and times the script. False when a chain cannot
+  // Copies the script's files, makes the header pass and times the
+  // copies. False when a chain cannot
   // be followed; the notice went to `events`. A source that cannot be read
   // is a fatal error.
   bool Load(const std::string& sourcePath, formatter::RunEvents& events);
@@ -91,6 +98,9 @@ struct LiveSource {
   // The span of the model's scene `scene`: from its start to the start of
   // the next; none for a scene the script does not have.
   std::optional<std::pair<ModelTime, ModelTime>> SceneSpan(int scene) const;
+
+private:
+  std::shared_ptr<const struct PrivateCopies> copies_; // holds the copies open
 };
 
 // Where a range that ends with scene `stopScene` stops: the start of the

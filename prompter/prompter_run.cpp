@@ -87,6 +87,7 @@ std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePa
   source_.DecodeInto(&encoding_);
   OpenSource(source_, sourcePath);
   chain_.emplace(sourcePath);
+  chain_->FollowTo(c_.chainFiles);
   currentColumn_ = previousColumn_ = ' ';
   blockStart_ = true;
   skipping_ = options_.startScene > c_.header.firstSceneOffset + 1;
@@ -253,13 +254,15 @@ void OutputPass::StartPrinting() {
 
 HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& header,
                                 const std::string& sourcePath, formatter::RunEvents& events,
-                                const std::string& outputPath) {
+                                const std::string& outputPath, ChainFiles files) {
   platform::TextReader source;
   s.encoding = {};
   source.ShowControls(true);
   source.DecodeInto(&s.encoding);
   OpenSource(source, sourcePath);
   formatter::SourceChain chain(sourcePath, outputPath);
+  chain.RecordInto(files.record);
+  chain.FollowTo(files.follow);
   header.firstSceneOffset = 0;
   const auto cut = [&](std::string_view text, std::size_t cells) {
     return formatter::CutCells(text, cells, s.encoding.Utf8());

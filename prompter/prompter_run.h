@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formatter/run_events.h"
 #include "formatter/script_settings.h"
@@ -34,9 +35,15 @@ enum class HeaderPassResult {
 // `header` for every later run. A source that cannot be opened is a fatal
 // error. A chain to `outputPath`, the file the output will replace, is a
 // chain error.
+// `chain` (optional) is told each file the chains lead to, or gives them
+// (SourceChain::RecordInto, FollowTo).
+struct ChainFiles {
+  std::vector<std::string>* record = nullptr;
+  const std::vector<std::string>* follow = nullptr;
+};
 HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& script, PrompterHeader& header,
                                 const std::string& sourcePath, formatter::RunEvents& events,
-                                const std::string& outputPath = {});
+                                const std::string& outputPath = {}, ChainFiles chain = {});
 
 enum class PrompterResult {
   done,
@@ -55,6 +62,9 @@ struct PrompterContext {
   std::string outputName;            // name and extension of a disk output
   formatter::RunEvents& events;
   std::string outputPath = {}; // the file the output replaces, if known: no chain may lead to it
+  // The files of the chain, in order, the first included (SourceChain::FollowTo);
+  // none: chains are looked up by name.
+  const std::vector<std::string>* chainFiles = nullptr;
 };
 
 // Makes the header pass if it has not been made, then prints every copy into
