@@ -571,3 +571,35 @@ TEST(LivePrompter, ADurationOverARangeOfScenes) {
   EXPECT_NE(end.find("PAUSED"), std::string::npos) << end;
   EXPECT_EQ(live.FirstTime("L5"), -1);
 }
+
+// The take reads what the script held when it began: deleting the script
+// and editing a file it chains to during the take changes nothing, at any
+// width it is wrapped to afterwards.
+TEST(LivePrompter, AResizeRewrapsTheTextReadAtTheStartWhateverBecomesOfItsFiles) {
+  ScratchDir dir;
+  std::string part2;
+  for (int i = 7; i <= 12; ++i)
+    part2 += (i == 7 ? ".V# pic\r\n.A# L" : "L") + std::to_string(i) + " b c d e\r\n\r\n";
+  WriteFile("PART2.ASC", part2);
+  Live live(Lines(6) + ".CH PART2.ASC\r\n");
+  ASSERT_EQ(std::remove("LIVE.ASC"), 0);
+  WriteFile("PART2.ASC", ".A# EDITED\r\n");
+  live.term.Pass(10);
+  live.term.ResizeTo(25, 60);
+  live.term.Pass(10);
+  live.term.Type("2\r");
+  live.term.Pass(10);
+  live.term.ResizeTo(30, 70);
+  live.term.Pass(10);
+  live.term.Type("q");
+  live.Run();
+  EXPECT_EQ(live.CueAt(1015), "L1");
+  EXPECT_EQ(live.CueAt(1025), "L7");
+  const platform::ScreenImage& last = live.At(1035);
+  EXPECT_EQ(last.cols, 70);
+  EXPECT_EQ(Live::Cue(last), "L7");
+  EXPECT_EQ(last.Line(1 + 29 / 3 + 1).substr(0, 14), "  L8 b c d e  ");
+  for (int row = 1; row <= last.rows; ++row)
+    EXPECT_EQ(last.Line(row).find("EDITED"), std::string::npos) << row;
+  EXPECT_TRUE(live.term.Errors().empty());
+}
