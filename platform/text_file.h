@@ -153,6 +153,9 @@ public:
 
   // Byte offset of the next read.
   std::uint64_t Position() const { return bufferStart_ + pos_; }
+  // The next read begins at byte `offset` of the file, the start of a line
+  // (a Position() taken there before).
+  void ResumeAt(std::uint64_t offset) { SeekTo(offset); }
 
 private:
   enum class Conversion : std::uint8_t { none, cp437ToUtf8, utf8ToCp437 };

@@ -61,6 +61,8 @@ public:
   bool topOfPage = true;
   using formatter::GatedWriter::printingOn;
 
+  // Text is held back, to be written with what follows.
+  bool Holding() const { return !pendingText.empty() || !carry_.empty(); }
   // Resets the run state for a new copy.
   void StartCopy(int firstSceneOffset, bool printing);
 

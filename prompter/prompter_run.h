@@ -13,7 +13,9 @@
 // screen; progress, notices and the printer's questions go through RunEvents.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,22 @@ protected:
   ~AudioWatcher() = default;
 };
 
+// Where a pass stands between two source lines with nothing of its text
+// held back: enough to go on from there in a pass made afresh (at any
+// width), without reading what comes before.
+struct PassPlace {
+  std::size_t file = 0;     // the file of the chain (PrompterContext::chainFiles)
+  std::uint64_t offset = 0; // the byte offset of its next line
+  char column = ' ';
+  char previousColumn = ' ';
+  bool blockStart = true;
+  platform::RunEncoding encoding;
+  int sceneNumber = 0;
+  bool underlineOn = false;
+  bool scenePending = false;
+  bool topOfPage = true;
+};
+
 class PrompterPass {
 public:
   PrompterPass(PrompterContext& context, const PrompterGeometry& geometry, const std::string& sourcePath,
@@ -103,6 +121,11 @@ public:
 
   // Handles the next source line; false once the copy has ended.
   bool Step();
+  // Where the pass stands, when it holds no text back; the context's
+  // chainFiles must name the files.
+  std::optional<PassPlace> Place() const;
+  // Goes on from `place`, as given by Place() of a pass of the same source.
+  void ResumeAt(const PassPlace& place);
 
 private:
   struct Impl;

@@ -546,9 +546,10 @@ void LiveView::Run() {
     std::int64_t now = clock_.NowMs();
     Update(now);
     std::int64_t wake = NextWake(now);
-    // Idle time wraps the rest of the script, so that the time left can be
-    // shown; never when a step is due within a few milliseconds.
-    if (script_ && Big() && !script_->Complete() && (wake < 0 || wake - now > 5)) {
+    // Idle time wraps the text a little ahead of the cue (the times left
+    // come from the timing model); never when a step is due within a few
+    // milliseconds.
+    if (script_ && Big() && script_->WantsMoreAfter(shownCue_) && (wake < 0 || wake - now > 5)) {
       script_->Advance(kIdleSourceLines);
       now = clock_.NowMs();
       wake = 0;
