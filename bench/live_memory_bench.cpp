@@ -21,6 +21,8 @@ void NoSignals(int) {}
 int Take(const std::string& path) {
   prompter::LiveSource source;
   if (!source.Load(path, formatter::SilentEvents())) return 1;
+  std::fprintf(stderr, "timed: %zu scenes, %s\n", source.timing.scenes.size(),
+               formatter::FormatRunningTime(source.timing.total).c_str());
   platform::HeadlessTerminal term(platform::HeadlessTerminal::DefaultInfo(), {25, 80});
   term.RecordScreens(false);
   term.Type(" ");
@@ -31,6 +33,7 @@ int Take(const std::string& path) {
     term.Pass(5000);
   }
   term.Type("\x1b");
+  term.Pass(100);
   term.Type("20000\r"); // far into the script, wrapped as it goes
   term.Type("\x1b[5~");
   term.Type("\x1b[H"); // and back to the start
@@ -38,6 +41,7 @@ int Take(const std::string& path) {
   term.Type("\x1b[6~");
   term.Type("q");
   screens::RunLivePrompter(term, source, {}, NoSignals);
+  std::fprintf(stderr, "at the end: %s\n", term.Screen().Line(term.Screen().rows).c_str());
   return 0;
 }
 

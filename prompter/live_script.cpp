@@ -169,13 +169,14 @@ void LiveScript::AudioText(std::string_view text, bool lineStart) {
   std::size_t next = 0; // the next unit, in order of their offsets
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '_') underlining_ = !underlining_;
     if (formatter::IsBlank(c) || c == '_') continue;
     while (next < units_.size() && units_[next].offset + units_[next].length <= i)
       ++next;
     std::uint8_t kind = 0;
     if (next < units_.size() && i >= units_[next].offset && i < units_[next].offset + units_[next].length)
       kind = i == units_[next].offset ? 1 : 2;
-    marks_.push_back({c, kind});
+    marks_.push_back({c, kind, underlining_});
   }
 }
 
@@ -211,6 +212,7 @@ void LiveScript::NotePlace() {
   place.line = made_;
   place.pass = std::move(*pass);
   place.spoken = spoken_.Where();
+  place.underlining = underlining_;
   place.unitsTaken = unitsTaken_;
   place.scene = scene_;
   place.anyTimed = anyTimed_;
@@ -231,6 +233,7 @@ void LiveScript::ResumeAt(const Place& place) {
   collected_.bytes.clear();
   pass_->ResumeAt(place.pass);
   spoken_.GoBack(place.spoken);
+  underlining_ = place.underlining;
   unitsTaken_ = place.unitsTaken;
   unitBytes_ = unitLength_ = 0;
   scene_ = place.scene;
@@ -270,7 +273,10 @@ void LiveScript::AddLine(std::string_view raw) {
   bool continues = false;         // the line begins with the rest of a cut unit
   const std::uint64_t before = unitBytes_;
   const std::uint64_t length = unitLength_;
-  for (char c : line.text) {
+  bool anyUnderlined = false;
+  std::string underlined(line.text.size(), '\0');
+  for (std::size_t i = 0; i < line.text.size(); ++i) {
+    const char c = line.text[i];
     if (formatter::IsBlank(c)) continue;
     std::uint8_t kind = 0;
     std::size_t at = 0;
@@ -279,6 +285,10 @@ void LiveScript::AddLine(std::string_view raw) {
       for (std::size_t skipped = 0; skipped < at; ++skipped)
         if (marks_[skipped].kind == 1) ++unitsTaken_;
       kind = marks_[at].kind;
+      if (marks_[at].underlined) {
+        underlined[i] = 1;
+        anyUnderlined = true;
+      }
       marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     }
     if (kind == 1) {
@@ -300,6 +310,19 @@ void LiveScript::AddLine(std::string_view raw) {
       }
       ++unitBytes_;
     }
+  }
+  if (anyUnderlined) {
+    // Blanks between underlined characters are underlined with them, as on
+    // paper.
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < underlined.size(); ++i) {
+      if (formatter::IsBlank(line.text[i])) continue;
+      if (underlined[i] && last != std::string::npos && underlined[last])
+        std::fill(underlined.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                  underlined.begin() + static_cast<std::ptrdiff_t>(i), '\1');
+      last = i;
+    }
+    line.underlined = std::move(underlined);
   }
   if (continues) {
     // The rest of a unit cut over rows: each row gets its share of the

@@ -59,6 +59,9 @@ using ModelTime = double;
 
 struct LiveLine {
   std::string text;            // the characters of the line, without margin
+  // Empty, or a byte for each byte of text: 1 where it is underlined ("_"
+  // markers in the script).
+  std::string underlined;
   int scene = 0;               // the scene the line belongs to; 0 before the first
   bool opensScene = false;     // the first line of a newly opened scene
   bool timed = false;          // something spoken stands on it: it has a time of its own
@@ -177,6 +180,7 @@ private:
     std::size_t line = 0; // the line made next from there
     PassPlace pass;
     formatter::SpokenText::Place spoken;
+    bool underlining = false;
     std::uint64_t unitsTaken = 0;
     int scene = 0;
     bool anyTimed = false;
@@ -211,7 +215,9 @@ private:
   struct Mark {
     char byte;
     std::uint8_t kind;
+    bool underlined;
   };
+  bool underlining_ = false; // between a "_" and the next
   formatter::SpokenText spoken_;
   std::vector<formatter::SpokenUnit> units_;
   std::deque<Mark> marks_;

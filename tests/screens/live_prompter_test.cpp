@@ -232,7 +232,7 @@ TEST(LivePrompter, QLeavesAtOnceWhenPausedAndOnASecondQWhileScrolling) {
   live.term.Type("x"); // left before this
   live.Run();
   EXPECT_FALSE(live.term.ScriptDone());
-  EXPECT_NE(live.At(1150).Line(25).find("Q again to leave"), std::string::npos);
+  EXPECT_NE(live.At(1150).Line(25).find("Press Q or Ctrl-C again to leave"), std::string::npos);
   EXPECT_NE(live.At(3800).Line(25).find("PAUSED"), std::string::npos);
 }
 
