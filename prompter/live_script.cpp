@@ -208,6 +208,7 @@ void LiveScript::NotePlace() {
   if (!places_.empty() && made_ < places_.back().line + kPlaceEvery) return;
   std::optional<PassPlace> pass = pass_->Place();
   if (!pass) return;
+  if (places_.empty()) head_.assign(lines_.begin(), lines_.end());
   Place place;
   place.line = made_;
   place.pass = std::move(*pass);
@@ -229,6 +230,11 @@ const LiveScript::Place& LiveScript::PlaceBefore(std::size_t index) const {
 void LiveScript::ResumeAt(const Place& place) {
   lines_.clear();
   base_ = made_ = place.line;
+  if (&place == &places_.front()) {
+    // The lines the pass wrote before its first place come back as they were.
+    lines_.assign(head_.begin(), head_.end());
+    base_ = 0;
+  }
   marks_.clear();
   collected_.bytes.clear();
   pass_->ResumeAt(place.pass);

@@ -237,6 +237,7 @@ private:
   // The places to wrap again from, in order, the start first; and the
   // first line of each scene (number, line), both as far as furthest_.
   std::vector<Place> places_;
+  std::vector<LiveLine> head_; // the lines made before the first place
   std::vector<std::pair<int, std::size_t>> sceneLines_;
   int scene_ = 0;
   bool anyTimed_ = false;

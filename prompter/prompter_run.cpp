@@ -157,6 +157,7 @@ void OutputPass::ResumeAt(const PassPlace& place) {
   previousColumn_ = place.previousColumn;
   blockStart_ = place.blockStart;
   skipping_ = false;
+  layout_.DropHeld();
   layout_.sceneNumber = place.sceneNumber;
   layout_.underlineOn = place.underlineOn;
   layout_.scenePending = place.scenePending;
