@@ -21,8 +21,6 @@ void NoSignals(int) {}
 int Take(const std::string& path) {
   prompter::LiveSource source;
   if (!source.Load(path, formatter::SilentEvents())) return 1;
-  std::fprintf(stderr, "timed: %zu scenes, %s\n", source.timing.scenes.size(),
-               formatter::FormatRunningTime(source.timing.total).c_str());
   platform::HeadlessTerminal term(platform::HeadlessTerminal::DefaultInfo(), {25, 80});
   term.RecordScreens(false);
   term.Type(" ");
@@ -41,7 +39,6 @@ int Take(const std::string& path) {
   term.Type("\x1b[6~");
   term.Type("q");
   screens::RunLivePrompter(term, source, {}, NoSignals);
-  std::fprintf(stderr, "at the end: %s\n", term.Screen().Line(term.Screen().rows).c_str());
   return 0;
 }
 
@@ -50,6 +47,7 @@ int Take(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--take") == 0) return Take(argv[2]);
   bench::ScriptShape shape;
+  // A smaller script in MB as the argument, for a quick look.
   shape.bytes = (argc == 2 ? std::stoul(argv[1]) : 100u) * 1024 * 1024;
   const std::string path = "LIVE_MEMORY_BENCH.ASC";
   if (!bench::WriteText(path, bench::MakeScript(shape))) return 1;
