@@ -72,6 +72,8 @@ struct LiveLine {
   ModelTime start = 0;
 };
 
+struct PrivateCopies;
+
 // What the header pass and the timing found in a source, read once and
 // shared by every wrap of it.
 struct LiveSource {
@@ -88,10 +90,9 @@ struct LiveSource {
   formatter::TimingOptions rates;     // --wpm and --cpm
   formatter::ScriptTiming timing;
 
-  // Copies the script's files, makes the header pass and times the
-  // copies. False when a chain cannot
-  // be followed; the notice went to `events`. A source that cannot be read
-  // is a fatal error.
+  // Makes the header pass, copies the script's files and times the copies.
+  // False when a chain cannot be followed; the notice went to `events`. A
+  // source that cannot be read is a fatal error.
   bool Load(const std::string& sourcePath, formatter::RunEvents& events);
   int FirstScene() const { return header.firstSceneOffset + 1; }
   // The text is UTF-8 (otherwise code page 437).
@@ -103,7 +104,7 @@ struct LiveSource {
   std::optional<std::pair<ModelTime, ModelTime>> SceneSpan(int scene) const;
 
 private:
-  std::shared_ptr<const struct PrivateCopies> copies_; // holds the copies open
+  std::shared_ptr<const PrivateCopies> copies_; // holds the copies open
 };
 
 // Where a range that ends with scene `stopScene` stops: the start of the
@@ -127,7 +128,7 @@ public:
   const LiveLine& Line(std::size_t index) const { return lines_[index - base_]; }
   // Lines made so far, counted from the first; all of them once Complete().
   std::size_t Known() const { return furthest_; }
-  bool Complete() const { return ended_ && made_ == furthest_; }
+  bool Complete() const { return complete_; }
   // More lines are worth making ahead of line `index` (for idle time).
   bool WantsMoreAfter(std::size_t index) const;
   // Handles up to `sourceLines` more lines of the source (for idle time).
