@@ -44,6 +44,16 @@ ChainStep SourceChain::Follow(std::string_view line, platform::TextReader& sourc
   ChainStep step;
   step.name = UpperCase(TrimTrailing(Columns(line, 5, 14)));
   const std::string& name = step.name;
+  if (files_ != nullptr) {
+    // The files were found and checked when the chain was first read.
+    if (read_ < files_->size() && !name.empty() && source.Open((*files_)[read_])) {
+      ++read_;
+      return step;
+    }
+    step.result = ChainResult::missing;
+    step.message = "I can't find " + name + " to chain.";
+    return step;
+  }
   auto missing = [&] {
     step.result = ChainResult::missing;
     step.message = "I can't find " + name + " to chain.";
@@ -75,6 +85,8 @@ ChainStep SourceChain::Follow(std::string_view line, platform::TextReader& sourc
   }
   if (!found || !source.Open(path)) return missing();
   filesRead_.push_back(id);
+  ++read_;
+  if (followed_ != nullptr) followed_->push_back(path);
   return step;
 }
 

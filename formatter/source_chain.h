@@ -45,6 +45,18 @@ public:
   // Closes `source` and opens in it the file the chain line `line` names.
   ChainStep Follow(std::string_view line, platform::TextReader& source);
 
+  // The path of each file followed is added to `followed`, in order.
+  void RecordInto(std::vector<std::string>* followed) { followed_ = followed; }
+  // A reading of files known already (copies of a chain read before):
+  // `files` holds them in order, the first file first, and each chain leads
+  // to the next of them; no name is looked up and nothing else is opened.
+  void FollowTo(const std::vector<std::string>* files) { files_ = files; }
+  // Files read so far, the first included: the chain stands in the last.
+  std::size_t FilesRead() const { return read_; }
+  // With FollowTo: the reading goes on in file `index` (from 0), as if the
+  // chains before it had been followed.
+  void ResumeIn(std::size_t index) { read_ = index + 1; }
+
 private:
   struct FileIdentity {
     dev_t device;
@@ -54,6 +66,9 @@ private:
   static bool IdentityOf(const std::string& path, FileIdentity& id);
 
   std::vector<FileIdentity> filesRead_;
+  std::vector<std::string>* followed_ = nullptr;
+  const std::vector<std::string>* files_ = nullptr;
+  std::size_t read_ = 1;
   FileIdentity output_{};
   bool guardsOutput_ = false;
 };

@@ -451,7 +451,9 @@ public:
   ScriptTimer(platform::TextReader& source, const std::string& sourceName, const TimingOptions& options,
               ScriptTiming& timing, RunEvents& events)
       : source_(source), options_(options), timing_(timing), events_(events), chain_(source.Path()),
-        fileName_(sourceName), spoken_(false, options.rules ? *options.rules : DefaultTimingRules()) {}
+        fileName_(sourceName), spoken_(false, options.rules ? *options.rules : DefaultTimingRules()) {
+    chain_.FollowTo(options.chainFiles);
+  }
 
   TimingResult Run();
 

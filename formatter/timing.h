@@ -253,6 +253,9 @@ struct TimingOptions {
   // Told of each scene a scene marker opens, in order, as soon as its start
   // and length are known (its paragraphs only when not `scenesOnly`).
   std::function<void(const SceneTiming&)> sceneTimed = {};
+  // The files of the chain, read before (SourceChain::FollowTo): none, the
+  // chains are looked up by name.
+  const std::vector<std::string>* chainFiles = nullptr;
 };
 
 enum class TimingResult { completed, abandoned };

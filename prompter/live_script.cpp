@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "formatter/script_text.h"
 #include "platform/system/fatal_error.h"
@@ -21,17 +24,104 @@ constexpr int kNumberMargin = 11;
 // a safety net, never the rule).
 constexpr std::size_t kMatchAhead = 8;
 
+// The wrapped lines kept at most: far more than any terminal shows; beyond
+// them the oldest half goes, to be made again from a place when asked for.
+constexpr std::size_t kKeptLines = 8192;
+// A place to wrap again from, at the first paragraph end after this many
+// lines: making a line again never costs more than a few hundred.
+constexpr std::size_t kPlaceEvery = 256;
+// Lines made ahead of the cue in idle time.
+constexpr std::size_t kReadyAhead = 1024;
+
+// A file nobody else can reach: made in TMPDIR (or /tmp) and unlinked at
+// once, so it goes with the program however it ends.
+int UnlinkedFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/folioframe-live-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+// The bytes of `path` in an unlinked file; -1 when they cannot be copied.
+int CopyOf(const std::string& path) {
+  const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return -1;
+  int to = UnlinkedFile();
+  std::string buffer(std::size_t{1} << 20, '\0');
+  for (;;) {
+    if (to < 0) break;
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got == 0) break;
+    bool failed = got < 0;
+    for (ssize_t done = 0; !failed && done < got;) {
+      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+      failed = put <= 0;
+      done += put;
+    }
+    if (failed && errno == EINTR) continue;
+    if (failed) {
+      ::close(to);
+      to = -1;
+    }
+  }
+  ::close(from);
+  return to;
+}
+
 } // namespace
 
+struct PrivateCopies {
+  std::vector<int> fds;
+  PrivateCopies() = default;
+  PrivateCopies(const PrivateCopies&) = delete;
+  PrivateCopies& operator=(const PrivateCopies&) = delete;
+  ~PrivateCopies() {
+    for (int fd : fds)
+      ::close(fd);
+  }
+};
+
 bool LiveSource::Load(const std::string& sourcePath, formatter::RunEvents& events) {
-  path = sourcePath;
+  name = sourcePath;
   script = formatter::ScriptSettings{};
   header = PrompterHeader{};
   timing = formatter::ScriptTiming{};
-  if (ReadHeaderPass(script, header, sourcePath, events) != HeaderPassResult::completed) return false;
+  copies_.reset();
+  files = {sourcePath};
+  if (ReadHeaderPass(script, header, sourcePath, events, {}, {&files, nullptr}) != HeaderPassResult::completed)
+    return false;
+  // The take reads copies: each is opened again by its descriptor's name,
+  // which stays valid as long as the copy is held open.
+  auto copies = std::make_shared<PrivateCopies>();
+  std::vector<std::string> copied;
+  for (const std::string& file : files) {
+    const int fd = CopyOf(file);
+    if (fd < 0) break;
+    copies->fds.push_back(fd);
+    copied.push_back("/proc/self/fd/" + std::to_string(fd));
+    if (::access(copied.back().c_str(), R_OK) != 0) break;
+  }
+  if (copied.size() == files.size() && copies->fds.size() == files.size()) {
+    files = std::move(copied);
+    copies_ = std::move(copies);
+    // The header pass again, on what the take will show: the script may have
+    // changed since it was read.
+    script = formatter::ScriptSettings{};
+    header = PrompterHeader{};
+    if (ReadHeaderPass(script, header, files[0], formatter::SilentEvents(), {}, {nullptr, &files}) !=
+        HeaderPassResult::completed)
+      return false;
+  }
+  path = files[0];
   platform::TextReader reader;
-  if (!reader.Open(sourcePath)) platform::RaiseIoError(errno, false, {8, 1}, sourcePath);
-  return formatter::TimeScript(reader, sourcePath, rates, timing, formatter::SilentEvents()) ==
+  if (!reader.Open(path)) platform::RaiseIoError(errno, false, {8, 1}, sourcePath);
+  formatter::TimingOptions options = rates;
+  options.chainFiles = &files;
+  return formatter::TimeScript(reader, sourcePath, options, timing, formatter::SilentEvents()) ==
          formatter::TimingResult::completed;
 }
 
@@ -59,11 +149,13 @@ LiveScript::LiveScript(const LiveSource& source, int width)
   geometry.margin = kNumberMargin;
   geometry.numberedMargin = true;
   context_ = std::make_unique<PrompterContext>(
-      PrompterContext{script_, options_, header_, "", formatter::SilentEvents()});
+      PrompterContext{script_, options_, header_, "", formatter::SilentEvents(), {},
+                      source.files.empty() ? nullptr : &source.files});
   out_.AttachSink(collected_, source.path);
   AudioWatcher* watcher = this; // the base is private: converted here, where it is known
   pass_ = std::make_unique<PrompterPass>(*context_, geometry, source.path, out_, watcher);
   TakeOutput();
+  NotePlace();
 }
 
 LiveScript::~LiveScript() = default;
@@ -77,13 +169,14 @@ void LiveScript::AudioText(std::string_view text, bool lineStart) {
   std::size_t next = 0; // the next unit, in order of their offsets
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '_') underlining_ = !underlining_;
     if (formatter::IsBlank(c) || c == '_') continue;
     while (next < units_.size() && units_[next].offset + units_[next].length <= i)
       ++next;
     std::uint8_t kind = 0;
     if (next < units_.size() && i >= units_[next].offset && i < units_[next].offset + units_[next].length)
       kind = i == units_[next].offset ? 1 : 2;
-    marks_.push_back({c, kind});
+    marks_.push_back({c, kind, underlining_});
   }
 }
 
@@ -103,6 +196,68 @@ void LiveScript::TakeOutput() {
     start = end + 2;
   }
   bytes.erase(0, start);
+  if (!places_.empty() && lines_.size() > kKeptLines) {
+    const std::size_t drop = lines_.size() - kKeptLines / 2;
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop));
+    base_ += drop;
+  }
+}
+
+void LiveScript::NotePlace() {
+  if (ended_ || made_ < furthest_ || !marks_.empty() || !collected_.bytes.empty()) return;
+  if (!places_.empty() && made_ < places_.back().line + kPlaceEvery) return;
+  std::optional<PassPlace> pass = pass_->Place();
+  if (!pass) return;
+  if (places_.empty()) head_.assign(lines_.begin(), lines_.end());
+  Place place;
+  place.line = made_;
+  place.pass = std::move(*pass);
+  place.spoken = spoken_.Where();
+  place.underlining = underlining_;
+  place.unitsTaken = unitsTaken_;
+  place.scene = scene_;
+  place.anyTimed = anyTimed_;
+  place.lastStart = lastStart_;
+  places_.push_back(std::move(place));
+}
+
+const LiveScript::Place& LiveScript::PlaceBefore(std::size_t index) const {
+  auto after = std::upper_bound(places_.begin(), places_.end(), index,
+                                [](std::size_t i, const Place& place) { return i < place.line; });
+  return after == places_.begin() ? places_.front() : *(after - 1);
+}
+
+void LiveScript::ResumeAt(const Place& place) {
+  lines_.clear();
+  base_ = made_ = place.line;
+  if (&place == &places_.front()) {
+    // The lines the pass wrote before its first place come back as they were.
+    lines_.assign(head_.begin(), head_.end());
+    base_ = 0;
+  }
+  marks_.clear();
+  collected_.bytes.clear();
+  pass_->ResumeAt(place.pass);
+  spoken_.GoBack(place.spoken);
+  underlining_ = place.underlining;
+  unitsTaken_ = place.unitsTaken;
+  unitBytes_ = unitLength_ = 0;
+  scene_ = place.scene;
+  anyTimed_ = place.anyTimed;
+  lastStart_ = place.lastStart;
+  ended_ = false;
+}
+
+void LiveScript::ReachFurthest() {
+  if (made_ >= furthest_ || places_.empty()) return;
+  const Place& last = places_.back();
+  if (made_ < last.line || last.line > base_) ResumeAt(last);
+  while (made_ < furthest_ && !ended_)
+    Advance(16);
+}
+
+bool LiveScript::WantsMoreAfter(std::size_t index) const {
+  return !ended_ && made_ < index + kReadyAhead;
 }
 
 void LiveScript::AddLine(std::string_view raw) {
@@ -124,7 +279,10 @@ void LiveScript::AddLine(std::string_view raw) {
   bool continues = false;         // the line begins with the rest of a cut unit
   const std::uint64_t before = unitBytes_;
   const std::uint64_t length = unitLength_;
-  for (char c : line.text) {
+  bool anyUnderlined = false;
+  std::string underlined(line.text.size(), '\0');
+  for (std::size_t i = 0; i < line.text.size(); ++i) {
+    const char c = line.text[i];
     if (formatter::IsBlank(c)) continue;
     std::uint8_t kind = 0;
     std::size_t at = 0;
@@ -133,6 +291,10 @@ void LiveScript::AddLine(std::string_view raw) {
       for (std::size_t skipped = 0; skipped < at; ++skipped)
         if (marks_[skipped].kind == 1) ++unitsTaken_;
       kind = marks_[at].kind;
+      if (marks_[at].underlined) {
+        underlined[i] = 1;
+        anyUnderlined = true;
+      }
       marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     }
     if (kind == 1) {
@@ -155,6 +317,19 @@ void LiveScript::AddLine(std::string_view raw) {
       ++unitBytes_;
     }
   }
+  if (anyUnderlined) {
+    // Blanks between underlined characters are underlined with them, as on
+    // paper.
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < underlined.size(); ++i) {
+      if (formatter::IsBlank(line.text[i])) continue;
+      if (underlined[i] && last != std::string::npos && underlined[last])
+        std::fill(underlined.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                  underlined.begin() + static_cast<std::ptrdiff_t>(i), '\1');
+      last = i;
+    }
+    line.underlined = std::move(underlined);
+  }
   if (continues) {
     // The rest of a unit cut over rows: each row gets its share of the
     // unit's time, by its bytes.
@@ -169,22 +344,38 @@ void LiveScript::AddLine(std::string_view raw) {
   } else {
     line.start = lastStart_;
   }
+  const std::size_t index = made_++;
+  if (index == furthest_) {
+    ++furthest_;
+    if (line.opensScene) sceneLines_.emplace_back(line.scene, index);
+    if (line.timed) {
+      if (!firstTimedLine_) firstTimedLine_ = index;
+      for (auto place = places_.rbegin(); place != places_.rend() && place->firstStart < 0; ++place)
+        place->firstStart = line.start;
+    }
+  }
   lines_.push_back(std::move(line));
 }
 
 void LiveScript::Advance(int sourceLines) {
-  for (int i = 0; i < sourceLines && !ended_; ++i)
+  for (int i = 0; i < sourceLines && !ended_; ++i) {
     ended_ = !pass_->Step();
-  TakeOutput();
+    TakeOutput();
+    NotePlace();
+  }
+  if (ended_ && made_ == furthest_) complete_ = true;
 }
 
 bool LiveScript::Has(std::size_t index) {
-  while (lines_.size() <= index && !ended_)
+  if (!places_.empty() && (index < base_ || (index >= made_ + kPlaceEvery && PlaceBefore(index).line > made_)))
+    ResumeAt(PlaceBefore(index));
+  while (made_ <= index && !ended_)
     Advance(16);
-  return index < lines_.size();
+  return index < made_;
 }
 
 void LiveScript::Finish() {
+  ReachFurthest();
   while (!ended_)
     Advance(4096);
 }
@@ -219,118 +410,144 @@ std::string PaceHeldNotice(int seconds, const DurationPace& pace) {
 }
 
 std::optional<std::size_t> LiveScript::SceneStart(int scene) {
-  std::size_t i = 0;
-  for (;;) {
-    for (; i < lines_.size(); ++i) {
-      if (lines_[i].opensScene && lines_[i].scene == scene) return i;
-      if (lines_[i].scene > scene) return std::nullopt;
+  for (std::size_t i = 0;;) {
+    for (; i < sceneLines_.size(); ++i) {
+      if (sceneLines_[i].first == scene) return sceneLines_[i].second;
+      if (sceneLines_[i].first > scene) return std::nullopt;
     }
-    if (ended_) return std::nullopt;
+    if (complete_) return std::nullopt;
+    ReachFurthest();
     Advance(64);
   }
 }
 
 std::optional<std::size_t> LiveScript::SceneFrom(int scene) {
-  std::size_t i = 0;
-  for (;;) {
-    for (; i < lines_.size(); ++i)
-      if (lines_[i].opensScene && lines_[i].scene >= scene) return i;
-    if (ended_) return std::nullopt;
+  for (std::size_t i = 0;;) {
+    for (; i < sceneLines_.size(); ++i)
+      if (sceneLines_[i].first >= scene) return sceneLines_[i].second;
+    if (complete_) return std::nullopt;
+    ReachFurthest();
     Advance(64);
   }
 }
 
 std::optional<std::size_t> LiveScript::SceneBefore(int scene) {
+  // The lines before the first scene belong to scene 0.
+  if (scene <= 0) return std::nullopt;
   std::optional<std::size_t> found;
-  std::size_t i = 0;
-  for (;;) {
-    for (; i < lines_.size(); ++i) {
-      if (lines_[i].scene >= scene) return found;
-      if (lines_[i].opensScene) found = i;
+  for (std::size_t i = 0;;) {
+    for (; i < sceneLines_.size(); ++i) {
+      if (sceneLines_[i].first >= scene) return found;
+      found = sceneLines_[i].second;
     }
-    if (ended_) return found;
+    if (complete_) return found;
+    ReachFurthest();
     Advance(64);
   }
 }
 
 std::size_t LiveScript::LineOfUnit(std::uint64_t unit) {
+  if (!places_.empty()) {
+    auto after = std::upper_bound(places_.begin(), places_.end(), unit,
+                                  [](std::uint64_t u, const Place& place) { return u < place.unitsTaken; });
+    const Place& from = after == places_.begin() ? places_.front() : *(after - 1);
+    const bool before = base_ > from.line || (!lines_.empty() && lines_.front().firstUnit > unit);
+    if (before || made_ < from.line) ResumeAt(from);
+  }
   while (!ended_ && unitsTaken_ <= unit)
     Advance(64);
   // The last line whose first unit is at or before `unit`, among lines that
   // hold units.
   auto after = std::upper_bound(lines_.begin(), lines_.end(), unit,
                                 [](std::uint64_t u, const LiveLine& line) { return u < line.firstUnit; });
-  std::size_t index = static_cast<std::size_t>(after - lines_.begin());
+  std::size_t index = base_ + static_cast<std::size_t>(after - lines_.begin());
   while (index > 0) {
     --index;
-    if (lines_[index].units > 0) return index;
+    if (Has(index) && Line(index).units > 0) return index;
   }
   return 0;
 }
 
-std::size_t LiveScript::TextLineAtOrBefore(std::size_t index) const {
-  for (std::size_t i = std::min(index + 1, lines_.size()); i > 0; --i)
-    if (!lines_[i - 1].text.empty()) return i - 1;
+std::size_t LiveScript::TextLineAtOrBefore(std::size_t index) {
+  if (!Has(index)) {
+    if (made_ == 0) return index;
+    index = made_ - 1;
+  }
+  for (std::size_t i = index + 1; i > 0; --i)
+    if (Has(i - 1) && !Line(i - 1).text.empty()) return i - 1;
   return index;
 }
 
 std::size_t LiveScript::UntimedLinesAfter(std::size_t index) {
   std::size_t count = 0;
-  while (Has(index + 1 + count) && !lines_[index + 1 + count].timed)
+  while (Has(index + 1 + count) && !Line(index + 1 + count).timed)
     ++count;
   return count;
 }
 
 ModelTime LiveScript::NextStart(std::size_t index) {
   const std::size_t next = index + 1 + UntimedLinesAfter(index);
-  return next < lines_.size() ? lines_[next].start : TotalTime();
+  return Has(next) ? Line(next).start : TotalTime();
+}
+
+std::optional<std::size_t> LiveScript::TimedAtOrBefore(std::size_t index) {
+  for (std::size_t i = index + 1; i > 0; --i)
+    if (Has(i - 1) && Line(i - 1).timed) return i - 1;
+  return std::nullopt;
 }
 
 std::size_t LiveScript::CueLineAt(ModelTime time) {
-  if (!Has(0)) return 0;
+  if (furthest_ == 0 && !Has(0)) return 0;
+  if (!places_.empty()) {
+    // The lines about `time` are made from the last place whose first timed
+    // line starts at or before it, unless those kept already reach back so
+    // far.
+    auto after = std::upper_bound(places_.begin(), places_.end(), time, [](ModelTime t, const Place& place) {
+      return place.firstStart < 0 || t < place.firstStart;
+    });
+    const Place& from = after == places_.begin() ? places_.front() : *(after - 1);
+    bool reaches = base_ == 0;
+    for (const LiveLine& line : lines_) {
+      if (!line.timed) continue;
+      reaches = reaches || line.start <= time;
+      break;
+    }
+    if (!reaches || made_ < from.line) ResumeAt(from);
+  }
   // Made as far as the first line that starts after `time`.
-  while (!ended_ && lines_.back().start <= time)
+  while (!ended_ && (lines_.empty() || lines_.back().start <= time))
     Advance(64);
   if (!anyTimed_) return 0; // a script without spoken words
   auto after = std::upper_bound(lines_.begin(), lines_.end(), time,
                                 [](ModelTime t, const LiveLine& line) { return t < line.start; });
-  std::size_t index = static_cast<std::size_t>(after - lines_.begin());
+  const std::size_t index = base_ + static_cast<std::size_t>(after - lines_.begin());
   // The timed line at or before it; before the first one, the first one
   // (a fixed time at the start holds the first words at the cue).
-  std::size_t timed = index;
-  while (timed > 0 && !lines_[timed - 1].timed)
-    --timed;
-  if (timed == 0) {
-    std::size_t first = 0;
-    while (first < lines_.size() && !lines_[first].timed)
-      ++first;
-    return first < lines_.size() ? first : 0;
-  }
-  --timed;
-  const ModelTime start = lines_[timed].start;
-  const ModelTime end = NextStart(timed);
-  const std::size_t untimed = UntimedLinesAfter(timed);
-  if (end <= start) return timed;
+  const std::optional<std::size_t> timed = index > 0 ? TimedAtOrBefore(index - 1) : std::nullopt;
+  if (!timed) return firstTimedLine_.value_or(0);
+  const ModelTime start = Line(*timed).start;
+  const ModelTime end = NextStart(*timed);
+  const std::size_t untimed = UntimedLinesAfter(*timed);
+  if (end <= start) return *timed;
   const double share = (time - start) / (end - start);
   // The small allowance keeps a position made by PositionOfLine on its own
   // line despite rounding.
   const double step = share * static_cast<double>(untimed + 1) + 1e-9;
   const std::size_t offset = step <= 0 ? 0 : std::min(static_cast<std::size_t>(step), untimed);
-  return timed + offset;
+  return *timed + offset;
 }
 
 ModelTime LiveScript::PositionOfLine(std::size_t index) {
-  Has(index);
-  if (lines_.empty()) return 0;
-  index = std::min(index, lines_.size() - 1);
-  std::size_t timed = index;
-  while (timed > 0 && !lines_[timed].timed)
-    --timed;
-  if (!lines_[timed].timed) return 0; // before the first timed line
-  const ModelTime start = lines_[timed].start;
-  const ModelTime end = NextStart(timed);
-  const std::size_t untimed = UntimedLinesAfter(timed);
-  return start + (end - start) * static_cast<double>(index - timed) / static_cast<double>(untimed + 1);
+  if (!Has(index)) {
+    if (made_ == 0) return 0;
+    index = made_ - 1;
+  }
+  const std::optional<std::size_t> timed = TimedAtOrBefore(index);
+  if (!timed) return 0; // before the first timed line
+  const ModelTime start = Line(*timed).start;
+  const ModelTime end = NextStart(*timed);
+  const std::size_t untimed = UntimedLinesAfter(*timed);
+  return start + (end - start) * static_cast<double>(index - *timed) / static_cast<double>(untimed + 1);
 }
 
 } // namespace prompter

@@ -59,6 +59,9 @@ using ModelTime = double;
 
 struct LiveLine {
   std::string text;            // the characters of the line, without margin
+  // Empty, or a byte for each byte of text: 1 where it is underlined ("_"
+  // markers in the script).
+  std::string underlined;
   int scene = 0;               // the scene the line belongs to; 0 before the first
   bool opensScene = false;     // the first line of a newly opened scene
   bool timed = false;          // something spoken stands on it: it has a time of its own
@@ -69,19 +72,27 @@ struct LiveLine {
   ModelTime start = 0;
 };
 
+struct PrivateCopies;
+
 // What the header pass and the timing found in a source, read once and
 // shared by every wrap of it.
 struct LiveSource {
-  std::string path;
+  std::string name; // the script as the user named it
+  // What the take reads: private copies of the script and every file its
+  // chains lead to, in order, made when it was loaded, so that a script
+  // edited or deleted during the take changes nothing of it (the script's
+  // own files when no copy could be made).
+  std::vector<std::string> files;
+  std::string path; // files[0]
   formatter::ScriptSettings script;
   PrompterHeader header;
   std::string lineSpacing = "Double"; // "Single", "Double" or "Triple"
   formatter::TimingOptions rates;     // --wpm and --cpm
   formatter::ScriptTiming timing;
 
-  // Makes the header pass and times the script. False when a chain cannot
-  // be followed; the notice went to `events`. A source that cannot be read
-  // is a fatal error.
+  // Makes the header pass, copies the script's files and times the copies.
+  // False when a chain cannot be followed; the notice went to `events`. A
+  // source that cannot be read is a fatal error.
   bool Load(const std::string& sourcePath, formatter::RunEvents& events);
   int FirstScene() const { return header.firstSceneOffset + 1; }
   // The text is UTF-8 (otherwise code page 437).
@@ -91,6 +102,9 @@ struct LiveSource {
   // The span of the model's scene `scene`: from its start to the start of
   // the next; none for a scene the script does not have.
   std::optional<std::pair<ModelTime, ModelTime>> SceneSpan(int scene) const;
+
+private:
+  std::shared_ptr<const PrivateCopies> copies_; // holds the copies open
 };
 
 // Where a range that ends with scene `stopScene` stops: the start of the
@@ -106,13 +120,17 @@ public:
   LiveScript& operator=(const LiveScript&) = delete;
 
   int Width() const { return width_; }
-  // Makes lines until line `index` exists or the script has ended; true when
-  // it exists.
+  // Makes lines until line `index` exists or the script has ended (making
+  // it again from the nearest place before it when it was let go); true when
+  // it exists. Only the lines about the last asked for are kept: a line
+  // is good until the next call of anything but Line.
   bool Has(std::size_t index);
-  const LiveLine& Line(std::size_t index) const { return lines_[index]; }
-  // Lines made so far; all of them once Complete().
-  std::size_t Known() const { return lines_.size(); }
-  bool Complete() const { return ended_; }
+  const LiveLine& Line(std::size_t index) const { return lines_[index - base_]; }
+  // Lines made so far, counted from the first; all of them once Complete().
+  std::size_t Known() const { return furthest_; }
+  bool Complete() const { return complete_; }
+  // More lines are worth making ahead of line `index` (for idle time).
+  bool WantsMoreAfter(std::size_t index) const;
   // Handles up to `sourceLines` more lines of the source (for idle time).
   void Advance(int sourceLines);
   // Makes every line.
@@ -143,18 +161,41 @@ public:
 
   // The text line at or before `index` (the line a reader on a spacing line
   // is reading), or `index` itself when none precedes it.
-  std::size_t TextLineAtOrBefore(std::size_t index) const;
+  std::size_t TextLineAtOrBefore(std::size_t index);
 
 private:
   // The untimed lines after line `index`, up to the next timed line.
   std::size_t UntimedLinesAfter(std::size_t index);
   // The start of the next timed line after `index`, or the end of the script.
   ModelTime NextStart(std::size_t index);
+  // The timed line at or before `index`; none before the first.
+  std::optional<std::size_t> TimedAtOrBefore(std::size_t index);
   ModelTime UnitTime(std::uint64_t unit) const;
   void TakeOutput();
   void AddLine(std::string_view raw);
   void AudioText(std::string_view text, bool lineStart) override;
   void ParagraphEnd() override { spoken_.EndParagraph(); }
+
+  // A place to wrap again from: the pass's and this text's own state there.
+  struct Place {
+    std::size_t line = 0; // the line made next from there
+    PassPlace pass;
+    formatter::SpokenText::Place spoken;
+    bool underlining = false;
+    std::uint64_t unitsTaken = 0;
+    int scene = 0;
+    bool anyTimed = false;
+    ModelTime lastStart = 0;
+    // The start of the first timed line from there on (found as it is made).
+    ModelTime firstStart = -1;
+  };
+  // Wraps again from `place`: the lines from place.line on are made afresh.
+  void ResumeAt(const Place& place);
+  // The last place at or before line `index`.
+  const Place& PlaceBefore(std::size_t index) const;
+  // Makes lines up to the furthest made so far, from the last place.
+  void ReachFurthest();
+  void NotePlace();
 
   const int width_;
   const formatter::ScriptTiming& timing_;
@@ -175,7 +216,9 @@ private:
   struct Mark {
     char byte;
     std::uint8_t kind;
+    bool underlined;
   };
+  bool underlining_ = false; // between a "_" and the next
   formatter::SpokenText spoken_;
   std::vector<formatter::SpokenUnit> units_;
   std::deque<Mark> marks_;
@@ -187,11 +230,22 @@ private:
   Collected collected_;
   platform::TextWriter out_;
   std::unique_ptr<PrompterPass> pass_;
-  std::vector<LiveLine> lines_;
+  // The lines kept: from line base_ to made_ (not included).
+  std::deque<LiveLine> lines_;
+  std::size_t base_ = 0;
+  std::size_t made_ = 0;
+  std::size_t furthest_ = 0; // the lines made at all
+  // The places to wrap again from, in order, the start first; and the
+  // first line of each scene (number, line), both as far as furthest_.
+  std::vector<Place> places_;
+  std::vector<LiveLine> head_; // the lines made before the first place
+  std::vector<std::pair<int, std::size_t>> sceneLines_;
   int scene_ = 0;
   bool anyTimed_ = false;
   ModelTime lastStart_ = 0;
   bool ended_ = false;
+  bool complete_ = false; // every line has been made once
+  std::optional<std::size_t> firstTimedLine_;
 };
 
 } // namespace prompter

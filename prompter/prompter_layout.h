@@ -61,6 +61,13 @@ public:
   bool topOfPage = true;
   using formatter::GatedWriter::printingOn;
 
+  // Text is held back, to be written with what follows.
+  bool Holding() const { return !pendingText.empty() || !carry_.empty(); }
+  // Lets the text held back go (a pass that goes on from elsewhere).
+  void DropHeld() {
+    pendingText.clear();
+    carry_.clear();
+  }
   // Resets the run state for a new copy.
   void StartCopy(int firstSceneOffset, bool printing);
 

@@ -66,6 +66,8 @@ public:
   std::optional<CopyEnd> Begin(const std::string& sourcePath);
   std::optional<CopyEnd> Step();
   void Watch(AudioWatcher* watcher) { watcher_ = watcher; }
+  std::optional<PassPlace> Place() const;
+  void ResumeAt(const PassPlace& place);
 
 private:
   enum class Flow { next, stopScene, abandoned };
@@ -106,6 +108,7 @@ std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePa
   source_.DecodeInto(&encoding_);
   OpenSource(source_, sourcePath);
   chain_.emplace(sourcePath);
+  chain_->FollowTo(c_.chainFiles);
   currentColumn_ = previousColumn_ = ' ';
   blockStart_ = true;
   skipping_ = options_.startScene > c_.header.firstSceneOffset + 1;
@@ -140,6 +143,44 @@ std::optional<OutputPass::CopyEnd> OutputPass::Step() {
   }
   layout_.EndOfCopy();
   return CopyEnd::done;
+}
+
+std::optional<PassPlace> OutputPass::Place() const {
+  if (!chain_ || c_.chainFiles == nullptr || source_.LineContinues() || layout_.Holding() || skipping_)
+    return std::nullopt;
+  PassPlace place;
+  place.file = chain_->FilesRead() - 1;
+  place.offset = source_.Position();
+  place.column = currentColumn_;
+  place.previousColumn = previousColumn_;
+  place.blockStart = blockStart_;
+  place.encoding = encoding_;
+  place.sceneNumber = layout_.sceneNumber;
+  place.underlineOn = layout_.underlineOn;
+  place.scenePending = layout_.scenePending;
+  place.topOfPage = layout_.topOfPage;
+  return place;
+}
+
+void OutputPass::ResumeAt(const PassPlace& place) {
+  encoding_ = place.encoding;
+  source_.ShowControls(true);
+  source_.DecodeInto(&encoding_);
+  const std::string& path = (*c_.chainFiles)[place.file];
+  OpenSource(source_, path);
+  source_.Seek(place.offset);
+  chain_.emplace(path);
+  chain_->FollowTo(c_.chainFiles);
+  chain_->ResumeIn(place.file);
+  currentColumn_ = place.column;
+  previousColumn_ = place.previousColumn;
+  blockStart_ = place.blockStart;
+  skipping_ = false;
+  layout_.DropHeld();
+  layout_.sceneNumber = place.sceneNumber;
+  layout_.underlineOn = place.underlineOn;
+  layout_.scenePending = place.scenePending;
+  layout_.topOfPage = place.topOfPage;
 }
 
 OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain& chain) {
@@ -272,13 +313,15 @@ void OutputPass::StartPrinting() {
 
 HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& header,
                                 const std::string& sourcePath, formatter::RunEvents& events,
-                                const std::string& outputPath) {
+                                const std::string& outputPath, ChainFiles files) {
   platform::TextReader source;
   s.encoding = {};
   source.ShowControls(true);
   source.DecodeInto(&s.encoding);
   OpenSource(source, sourcePath);
   formatter::SourceChain chain(sourcePath, outputPath);
+  chain.RecordInto(files.record);
+  chain.FollowTo(files.follow);
   header.firstSceneOffset = 0;
   const auto cut = [&](std::string_view text, std::size_t cells) {
     return formatter::CutCells(text, cells, s.encoding.Utf8());
@@ -417,6 +460,16 @@ PrompterPass::PrompterPass(PrompterContext& context, const PrompterGeometry& geo
 }
 
 PrompterPass::~PrompterPass() = default;
+
+std::optional<PassPlace> PrompterPass::Place() const {
+  if (impl_->ended) return std::nullopt;
+  return impl_->pass.Place();
+}
+
+void PrompterPass::ResumeAt(const PassPlace& place) {
+  impl_->pass.ResumeAt(place);
+  impl_->ended = false;
+}
 
 bool PrompterPass::Step() {
   if (impl_->ended) return false;

@@ -13,9 +13,12 @@
 // screen; progress, notices and the printer's questions go through RunEvents.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formatter/output_result.h"
 #include "formatter/run_events.h"
@@ -35,9 +38,15 @@ enum class HeaderPassResult {
 // `header` for every later run. A source that cannot be opened is a fatal
 // error. A chain to `outputPath`, the file the output will replace, is a
 // chain error.
+// `chain` (optional) is told each file the chains lead to, or gives them
+// (SourceChain::RecordInto, FollowTo).
+struct ChainFiles {
+  std::vector<std::string>* record = nullptr;
+  const std::vector<std::string>* follow = nullptr;
+};
 HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& script, PrompterHeader& header,
                                 const std::string& sourcePath, formatter::RunEvents& events,
-                                const std::string& outputPath = {});
+                                const std::string& outputPath = {}, ChainFiles chain = {});
 
 enum class PrompterResult {
   done,
@@ -59,6 +68,9 @@ struct PrompterContext {
   std::string outputName;            // name and extension of a disk output
   formatter::RunEvents& events;
   std::string outputPath = {}; // the file the output replaces, if known: no chain may lead to it
+  // The files of the chain, in order, the first included (SourceChain::FollowTo);
+  // none: chains are looked up by name.
+  const std::vector<std::string>* chainFiles = nullptr;
 };
 
 // Makes the header pass if it has not been made, then prints every copy into
@@ -87,6 +99,22 @@ protected:
   ~AudioWatcher() = default;
 };
 
+// Where a pass stands between two source lines with nothing of its text
+// held back: enough to go on from there in a pass made afresh (at any
+// width), without reading what comes before.
+struct PassPlace {
+  std::size_t file = 0;     // the file of the chain (PrompterContext::chainFiles)
+  std::uint64_t offset = 0; // the byte offset of its next line
+  char column = ' ';
+  char previousColumn = ' ';
+  bool blockStart = true;
+  platform::RunEncoding encoding;
+  int sceneNumber = 0;
+  bool underlineOn = false;
+  bool scenePending = false;
+  bool topOfPage = true;
+};
+
 class PrompterPass {
 public:
   PrompterPass(PrompterContext& context, const PrompterGeometry& geometry, const std::string& sourcePath,
@@ -97,6 +125,11 @@ public:
 
   // Handles the next source line; false once the copy has ended.
   bool Step();
+  // Where the pass stands, when it holds no text back; the context's
+  // chainFiles must name the files.
+  std::optional<PassPlace> Place() const;
+  // Goes on from `place`, as given by Place() of a pass of the same source.
+  void ResumeAt(const PassPlace& place);
 
 private:
   struct Impl;

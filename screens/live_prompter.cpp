@@ -51,7 +51,40 @@ enum class LiveKey {
   enter,
   blank,   // B, "."
   reverse, // R
-  quit,    // Q
+  quit,    // Q, Ctrl-C
+  keys,    // ?
+};
+
+// What the keys do, as the "?" overlay lists them.
+struct KeyHelp {
+  std::string_view keys;
+  std::string_view does;
+};
+constexpr KeyHelp kKeyHelp[] = {
+    {"Space  Enter  F5", "start, pause"},
+    {"Esc", "pause"},
+    {"Up  Right  +", "faster"},
+    {"Down  Left  -", "slower"},
+    {"PgDn  PgUp", "next, previous scene"},
+    {"Backspace", "this scene again"},
+    {"Home", "the start"},
+    {"number Enter", "go to that scene"},
+    {"B  .", "blank the screen"},
+    {"R", "reverse the colours"},
+    {"mouse wheel", "move the text"},
+    {"Q  Ctrl-C", "leave (twice while running)"},
+    {"?", "these keys"},
+};
+
+// The help line while paused, the first that fits the width.
+constexpr std::string_view kPausedHelp[] = {
+    "Space start  Up/Down speed  PgUp/PgDn scene  Q leave  ? keys",
+    "Space start  Up/Down speed  PgUp/PgDn scene  Q leave",
+    "Space start  Up/Dn speed  PgUp/Dn scene  Q leave",
+    "Space start  Up/Dn speed  Q leave  ? keys",
+    "Space start  Q leave  ? keys",
+    "Space start  Q leave",
+    "Spc go  Q quit",
 };
 
 constexpr std::uint8_t kF5 = platform::scan::f1 + 4;
@@ -101,7 +134,10 @@ LiveKey LiveKeyFor(const BiosKey& key) {
     return LiveKey::reverse;
   case 'q':
   case 'Q':
+  case 3: // Ctrl-C: the terminal sends it as a key
     return LiveKey::quit;
+  case '?':
+    return LiveKey::keys;
   default:
     return LiveKey::none;
   }
@@ -207,6 +243,14 @@ private:
   void Update(std::int64_t now);
   void Compose(std::size_t cue, std::int64_t now);
   void ComposeCountdown(std::int64_t now);
+  void ComposeHelp();
+  void ComposeKeys();
+  // The line whose row the arrow points at: with double or triple spacing
+  // the text line at or before the cue, so that the arrow never stands on a
+  // spacing line (the text then moves on by the lines of a spacing at once).
+  std::size_t ArrowLine(std::size_t cue) {
+    return source_.lineSpacing == "Single" ? cue : script_->TextLineAtOrBefore(cue);
+  }
   std::string StatusText(std::size_t cue, std::int64_t now);
   std::int64_t NextWake(std::int64_t now);
 
@@ -236,6 +280,7 @@ private:
   std::int64_t quitUntil_ = 0;
   std::string notice_; // a word for the bottom line, e.g. a scene not found
   std::string paceNote_; // a --duration whose pace is held to the limits
+  bool keysShown_ = false; // the "?" overlay: any key closes it
 
   platform::GridFrame next_;
   platform::ShownGrid shown_;
@@ -303,16 +348,32 @@ void LiveView::RestartScene(std::int64_t now) {
 }
 
 void LiveView::Wheel(bool down, std::int64_t now) {
-  const std::size_t cue = script_->CueLineAt(Position(now));
+  // A line of text a notch: with spacing, its spacing lines go with it.
+  const std::size_t cue = ArrowLine(script_->CueLineAt(Position(now)));
   if (down) {
-    if (script_->Has(cue + 1)) MoveTo(script_->PositionOfLine(cue + 1), now);
+    std::size_t next = cue + 1;
+    while (ArrowLine(next) == cue && script_->Has(next + 1))
+      ++next;
+    if (script_->Has(next)) MoveTo(script_->PositionOfLine(next), now);
   } else if (cue > 0) {
-    MoveTo(script_->PositionOfLine(cue - 1), now);
+    MoveTo(script_->PositionOfLine(ArrowLine(cue - 1)), now);
   }
 }
 
 bool LiveView::Key(const BiosKey& key, std::int64_t now) {
   const LiveKey action = LiveKeyFor(key);
+  if (keysShown_) {
+    // The overlay takes the key that closes it.
+    keysShown_ = false;
+    return true;
+  }
+  if (action == LiveKey::keys) {
+    countdownUntil_ = 0;
+    SetRunning(false, now);
+    keysShown_ = true;
+    typed_.clear();
+    return true;
+  }
   if (action == LiveKey::quit) {
     if (!(running_ || counting()) || now < quitUntil_) return false;
     quitUntil_ = now + kQuitMs;
@@ -379,6 +440,7 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
     reverse_ = !reverse_;
     break;
   case LiveKey::quit:
+  case LiveKey::keys:
   case LiveKey::none:
     break;
   }
@@ -409,10 +471,12 @@ std::string LiveView::StatusText(std::size_t cue, std::int64_t now) {
   if (!typed_.empty()) {
     s += (wide ? "  Go to scene " : " >") + typed_ + "_";
   } else if (now < quitUntil_) {
-    s += wide ? "  Q again to leave" : " Q again";
+    s += wide ? "" : " Q again";
   } else if (now < noteUntil_ && !notice_.empty()) {
     s += (wide ? "  " : " ") + notice_;
   }
+  // Leaving is asked alone, where it cannot be missed.
+  if (now < quitUntil_ && typed_.empty() && wide) s = " Scene " + sceneText + "  Press Q or Ctrl-C again to leave";
   // Before the first key the line is the pace's: it does not fit beside
   // the rest.
   if (!paceNote_.empty()) s = " " + paceNote_ + (running_ ? "" : (wide ? "   PAUSED" : " PAUSED"));
@@ -443,7 +507,22 @@ void LiveView::Compose(std::size_t cue, std::int64_t now) {
     const long long index = static_cast<long long>(cue) - CueRow() + row;
     if (index < 0 || !script_->Has(static_cast<std::size_t>(index))) continue;
     const auto i = static_cast<std::size_t>(index);
-    next_.Write(row, 1 + kMargin, script_->Line(i).text, text, source_.Utf8());
+    const prompter::LiveLine& line = script_->Line(i);
+    if (line.underlined.empty()) {
+      next_.Write(row, 1 + kMargin, line.text, text, source_.Utf8());
+    } else {
+      // Written in runs, underlined or not, each from where the last ended.
+      int col = 1 + kMargin;
+      for (std::size_t at = 0; at < line.text.size();) {
+        std::size_t end = at;
+        while (end < line.text.size() && line.underlined[end] == line.underlined[at])
+          ++end;
+        const int from = col;
+        col = next_.Write(row, col, std::string_view(line.text).substr(at, end - at), text, source_.Utf8());
+        if (line.underlined[at]) next_.Underline(row, from, col - 1);
+        at = end;
+      }
+    }
     // The empty line that opens a scene carries its number, where it can
     // never cover a word. (Has may make lines: no reference is kept across.)
     if (script_->Line(i).text.empty() && script_->Has(i + 1) && script_->Line(i + 1).opensScene)
@@ -453,6 +532,50 @@ void LiveView::Compose(std::size_t cue, std::int64_t now) {
   const std::uint8_t status = reverse_ ? 0x70 : 0x07;
   next_.ClearRow(rows_, status);
   next_.Write(rows_, 1, StatusText(cue, now), status);
+  if (keysShown_)
+    ComposeKeys();
+  else if (!running_ && !counting())
+    ComposeHelp();
+}
+
+void LiveView::ComposeHelp() {
+  const std::uint8_t attr = reverse_ ? 0x70 : 0x07;
+  for (std::string_view help : kPausedHelp) {
+    if (static_cast<int>(help.size()) + 2 > cols_ && help != kPausedHelp[std::size(kPausedHelp) - 1]) continue;
+    // Above the status line, over the text's last row: nobody reads there.
+    next_.ClearRow(rows_ - 1, attr);
+    next_.Write(rows_ - 1, 2, help, attr);
+    return;
+  }
+}
+
+void LiveView::ComposeKeys() {
+  const std::uint8_t attr = reverse_ ? 0x0F : 0x70;
+  std::size_t keysWidth = 0, width = 0;
+  for (const KeyHelp& help : kKeyHelp)
+    keysWidth = std::max(keysWidth, help.keys.size());
+  for (const KeyHelp& help : kKeyHelp)
+    width = std::max(width, keysWidth + 2 + help.does.size());
+  const std::string_view title = "Keys of the live prompter";
+  const std::string_view close = "Any key closes this";
+  const int boxCols = std::min(cols_, static_cast<int>(width) + 4);
+  const int boxRows = std::min(TextRows(), static_cast<int>(std::size(kKeyHelp)) + 4);
+  const int top = std::max(1, (TextRows() - boxRows) / 2 + 1);
+  const int left = std::max(1, (cols_ - boxCols) / 2 + 1);
+  for (int row = top; row < top + boxRows; ++row)
+    for (int col = left; col < left + boxCols; ++col)
+      next_.Set(row, col, " ", attr);
+  next_.Write(top, left + 2, title, attr);
+  // The keys as far as the box holds them, the way to close it last.
+  int row = top + 1;
+  for (const KeyHelp& help : kKeyHelp) {
+    if (row >= top + boxRows - 1) break;
+    std::string line(help.keys);
+    line.resize(keysWidth + 2, ' ');
+    line += help.does;
+    next_.Write(row++, left + 2, line.substr(0, static_cast<std::size_t>(std::max(boxCols - 3, 0))), attr);
+  }
+  if (boxRows >= 3) next_.Write(top + boxRows - 1, left + 2, close, attr);
 }
 
 void LiveView::Update(std::int64_t now) {
@@ -502,15 +625,19 @@ void LiveView::Update(std::int64_t now) {
     SetRunning(false, now);
     position_ = at;
   }
-  const std::size_t cue = script_->CueLineAt(Position(now));
+  const std::size_t cue = ArrowLine(script_->CueLineAt(Position(now)));
   Compose(cue, now);
   const std::uint8_t ground = TextAttr();
   if (shown_.valid && shownText_ && !blank_ && shown_.frame.Rows() == rows_ && shown_.frame.Cols() == cols_) {
-    // One line on or back: the terminal moves the text itself.
-    if (cue == shownCue_ + 1)
-      bytes = ScrollUpBytes(shown_, 1, TextRows(), ground, port_.Info().caps);
-    else if (cue + 1 == shownCue_)
-      bytes = ScrollDownBytes(shown_, 1, TextRows(), ground, port_.Info().caps);
+    // A line or a spacing's lines on or back: the terminal moves the text
+    // itself.
+    constexpr std::size_t kMostScrolled = 3;
+    if (cue > shownCue_ && cue - shownCue_ <= kMostScrolled)
+      for (std::size_t n = cue - shownCue_; n > 0; --n)
+        bytes += ScrollUpBytes(shown_, 1, TextRows(), ground, port_.Info().caps);
+    else if (cue < shownCue_ && shownCue_ - cue <= kMostScrolled)
+      for (std::size_t n = shownCue_ - cue; n > 0; --n)
+        bytes += ScrollDownBytes(shown_, 1, TextRows(), ground, port_.Info().caps);
   }
   bytes += RenderGrid(shown_, next_, port_.Info().caps);
   shownCue_ = cue;
@@ -560,9 +687,10 @@ void LiveView::Run() {
     changed = false;
     Update(now);
     std::int64_t wake = NextWake(now);
-    // Idle time wraps the rest of the script, so that the time left can be
-    // shown; never when a step is due within a few milliseconds.
-    if (script_ && Big() && !script_->Complete() && (wake < 0 || wake - now > 5)) {
+    // Idle time wraps the text a little ahead of the cue (the times left
+    // come from the timing model); never when a step is due within a few
+    // milliseconds.
+    if (script_ && Big() && script_->WantsMoreAfter(shownCue_) && (wake < 0 || wake - now > 5)) {
       script_->Advance(kIdleSourceLines);
       now = clock_.NowMs();
       wake = 0;
@@ -606,8 +734,7 @@ void LiveView::Run() {
     platform::InputEvent event;
     while (decoder_.Next(event)) {
       if (!Big()) {
-        if (event.kind == platform::InputEvent::Kind::key && (event.key.ch == 'q' || event.key.ch == 'Q'))
-          return;
+        if (event.kind == platform::InputEvent::Kind::key && LiveKeyFor(event.key) == LiveKey::quit) return;
         continue;
       }
       changed = true;

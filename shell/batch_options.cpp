@@ -749,14 +749,17 @@ std::string BatchHelpText() {
          "unspaced text takes its characters' time, a .TM time holds the text; the\n"
          "speed is in words a minute against the script's words rate. The bottom line\n"
          "shows the time run, the time left, the time left in the scene and the speed.\n"
-         "The text holds while the terminal is too small or the program is stopped.\n" +
+         "The text holds while the terminal is too small or the program is stopped.\n"
+         "The take reads copies of the script and its chain made at its start: a script\n"
+         "edited or deleted meanwhile changes nothing of it.\n" +
          LiveOptions() +
          "Its keys: Space, Enter or F5 pause and resume; Esc pauses (and never leaves);\n"
          "Up/Down, +/- or Left/Right change the speed by 10 words a minute; PgUp/PgDn a\n"
          "scene back or on; Backspace back to the start of the scene, for a retake;\n"
          "Home the start; a scene number and Enter jump to it; B or . blank the screen\n"
          "and show it again; R reverses the colours; the mouse wheel moves the text by\n"
-         "hand; Q leaves (while scrolling, press it twice within two seconds).\n"
+         "hand; ? lists every key (paused: the main keys on the row above the bottom\n"
+         "line); Q or Ctrl-C leaves (while scrolling, press it twice within two seconds).\n"
          "Mirroring is left to the prompter monitor's own setting.\n"
          "With --serve the same prompter is shown in browsers: ADDRESS:PORT/display\n"
          "(mirrored, sized and spaced in each browser) and /control, every page on the\n"

@@ -61,13 +61,13 @@ void GridFrame::Set(int row, int col, std::string_view cluster, std::uint8_t att
   }
 }
 
-void GridFrame::Write(int row, int col, std::string_view text, std::uint8_t attr, bool utf8) {
+int GridFrame::Write(int row, int col, std::string_view text, std::uint8_t attr, bool utf8) {
   if (!utf8) {
     for (char c : text) {
       if (col > cols_) break;
       Set(row, col++, Cp437Utf8(static_cast<std::uint8_t>(c)), attr);
     }
-    return;
+    return col;
   }
   for (std::size_t i = 0; i < text.size() && col <= cols_;) {
     std::size_t cells = 1;
@@ -79,6 +79,12 @@ void GridFrame::Write(int row, int col, std::string_view text, std::uint8_t attr
     col += width;
     i = end;
   }
+  return col;
+}
+
+void GridFrame::Underline(int row, int from, int to) {
+  for (int col = std::max(from, 1); col <= std::min(to, cols_); ++col)
+    if (Inside(row, col)) cells_[Index(row, col)].underline = true;
 }
 
 void GridFrame::ClearRow(int row, std::uint8_t attr) {
@@ -131,7 +137,9 @@ std::string RenderGrid(ShownGrid& shown, const GridFrame& next, const TerminalCa
     for (int col = first; col <= last; ++col) {
       const GridCell& cell = next.At(row, col);
       if (cell.width == 0) continue; // the terminal moved past it with the wide character
-      AppendPen(out, shown.pen, PenForAttr(cell.attr, caps));
+      Pen pen = PenForAttr(cell.attr, caps);
+      pen.underline = pen.underline || cell.underline;
+      AppendPen(out, shown.pen, pen);
       if (AttrHidesText(cell.attr, caps))
         out.append(cell.width == 2 ? "  " : " ");
       else

@@ -27,6 +27,7 @@ struct GridCell {
   std::string glyph = " ";
   std::uint8_t attr = kNormalAttr;
   std::uint8_t width = 1;
+  bool underline = false; // shown underlined, whatever the attribute
   bool operator==(const GridCell&) const = default;
 };
 
@@ -46,8 +47,10 @@ public:
   // that does not fit on the row as a blank.
   void Set(int row, int col, std::string_view cluster, std::uint8_t attr, int width = 1);
   // Writes `text` from (row, col) on, cut at the right edge: UTF-8 with
-  // `utf8`, otherwise code page 437 characters.
-  void Write(int row, int col, std::string_view text, std::uint8_t attr, bool utf8 = false);
+  // `utf8`, otherwise code page 437 characters. Returns the column after it.
+  int Write(int row, int col, std::string_view text, std::uint8_t attr, bool utf8 = false);
+  // Underlines the cells of row `row` from column `from` to `to`.
+  void Underline(int row, int from, int to);
   // Blanks row `row` in `attr`.
   void ClearRow(int row, std::uint8_t attr);
   // Moves rows top+1..bottom up by one, blanking row `bottom` in `attr`;

@@ -2,6 +2,7 @@
 // the model's times that keep a reader's place across widths.
 #include "prompter/live_script.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -279,4 +280,68 @@ TEST(LiveScript, LinesCarryTheModelsTime) {
       }
     }
   }
+}
+
+// Only the lines about the last one asked for are kept; any other is made
+// again from the nearest place before it, the same to the byte and to the
+// millisecond, however the lines are visited.
+TEST(LiveScript, LinesMadeAgainFromAPlaceAreTheLinesMadeFirst) {
+  ScratchDir dir;
+  std::string text;
+  for (int p = 0; p < 3000; ++p) {
+    if (p % 10 == 0) text += ".V# shot " + std::to_string(p) + "\r\n.A# ";
+    if (p % 7 == 0) text += "NARRATOR: ";
+    text += "Words of paragraph " + std::to_string(p) + " go _on and on_ (slowly) to the end";
+    if (p % 13 == 0) text += "\r\n.TM 0:03";
+    text += "\r\nand a second line of it.\r\n\r\n";
+  }
+  WriteFile("W.ASC", text);
+  const prompter::LiveSource source = Load("W.ASC", "Double");
+  prompter::LiveScript first(source, 30);
+  std::vector<prompter::LiveLine> lines;
+  for (std::size_t i = 0; first.Has(i); ++i)
+    lines.push_back(first.Line(i));
+  ASSERT_GT(lines.size(), 16384u); // twice the lines kept at most
+  auto same = [](const prompter::LiveLine& a, const prompter::LiveLine& b) {
+    return a.text == b.text && a.underlined == b.underlined && a.scene == b.scene &&
+           a.opensScene == b.opensScene && a.timed == b.timed && a.units == b.units &&
+           a.firstUnit == b.firstUnit && a.start == b.start;
+  };
+  prompter::LiveScript again(source, 30);
+  std::mt19937 random(7);
+  std::vector<std::size_t> visits = {lines.size() - 1, 0, lines.size() / 2, 1};
+  for (int n = 0; n < 300; ++n)
+    visits.push_back(std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random));
+  for (std::size_t i : visits) {
+    ASSERT_TRUE(again.Has(i)) << i;
+    EXPECT_TRUE(same(again.Line(i), lines[i])) << i << ": " << again.Line(i).text << " | " << lines[i].text;
+  }
+  EXPECT_FALSE(again.Has(lines.size()));
+  // The cue and the places of lines and scenes, asked in any order.
+  prompter::LiveScript ordered(source, 30);
+  const double total = again.TotalTime();
+  std::vector<double> times;
+  for (int n = 0; n < 200; ++n)
+    times.push_back(std::uniform_real_distribution<double>(0, total)(random));
+  std::vector<std::size_t> cues;
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  for (double t : sorted)
+    cues.push_back(ordered.CueLineAt(t));
+  for (double t : times) {
+    const std::size_t at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
+    EXPECT_EQ(again.CueLineAt(t), cues[at]) << t;
+    EXPECT_EQ(again.PositionOfLine(cues[at]), ordered.PositionOfLine(cues[at])) << t;
+  }
+  for (int scene : {300, 1, 150, 299, 2}) {
+    const std::optional<std::size_t> start = again.SceneStart(scene);
+    ASSERT_TRUE(start) << scene;
+    EXPECT_TRUE(lines[*start].opensScene && lines[*start].scene == scene) << scene;
+    const std::optional<std::size_t> before = again.SceneBefore(scene);
+    if (scene == 1)
+      EXPECT_FALSE(before);
+    else
+      EXPECT_EQ(before, again.SceneStart(scene - 1)) << scene;
+  }
+  EXPECT_FALSE(again.SceneStart(301));
 }

@@ -232,7 +232,7 @@ TEST(LivePrompter, QLeavesAtOnceWhenPausedAndOnASecondQWhileScrolling) {
   live.term.Type("x"); // left before this
   live.Run();
   EXPECT_FALSE(live.term.ScriptDone());
-  EXPECT_NE(live.At(1150).Line(25).find("Q again to leave"), std::string::npos);
+  EXPECT_NE(live.At(1150).Line(25).find("Press Q or Ctrl-C again to leave"), std::string::npos);
   EXPECT_NE(live.At(3800).Line(25).find("PAUSED"), std::string::npos);
 }
 
@@ -570,4 +570,162 @@ TEST(LivePrompter, ADurationOverARangeOfScenes) {
   EXPECT_NE(end.find("0:00 left"), std::string::npos) << end;
   EXPECT_NE(end.find("PAUSED"), std::string::npos) << end;
   EXPECT_EQ(live.FirstTime("L5"), -1);
+}
+
+// The take reads what the script held when it began: deleting the script
+// and editing a file it chains to during the take changes nothing, at any
+// width it is wrapped to afterwards.
+TEST(LivePrompter, AResizeRewrapsTheTextReadAtTheStartWhateverBecomesOfItsFiles) {
+  ScratchDir dir;
+  std::string part2;
+  for (int i = 7; i <= 12; ++i)
+    part2 += (i == 7 ? ".V# pic\r\n.A# L" : "L") + std::to_string(i) + " b c d e\r\n\r\n";
+  WriteFile("PART2.ASC", part2);
+  Live live(Lines(6) + ".CH PART2.ASC\r\n");
+  ASSERT_EQ(std::remove("LIVE.ASC"), 0);
+  WriteFile("PART2.ASC", ".A# EDITED\r\n");
+  live.term.Pass(10);
+  live.term.ResizeTo(25, 60);
+  live.term.Pass(10);
+  live.term.Type("2\r");
+  live.term.Pass(10);
+  live.term.ResizeTo(30, 70);
+  live.term.Pass(10);
+  live.term.Type("q");
+  live.Run();
+  EXPECT_EQ(live.CueAt(1015), "L1");
+  EXPECT_EQ(live.CueAt(1025), "L7");
+  const platform::ScreenImage& last = live.At(1035);
+  EXPECT_EQ(last.cols, 70);
+  EXPECT_EQ(Live::Cue(last), "L7");
+  EXPECT_EQ(last.Line(1 + 29 / 3 + 1).substr(0, 14), "  L8 b c d e  ");
+  for (int row = 1; row <= last.rows; ++row)
+    EXPECT_EQ(last.Line(row).find("EDITED"), std::string::npos) << row;
+  EXPECT_TRUE(live.term.Errors().empty());
+}
+
+// Paused, the row above the status line tells the keys, as much of them as
+// the width holds; running, it is text again.
+TEST(LivePrompter, AHelpLineWhilePausedFitsTheWidth) {
+  const struct {
+    int cols;
+    std::string help;
+  } cases[] = {
+      {80, "Space start  Up/Down speed  PgUp/PgDn scene  Q leave  ? keys"},
+      {56, "Space start  Up/Down speed  PgUp/PgDn scene  Q leave"},
+      {45, "Space start  Up/Dn speed  Q leave  ? keys"},
+      {22, "Space start  Q leave"},
+      {20, "Spc go  Q quit"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    Live live(Lines(40), {12, c.cols});
+    live.term.Pass(10);
+    live.term.Type(" ");
+    live.term.Pass(5000);
+    live.term.Type("q");
+    live.term.Type("q");
+    live.Run();
+    const std::string paused = live.At(1005).Line(11);
+    EXPECT_EQ(paused.substr(0, c.help.size() + 1), " " + c.help) << c.cols;
+    EXPECT_LE(c.help.size() + 2, static_cast<std::size_t>(c.cols));
+    EXPECT_EQ(live.At(5000).Line(11).find("Space"), std::string::npos) << c.cols;
+  }
+}
+
+// "?" pauses and lists every key; the key that closes the list does nothing
+// else, so a Q there does not leave.
+TEST(LivePrompter, QuestionMarkListsTheKeysUntilAnyKey) {
+  ScratchDir dir;
+  Live live(Lines(40));
+  live.term.Type(" ");
+  live.term.Pass(3000);
+  live.term.Type("?");
+  live.term.Pass(5000);
+  live.term.Type("q"); // closes the list
+  live.term.Pass(100);
+  live.term.Type("q"); // paused: leaves
+  live.term.Pass(100);
+  live.term.Type("x");
+  live.Run();
+  EXPECT_FALSE(live.term.ScriptDone());
+  const platform::ScreenImage& keys = live.At(7000);
+  std::string all;
+  for (int row = 1; row <= keys.rows; ++row)
+    all += keys.Line(row) + "\n";
+  for (const char* expected : {"Keys of the live prompter", "Ctrl-C", "Backspace", "reverse the colours",
+                               "Any key closes this"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+  EXPECT_EQ(live.CueAt(7000), live.CueAt(4000)); // held while listed
+  EXPECT_EQ(live.At(8050).Line(8).find("Keys of"), std::string::npos);
+  EXPECT_NE(live.At(8050).Line(25).find("PAUSED"), std::string::npos);
+}
+
+// Ctrl-C is Q: at once when paused; while running, a second within two
+// seconds, either key.
+TEST(LivePrompter, CtrlCLeavesAsQDoes) {
+  {
+    ScratchDir dir;
+    Live live(Lines(40));
+    live.term.Pass(10);
+    live.term.Type("\x03");
+    live.term.Type("x");
+    live.Run();
+    EXPECT_FALSE(live.term.ScriptDone());
+  }
+  {
+    ScratchDir dir;
+    Live live(Lines(40));
+    live.term.Type(" ");
+    live.term.Pass(1000);
+    live.term.Type("\x03");
+    live.term.Pass(1500);
+    live.term.Type("q"); // within two seconds: leaves
+    live.term.Type("x");
+    live.Run();
+    EXPECT_FALSE(live.term.ScriptDone());
+    EXPECT_NE(live.At(2500).Line(25).find("Press Q or Ctrl-C again to leave"), std::string::npos)
+        << live.At(2500).Line(25);
+    EXPECT_EQ(live.At(2500).Line(25).find("PAUSED"), std::string::npos); // still running
+  }
+}
+
+// The "_" markers underline their words on the screen as on paper, the
+// blank between two underlined words too.
+TEST(LivePrompter, UnderlinedTextIsShownUnderlined) {
+  ScratchDir dir;
+  Live live("\r\n.A# one _two three_ four\r\n");
+  live.term.Pass(10);
+  live.term.Type("q");
+  live.Run();
+  const platform::ScreenImage& screen = live.At(1005);
+  const int row = 1 + 24 / 3;
+  ASSERT_EQ(screen.Line(row).substr(0, 22), "\u25BA one two three four");
+  std::string marks;
+  for (int col = 3; col <= 22; ++col)
+    marks += screen.At(row, col).pen.underline ? '_' : ' ';
+  EXPECT_EQ(marks, "    _________       ");
+}
+
+// With double spacing the arrow points at text at every moment: the text
+// moves on by a line and its spacing at once.
+TEST(LivePrompter, WithDoubleSpacingTheArrowStandsOnText) {
+  ScratchDir dir;
+  std::string script = "\r\n.A# ";
+  for (int i = 1; i <= 30; ++i)
+    script += "w" + std::to_string(i) + " x x x x x x x x x x x x x x x x x\r\n";
+  Live live(script, {25, 40}, {}, "Double");
+  live.term.Type(" ");
+  live.term.Pass(60000);
+  live.term.Type(keys::esc);
+  live.term.Pass(50);
+  live.term.Type("qq");
+  live.Run();
+  int frames = 0;
+  for (const auto& frame : live.term.Frames()) {
+    ++frames;
+    EXPECT_NE(Live::Cue(frame.screen), "") << frame.atMs;
+  }
+  EXPECT_GT(frames, 40);
+  EXPECT_TRUE(live.term.Errors().empty());
 }
