@@ -41,6 +41,13 @@ struct ScriptSettings {
   std::string rightHeading = "-AUDIO-";  // .RH
 };
 
+// A file a chain led to, as a run records it: an output that reuses the
+// run's work later must not replace it either.
+struct ChainedFile {
+  std::string name; // the chain name as the script gives it, upper-cased
+  std::string path; // the file opened for it
+};
+
 struct SplitState {
   char currentColumn = ' '; // ' ' before the first switch, 'V' or 'A'
   char previousColumn = ' ';
@@ -57,6 +64,9 @@ struct SplitState {
   std::string sourcePath;          // the file being read (changes with a chain)
   std::string sourceName;          // name and extension of the file first selected
   std::string outputPath;          // the file the output replaces, if known: no chain may lead to it
+  // The files the chain led to, in the order read: an output made later
+  // from the same work files may replace none of them.
+  std::vector<ChainedFile> chainedFiles;
   // What the split found worth telling the writer; it changes no output.
   ScriptWarnings warnings;
 };

@@ -32,6 +32,21 @@ NoticeKind ChainNoticeKind(ChainResult result) {
   }
 }
 
+std::string ChainsToOutputNotice(std::string_view name) {
+  return "You can't overwrite " + std::string(platform::DosBaseName(name)) + ": your script chains to it!";
+}
+
+const ChainedFile* FindChainedFile(const std::vector<ChainedFile>& chained, const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return nullptr;
+  for (const ChainedFile& file : chained) {
+    struct stat other {};
+    if (::stat(file.path.c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino)
+      return &file;
+  }
+  return nullptr;
+}
+
 SourceChain::SourceChain(const std::string& firstPath, const std::string& outputPath) {
   if (FileIdentity id; IdentityOf(firstPath, id)) filesRead_.push_back(id);
   // An output that does not exist yet cannot be a file of the chain.
@@ -70,8 +85,7 @@ ChainStep SourceChain::Follow(std::string_view line, platform::TextReader& sourc
   }
   if (found && guardsOutput_ && id == output_) {
     step.result = ChainResult::isTheOutput;
-    step.message =
-        "You can't overwrite " + std::string(platform::DosBaseName(name)) + ": your script chains to it!";
+    step.message = ChainsToOutputNotice(name);
     return step;
   }
   if (found) {

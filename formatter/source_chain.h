@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formatter/run_events.h"
+#include "formatter/script_settings.h"
 #include "platform/text/text_file.h"
 
 namespace formatter {
@@ -28,6 +29,14 @@ enum class ChainResult {
 
 // The notice that tells a chain that was not followed.
 NoticeKind ChainNoticeKind(ChainResult result);
+
+// The notice of a chain to the file the output replaces, `name` as the
+// script gives it.
+std::string ChainsToOutputNotice(std::string_view name);
+
+// Whether `path` is one of the files of `chained` (links followed): the one
+// it is, or null.
+const ChainedFile* FindChainedFile(const std::vector<ChainedFile>& chained, const std::string& path);
 
 struct ChainStep {
   ChainResult result = ChainResult::followed;

@@ -48,7 +48,9 @@ public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
         left_(left), right_(right), chain_(source.Path(), c.split.outputPath), bodyStarted_(c.bodyStarted),
-        warnings_(c.split.warnings), fileName_(c.split.sourcePath) {}
+        warnings_(c.split.warnings), fileName_(c.split.sourcePath) {
+    st_.chainedFiles.clear();
+  }
 
   SplitResult Run();
 
@@ -555,6 +557,7 @@ ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
     return Next::abandon;
   }
   events_.Chaining(step.name);
+  st_.chainedFiles.push_back({step.name, source_.Path()});
   st_.sourcePath = step.name;
   fileName_ = step.name;
   lineInFile_ = 0;

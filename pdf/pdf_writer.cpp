@@ -106,6 +106,58 @@ std::string PdfDate(std::time_t when) {
   return text;
 }
 
+// A glyph cluster of a run: its glyphs and how it is drawn.
+struct Cluster {
+  int start, end;
+  double pen;     // where its first glyph starts, in the run's units
+  double stretch; // its width over the font's
+};
+
+// Draws the clusters of `glyphs` from `left` on `baseline`, those stretched
+// alike together, through the glyph string `part`. Returns how many glyphs
+// the font has none for.
+std::uint64_t ShowClusters(cairo_t* cr, double left, double baseline, PangoFont* font,
+                           const PangoGlyphString* glyphs, PangoGlyphString* part,
+                           const std::vector<Cluster>& clusters) {
+  std::uint64_t missing = 0;
+  for (std::size_t k = 0; k < clusters.size();) {
+    std::size_t next = k + 1;
+    while (next < clusters.size() && clusters[next].stretch == clusters[k].stretch)
+      ++next;
+    const double stretch = clusters[k].stretch;
+    const double origin = stretch == 1.0 ? 0 : clusters[k].pen;
+    const int begin = clusters[k].start;
+    const int count = clusters[next - 1].end - begin;
+    pango_glyph_string_set_size(part, count);
+    for (std::size_t j = k; j < next; ++j) {
+      double pen = (clusters[j].pen - origin) / stretch;
+      for (int g = clusters[j].start; g < clusters[j].end; ++g) {
+        PangoGlyphInfo info = glyphs->glyphs[g];
+        if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 && info.glyph != PANGO_GLYPH_EMPTY) ++missing;
+        const double width = info.geometry.width;
+        info.geometry.x_offset = static_cast<int>(pen + info.geometry.x_offset + 0.5);
+        info.geometry.width = 0;
+        pen += width;
+        part->glyphs[g - begin] = info;
+        part->log_clusters[g - begin] = glyphs->log_clusters[g];
+      }
+    }
+    if (stretch == 1.0) {
+      cairo_move_to(cr, left, baseline);
+      pango_cairo_show_glyph_string(cr, font, part);
+    } else {
+      cairo_save(cr);
+      cairo_translate(cr, left + origin / PANGO_SCALE, baseline);
+      cairo_scale(cr, stretch, 1);
+      cairo_move_to(cr, 0, 0);
+      pango_cairo_show_glyph_string(cr, font, part);
+      cairo_restore(cr);
+    }
+    k = next;
+  }
+  return missing;
+}
+
 } // namespace
 
 struct PdfWriter::Drawing {
@@ -591,11 +643,6 @@ void PdfWriter::DrawRun(const Row& row, std::size_t from, std::size_t to, bool o
     // Glyphs of one cluster keep their places relative to each other. A
     // cluster is centred on its cells; a wide one is stretched across them.
     // Clusters that are stretched alike are drawn together.
-    struct Cluster {
-      int start, end;
-      double pen;     // where its first glyph starts, in the run's units
-      double stretch; // its width over the font's
-    };
     std::vector<Cluster> clusters;
     for (int start = 0; start < glyphs->num_glyphs;) {
       const int cluster = glyphs->log_clusters[start];
@@ -613,41 +660,7 @@ void PdfWriter::DrawRun(const Row& row, std::size_t from, std::size_t to, bool o
       clusters.push_back({start, end, pen, stretch});
       start = end;
     }
-    for (std::size_t k = 0; k < clusters.size();) {
-      std::size_t next = k + 1;
-      while (next < clusters.size() && clusters[next].stretch == clusters[k].stretch)
-        ++next;
-      const double stretch = clusters[k].stretch;
-      const double origin = stretch == 1.0 ? 0 : clusters[k].pen;
-      const int begin = clusters[k].start;
-      const int count = clusters[next - 1].end - begin;
-      pango_glyph_string_set_size(part, count);
-      for (std::size_t j = k; j < next; ++j) {
-        double pen = (clusters[j].pen - origin) / stretch;
-        for (int g = clusters[j].start; g < clusters[j].end; ++g) {
-          PangoGlyphInfo info = glyphs->glyphs[g];
-          if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 && info.glyph != PANGO_GLYPH_EMPTY) ++missingGlyphs_;
-          const double width = info.geometry.width;
-          info.geometry.x_offset = static_cast<int>(pen + info.geometry.x_offset + 0.5);
-          info.geometry.width = 0;
-          pen += width;
-          part->glyphs[g - begin] = info;
-          part->log_clusters[g - begin] = glyphs->log_clusters[g];
-        }
-      }
-      if (stretch == 1.0) {
-        cairo_move_to(d.cr, d.left, baseline);
-        pango_cairo_show_glyph_string(d.cr, item->analysis.font, part);
-      } else {
-        cairo_save(d.cr);
-        cairo_translate(d.cr, d.left + origin / PANGO_SCALE, baseline);
-        cairo_scale(d.cr, stretch, 1);
-        cairo_move_to(d.cr, 0, 0);
-        pango_cairo_show_glyph_string(d.cr, item->analysis.font, part);
-        cairo_restore(d.cr);
-      }
-      k = next;
-    }
+    missingGlyphs_ += ShowClusters(d.cr, d.left, baseline, item->analysis.font, glyphs, part, clusters);
   }
   pango_glyph_string_free(part);
   pango_glyph_string_free(glyphs);

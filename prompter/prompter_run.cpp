@@ -323,6 +323,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
   chain.RecordInto(files.record);
   chain.FollowTo(files.follow);
   header.firstSceneOffset = 0;
+  header.chainedFiles.clear();
   const auto cut = [&](std::string_view text, std::size_t cells) {
     return formatter::CutCells(text, cells, s.encoding.Utf8());
   };
@@ -350,6 +351,7 @@ HeaderPassResult ReadHeaderPass(formatter::ScriptSettings& s, PrompterHeader& he
         ChainNotice(events, step);
         return HeaderPassResult::chainError;
       }
+      header.chainedFiles.push_back({step.name, source.Path()});
       events.Chaining(step.name);
       break;
     }

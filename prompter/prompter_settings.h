@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "formatter/script_settings.h"
 
@@ -36,6 +37,9 @@ struct PrompterHeader {
   std::string savedHeading;
   std::array<std::string, 3> savedTitles;
   platform::RunEncoding encoding; // of the source's files, as the header pass found it
+  // The files the header pass's chains led to: an output made after it
+  // reads them again, so it may replace none of them.
+  std::vector<formatter::ChainedFile> chainedFiles;
 };
 
 // The layout a run derives from the options.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "formatter/source_chain.h"
 #include "platform/system/dos_dir.h"
 #include "platform/system/dos_path.h"
 #include "platform/system/fatal_error.h"
@@ -29,6 +30,9 @@ constexpr std::size_t kShownNameLength = 13;
 // The row a question or notice about a typed output name is placed from:
 // its box opens under the name box (rows 3 to 5), never across its frame.
 constexpr int kBelowNameBox = 5;
+// The column the notice of a file the script chains to is placed from: its
+// longest text, a name of 12 characters, still fits the screen.
+constexpr int kChainNoticeCol = 7;
 // The longest name the name box takes: any path Linux can open.
 constexpr std::size_t kMaxNameLength = PATH_MAX - 1;
 
@@ -496,7 +500,7 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
 }
 
 void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string& extension,
-                      const std::string& prompt) {
+                      const std::string& prompt, const std::vector<formatter::ChainedFile>& chained) {
   ToolkitState& tk = ui.tk;
   ClearScreen(tk);
   std::string name = StartingName(platform::WithExtension(files.lastSourcePath, extension));
@@ -511,6 +515,10 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
     disk = choice.diskPath;
     if (name == files.sourcePath || SameFile(disk, files.sourceDiskPath)) {
       NoticeAt(tk, 27, kBelowNameBox, "You can't overwrite your source file!");
+      continue;
+    }
+    if (const formatter::ChainedFile* part = formatter::FindChainedFile(chained, disk)) {
+      NoticeAt(tk, kChainNoticeCol, kBelowNameBox, formatter::ChainsToOutputNotice(part->name));
       continue;
     }
     struct stat st {};

@@ -15,6 +15,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "formatter/script_settings.h"
 
 #include "platform/text/text_file.h"
 #include "screens/screen_context.h"
@@ -44,13 +47,14 @@ struct SelectedFiles {
 void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextReader& source, int mainChoice,
                       const std::string& extension, const std::string& prompt);
 
-// Chooses the file a disk output is written to: never the source itself, an
-// existing file only after "Overwrite ...?" is answered Y and only if it may
+// Chooses the file a disk output is written to: never the source itself nor
+// a file of `chained` (those the source chains to, as far as they are
+// known), an existing file only after "Overwrite ...?" is answered Y and only if it may
 // be written, a new one only if it can be created. The file is not created
 // here: the caller writes it (outputDiskPath). Command is cmdEnter when a
 // file was chosen.
 void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string& extension,
-                      const std::string& prompt);
+                      const std::string& prompt, const std::vector<formatter::ChainedFile>& chained = {});
 
 // How the dialog is shown and what it checks. A name without an extension
 // gets "." + extension.

@@ -152,6 +152,74 @@ std::string Number(int n) {
   return std::to_string(n);
 }
 
+// The option menu drawn over `background`, the bar moved by the user.
+void ChooseOption(ScreenContext& ui, OptionScreenState::Screen& screen, const ScreenLayout& layout,
+                  const std::function<ItemSet()>& disabledItems, const OptionScreenCall& call,
+                  const std::vector<std::uint8_t>& background) {
+  MenuTreeSpec spec;
+  spec.items = screen.items;
+  spec.disabled = disabledItems();
+  spec.frameAttr = ui.scheme.FrameColor;
+  spec.textAttr = ui.scheme.NormalTextColor;
+  spec.barAttr = ui.scheme.ReverseColor;
+  spec.hotAttr = ui.scheme.HighlightColor;
+  spec.disabledAttr = 0;
+  spec.topRow = call.row;
+  spec.leftCol = call.col;
+  spec.exitCommands[cmdHelp] = true;
+  if (layout.f2Toggle) spec.exitCommands[cmdBotmLn] = true;
+  spec.topTitle = "To begin printing, press <F1>";
+  spec.bottomTitle = layout.bottomTitle;
+  spec.topTitleAttr = spec.bottomTitleAttr = ui.scheme.HighlightColor;
+  spec.background = background;
+  MenuTree(ui.tk, spec, screen.optionCursor);
+}
+
+// F2: the timing margin on or off, told on the help line.
+void ToggleTimingMargin(ScreenContext& ui, const ScreenLayout& layout, std::vector<std::uint8_t>& background) {
+  ToolkitState& tk = ui.tk;
+  *layout.f2Toggle = !*layout.f2Toggle;
+  ShowHelpLine(ui, *layout.f2Toggle);
+  // The menu draws over what lay under it: the new help line with it.
+  const auto row = static_cast<std::size_t>(ui.boxRow + 2) * 160;
+  if (row + 160 <= background.size() && row + 160 <= tk.ScreenTarget.size())
+    std::copy_n(tk.ScreenTarget.begin() + static_cast<std::ptrdiff_t>(row), 160,
+                background.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+// What the item chosen does: the user's pass steps or asks for its value,
+// the refresh pass only shows it. The value to show (empty: none); `leave`
+// is set by the user's Exit item.
+std::string ActOnItem(ScreenContext& ui, Item& item, const ScreenLayout& layout, bool refresh,
+                      bool& leaveToMenu, bool& leave) {
+  std::string value;
+  switch (item.kind) {
+  case Kind::destination:
+    if (!refresh) *item.destination = NextDestination(*item.destination);
+    value = DestinationText(*item.destination);
+    break;
+  case Kind::port:
+  case Kind::position:
+  case Kind::spacing:
+    if (!refresh) *item.word = NextWord(item.kind, *item.word);
+    value = *item.word;
+    break;
+  case Kind::yesNo:
+    if (!refresh) *item.flag = !*item.flag;
+    value = (*item.flag && !(refresh && layout.refreshShowsNo)) ? "Yes" : "No ";
+    break;
+  case Kind::number:
+    if (!refresh) ReadNumber(ui, item.width, item.prompt, 0, 0, true, item.lower, item.upper, *item.number);
+    value = item.text(*item.number);
+    break;
+  case Kind::exit:
+    leaveToMenu = !refresh;
+    leave = !refresh;
+    break;
+  }
+  return value;
+}
+
 bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leaveToMenu,
                const ScreenLayout& layout, std::vector<Item>& items,
                const std::function<ItemSet()>& disabledItems, const OptionScreenCall& call) {
@@ -174,67 +242,20 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
     tk.Command = cmdNone;
   }
   for (;;) {
-    if (refresh) {
+    if (refresh)
       --screen.optionCursor;
-    } else {
-      MenuTreeSpec spec;
-      spec.items = screen.items;
-      spec.disabled = disabledItems();
-      spec.frameAttr = ui.scheme.FrameColor;
-      spec.textAttr = ui.scheme.NormalTextColor;
-      spec.barAttr = ui.scheme.ReverseColor;
-      spec.hotAttr = ui.scheme.HighlightColor;
-      spec.disabledAttr = 0;
-      spec.topRow = call.row;
-      spec.leftCol = call.col;
-      spec.exitCommands[cmdHelp] = true;
-      if (layout.f2Toggle) spec.exitCommands[cmdBotmLn] = true;
-      spec.topTitle = "To begin printing, press <F1>";
-      spec.bottomTitle = layout.bottomTitle;
-      spec.topTitleAttr = spec.bottomTitleAttr = ui.scheme.HighlightColor;
-      spec.background = background;
-      MenuTree(tk, spec, screen.optionCursor);
-    }
+    else
+      ChooseOption(ui, screen, layout, disabledItems, call, background);
     if (!refresh && layout.f2Toggle && tk.Command == cmdBotmLn) {
-      *layout.f2Toggle = !*layout.f2Toggle;
-      ShowHelpLine(ui, *layout.f2Toggle);
-      // The menu draws over what lay under it: the new help line with it.
-      const auto row = static_cast<std::size_t>(ui.boxRow + 2) * 160;
-      if (row + 160 <= background.size() && row + 160 <= tk.ScreenTarget.size())
-        std::copy_n(tk.ScreenTarget.begin() + static_cast<std::ptrdiff_t>(row), 160,
-                    background.begin() + static_cast<std::ptrdiff_t>(row));
+      ToggleTimingMargin(ui, layout, background);
       continue;
     }
     if (tk.Command == cmdExit || screen.optionCursor <= 0 || tk.Command == cmdHelp) break;
     if (screen.optionCursor > n) continue;
-    std::string value;
     if (!refresh) optionsChosen = true;
     Item& item = items[static_cast<std::size_t>(screen.optionCursor - 1)];
     bool leave = false;
-    switch (item.kind) {
-    case Kind::destination:
-      if (!refresh) *item.destination = NextDestination(*item.destination);
-      value = DestinationText(*item.destination);
-      break;
-    case Kind::port:
-    case Kind::position:
-    case Kind::spacing:
-      if (!refresh) *item.word = NextWord(item.kind, *item.word);
-      value = *item.word;
-      break;
-    case Kind::yesNo:
-      if (!refresh) *item.flag = !*item.flag;
-      value = (*item.flag && !(refresh && layout.refreshShowsNo)) ? "Yes" : "No ";
-      break;
-    case Kind::number:
-      if (!refresh) ReadNumber(ui, item.width, item.prompt, 0, 0, true, item.lower, item.upper, *item.number);
-      value = item.text(*item.number);
-      break;
-    case Kind::exit:
-      leaveToMenu = !refresh;
-      leave = !refresh;
-      break;
-    }
+    const std::string value = ActOnItem(ui, item, layout, refresh, leaveToMenu, leave);
     if (!value.empty())
       screen.items[static_cast<std::size_t>(screen.optionCursor - 1)] = WithValue(layout, item.label, value);
     if (leave) break;

@@ -134,8 +134,10 @@ void OpenScreenFile(ProgramState& state) {
 
 } // namespace
 
-bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt, bool pdf) {
-  SelectOutputFile(state.ui, state.files, extension, prompt);
+bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt, bool pdf,
+                  const std::vector<formatter::ChainedFile>* chained) {
+  SelectOutputFile(state.ui, state.files, extension, prompt,
+                   chained != nullptr ? *chained : std::vector<formatter::ChainedFile>{});
   RestoreScreen(state.ui.tk, state.destinationScreen, false);
   if (state.ui.tk.Command != cmdEnter) return false;
   state.output.outputFolder = output::OutputFolder(state.files.outputDiskPath);
@@ -185,8 +187,15 @@ Opened OpenDestination(ProgramState& state, const DestinationRequest& request) {
     break;
   }
   const bool pdf = request.printTo == formatter::Destination::pdf;
-  return OpenDiskFile(state, output::DefaultExtension(request.kind, pdf), request.prompt, pdf) ? Opened::opened
-                                                                                              : Opened::refused;
+  return OpenDiskFile(state, output::DefaultExtension(request.kind, pdf), request.prompt, pdf, request.chained)
+             ? Opened::opened
+             : Opened::refused;
+}
+
+std::string DiskOutputPath(const ProgramState& state) {
+  const formatter::Destination to = state.output.printTo;
+  return to == formatter::Destination::disk || to == formatter::Destination::pdf ? state.files.outputDiskPath
+                                                                                  : std::string();
 }
 
 void DropOutput(ProgramState& state) {

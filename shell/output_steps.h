@@ -46,7 +46,14 @@ void ShowPreparingScreenFile(ProgramState& state);
 // A file chosen is opened as state.out (it takes the place of an earlier
 // file of that name only when made), a PDF when `pdf` or when its name ends
 // in ".pdf" (then state.output.diskIsPdf is set), and true is returned.
-bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt, bool pdf);
+// The dialog refuses the files of `chained`, those the work files were made
+// from (null: none known).
+bool OpenDiskFile(ProgramState& state, const std::string& extension, const std::string& prompt, bool pdf,
+                  const std::vector<formatter::ChainedFile>* chained = nullptr);
+
+// The file the output being made replaces: the disk file chosen for it, or
+// empty for the printer and the screen. A chain to it is refused.
+std::string DiskOutputPath(const ProgramState& state);
 
 // The destination an output asks for.
 struct DestinationRequest {
@@ -60,6 +67,9 @@ struct DestinationRequest {
   // The option the destination is chosen with: the notice of a printer that
   // leads nowhere offers another destination, which then becomes it.
   formatter::Destination* chosen = nullptr;
+  // The files the chain of the source led to when the work the output reuses
+  // was done: the output dialog refuses them.
+  const std::vector<formatter::ChainedFile>* chained = nullptr;
 };
 
 enum class Opened {

@@ -103,7 +103,8 @@ DestinationRequest PrompterRun::Destination() {
           .port = options_.printerPort,
           .kind = output::Kind::prompter,
           .prompt = "Prompter file to be created from " + state_.files.sourceName + ":",
-          .chosen = &options_.printTo};
+          .chosen = &options_.printTo,
+          .chained = &header_.chainedFiles};
 }
 
 formatter::OutputResult PrompterRun::Make(platform::TextWriter& out) {
@@ -116,7 +117,8 @@ formatter::OutputResult PrompterRun::Make(platform::TextWriter& out) {
     check_.sourceName = state_.files.sourceName;
     checked_ = CheckScriptSource(state_.files.sourceDiskPath, pdf::DefaultPaper(), check_);
   }
-  prompter::PrompterContext context{state_.settings, options_, header_, output_.outputName, events_};
+  prompter::PrompterContext context{state_.settings, options_, header_, output_.outputName, events_,
+                                    DiskOutputPath(state_)};
   const formatter::OutputResult result =
       prompter::ResultOf(prompter::RunPrompterOutput(context, state_.files.sourceDiskPath, out));
   // Back to the option screen with nothing written: the header pass is made.

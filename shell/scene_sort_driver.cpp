@@ -120,7 +120,8 @@ DestinationRequest SceneSortRun::Destination() {
           .kind = output::Kind::sceneSort,
           .prompt = "Sorted disk file to be created from " + state_.files.sourceName + ":",
           .preparingBox = false,
-          .chosen = &output_.printTo};
+          .chosen = &output_.printTo,
+          .chained = &state_.split.chainedFiles};
 }
 
 void SceneSortRun::Remember(formatter::Destination printTo) {
@@ -145,6 +146,7 @@ bool SceneSortRun::Prepare() {
   output_.titleDoubleSpacing = true;
   ShowLinesBox(ui_, output_);
   WriteAt(tk_, kBoxRow + 6, 3, std::to_string(output_.progressCount + 1), 2);
+  state_.split.outputPath = DiskOutputPath(state_);
   scenesort::PrepareContext context{state_.settings, state_.split, output_, events_};
   return scenesort::PrepareSceneSort(context, state_.source, data_) == scenesort::PrepareResult::completed;
 }

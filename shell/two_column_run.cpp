@@ -118,7 +118,8 @@ DestinationRequest TwoColumnRun::Destination() {
           .port = output_.printerPort,
           .kind = output::Kind::twoColumn,
           .prompt = "Two-column file to be created from " + state_.files.sourceName + ":",
-          .chosen = &output_.printTo};
+          .chosen = &output_.printTo,
+          .chained = &state_.split.chainedFiles};
 }
 
 formatter::OutputResult TwoColumnRun::Make(platform::TextWriter& out) {
@@ -133,6 +134,7 @@ formatter::OutputResult TwoColumnRun::Make(platform::TextWriter& out) {
       ShowLinesBox(ui_, output_);
       output_.progressCount = 0;
       WriteAt(tk_, kBoxRow + 6, 3, std::to_string(output_.progressCount + 1), 2);
+      state_.split.outputPath = DiskOutputPath(state_);
       if (job_.Split(state_.source) == formatter::SplitResult::abandoned) return {formatter::OutputEnd::failed};
     }
   } else {

@@ -394,6 +394,30 @@ private:
   std::string bottom_;                         // the bottom title of the page built
 };
 
+// hotJump: the bar to the next item starting with the letter typed.
+void JumpToLetter(const ToolkitState& tk, const PickListSpec& spec, Picker& p, int& sel) {
+  const int count = spec.count;
+  std::uint8_t letter = tk.KeyChar;
+  // A character beyond ASCII typed into a list of names finds the names
+  // that begin with it, as it was typed.
+  const std::string typed = spec.utf8Items && tk.KeyText.size() > 1 ? tk.KeyText : std::string();
+  auto starts = [&](int i) {
+    return typed.empty() ? FirstLetter(p.Text(i)) == letter : p.Text(i).starts_with(typed);
+  };
+  if (sel + 1 <= count && !p.Disabled(sel + 1) && starts(sel + 1)) {
+    ++sel;
+  } else {
+    for (int i = 1; i <= count; ++i) {
+      if (!p.Disabled(i) && starts(i)) {
+        sel = i;
+        break;
+      }
+    }
+  }
+  if (sel < p.pageTop_ || sel > p.pageTop_ + p.onPage_ - 1) p.pageTop_ = sel;
+  p.bar_ = sel - p.pageTop_ + 1;
+}
+
 } // namespace
 
 void PickList(ToolkitState& tk, const PickListSpec& spec, int& boxRow, int& boxCol, int& pageTop, int& sel) {
@@ -433,28 +457,9 @@ void PickList(ToolkitState& tk, const PickListSpec& spec, int& boxRow, int& boxC
       p.bar_ = sel - p.pageTop_ + 1;
       break;
     }
-    case cmdChar: { // hotJump: to the next item starting with the letter
-      std::uint8_t letter = tk.KeyChar;
-      // A character beyond ASCII typed into a list of names finds the names
-      // that begin with it, as it was typed.
-      const std::string typed = spec.utf8Items && tk.KeyText.size() > 1 ? tk.KeyText : std::string();
-      auto starts = [&](int i) {
-        return typed.empty() ? FirstLetter(p.Text(i)) == letter : p.Text(i).starts_with(typed);
-      };
-      if (sel + 1 <= count && !p.Disabled(sel + 1) && starts(sel + 1)) {
-        ++sel;
-      } else {
-        for (int i = 1; i <= count; ++i) {
-          if (!p.Disabled(i) && starts(i)) {
-            sel = i;
-            break;
-          }
-        }
-      }
-      if (sel < p.pageTop_ || sel > p.pageTop_ + p.onPage_ - 1) p.pageTop_ = sel;
-      p.bar_ = sel - p.pageTop_ + 1;
+    case cmdChar:
+      JumpToLetter(tk, spec, p, sel);
       break;
-    }
     case cmdDown:
       if (p.pageTop_ <= count - P) {
         p.pageTop_ += c;

@@ -1,6 +1,7 @@
 #include "toolkit/messages.h"
 
 #include <cmath>
+#include <span>
 
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
@@ -100,6 +101,48 @@ int PrepareMessageText(std::string& text, std::uint8_t t, std::uint8_t h, Messag
 
 namespace {
 
+// Waits for the answer to the message shown in the box at `row`, `col`: a
+// key of its answers or of `moreAnswers` (tk.MessageAnswer), Esc where the
+// kind takes it (then 0), or a click on a highlighted answer. The command
+// before the message is kept.
+void AwaitAnswer(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers,
+                 std::span<const MessageRegion> regions, int row, int col) {
+  const KindInfo& k = Kind(kind);
+  const int nRegions = static_cast<int>(regions.size());
+  const CommandCode before = tk.Command;
+  const std::string_view answers = k.answers;
+  for (;;) {
+    ReadCommand(tk);
+    if (tk.Command == cmdClick && tk.MouseRow == row + 1) {
+      int column = tk.MouseCol - col - 1;
+      for (int i = 0; i < nRegions; ++i) {
+        if (regions[i].start <= column && column <= regions[i].end) {
+          if (kind == msgNotice) {
+            tk.Command = cmdExit;
+          } else if (static_cast<std::size_t>(i) < answers.size()) {
+            tk.KeyChar = static_cast<std::uint8_t>(answers[static_cast<std::size_t>(i)]);
+            tk.Command = cmdChar;
+          }
+          break;
+        }
+      }
+    }
+    tk.MessageAnswer = Upper(tk.KeyChar);
+    if (tk.Command == cmdExit && k.esc) break;
+    // A notice that offers keys of its own also closes with Enter.
+    if (kind == msgNotice && !moreAnswers.empty() && tk.Command == cmdEnter) {
+      tk.MessageAnswer = 0;
+      break;
+    }
+    if (tk.Command == cmdChar && tk.MessageAnswer != 0 &&
+        (answers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos ||
+         moreAnswers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos))
+      break;
+  }
+  if (tk.Command == cmdExit) tk.MessageAnswer = 0;
+  tk.Command = before;
+}
+
 void Show(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers, bool dropKeys) {
   const KindInfo& k = Kind(kind);
   // A text that is UTF-8 as a whole (one naming a file) shows its
@@ -153,38 +196,7 @@ void Show(ToolkitState& tk, MessageKind kind, std::string_view moreAnswers, bool
     else
       tk.device->Sleep(ms);
   } else {
-    const CommandCode before = tk.Command;
-    const std::string_view answers = k.answers;
-    for (;;) {
-      ReadCommand(tk);
-      if (tk.Command == cmdClick && tk.MouseRow == row + 1) {
-        int column = tk.MouseCol - col - 1;
-        for (int i = 0; i < nRegions; ++i) {
-          if (regions[i].start <= column && column <= regions[i].end) {
-            if (kind == msgNotice) {
-              tk.Command = cmdExit;
-            } else if (static_cast<std::size_t>(i) < answers.size()) {
-              tk.KeyChar = static_cast<std::uint8_t>(answers[static_cast<std::size_t>(i)]);
-              tk.Command = cmdChar;
-            }
-            break;
-          }
-        }
-      }
-      tk.MessageAnswer = Upper(tk.KeyChar);
-      if (tk.Command == cmdExit && k.esc) break;
-      // A notice that offers keys of its own also closes with Enter.
-      if (kind == msgNotice && !moreAnswers.empty() && tk.Command == cmdEnter) {
-        tk.MessageAnswer = 0;
-        break;
-      }
-      if (tk.Command == cmdChar && tk.MessageAnswer != 0 &&
-          (answers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos ||
-           moreAnswers.find(static_cast<char>(tk.MessageAnswer)) != std::string_view::npos))
-        break;
-    }
-    if (tk.Command == cmdExit) tk.MessageAnswer = 0;
-    tk.Command = before;
+    AwaitAnswer(tk, kind, moreAnswers, {regions, static_cast<std::size_t>(nRegions)}, row, col);
   }
   RestoreRows(tk, saved, saveOffset);
   SetCursorShape(tk, shape);
