@@ -260,18 +260,52 @@ bool LiveScript::WantsMoreAfter(std::size_t index) const {
   return !ended_ && made_ < index + kReadyAhead;
 }
 
-void LiveScript::AddLine(std::string_view raw) {
-  LiveLine line;
+// A scene's number stands in the margin of the line that opens it.
+void LiveScript::ReadSceneMargin(std::string_view raw, LiveLine& line) {
   line.scene = scene_;
   const std::string_view margin = raw.substr(0, std::min<std::size_t>(raw.size(), kNumberMargin));
   const std::size_t digit = margin.find_first_of("0123456789");
-  if (digit != std::string_view::npos) {
-    int number = 0;
-    for (std::size_t i = digit; i < margin.size() && margin[i] >= '0' && margin[i] <= '9'; ++i)
-      number = number * 10 + (margin[i] - '0');
-    scene_ = line.scene = number;
-    line.opensScene = true;
+  if (digit == std::string_view::npos) return;
+  int number = 0;
+  for (std::size_t i = digit; i < margin.size() && margin[i] >= '0' && margin[i] <= '9'; ++i)
+    number = number * 10 + (margin[i] - '0');
+  scene_ = line.scene = number;
+  line.opensScene = true;
+}
+
+// Blanks between underlined characters are underlined with them, as on
+// paper.
+void LiveScript::UnderlineBetween(LiveLine& line, std::string underlined) {
+  std::size_t last = std::string::npos;
+  for (std::size_t i = 0; i < underlined.size(); ++i) {
+    if (formatter::IsBlank(line.text[i])) continue;
+    if (underlined[i] && last != std::string::npos && underlined[last])
+      std::fill(underlined.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                underlined.begin() + static_cast<std::ptrdiff_t>(i), '\1');
+    last = i;
   }
+  line.underlined = std::move(underlined);
+}
+
+// The line made takes its place; the first time it is made, the scene it
+// opens and the places to wrap again from learn of it.
+void LiveScript::KeepLine(LiveLine line) {
+  const std::size_t index = made_++;
+  if (index == furthest_) {
+    ++furthest_;
+    if (line.opensScene) sceneLines_.emplace_back(line.scene, index);
+    if (line.timed) {
+      if (!firstTimedLine_) firstTimedLine_ = index;
+      for (auto place = places_.rbegin(); place != places_.rend() && place->firstStart < 0; ++place)
+        place->firstStart = line.start;
+    }
+  }
+  lines_.push_back(std::move(line));
+}
+
+void LiveScript::AddLine(std::string_view raw) {
+  LiveLine line;
+  ReadSceneMargin(raw, line);
   if (raw.size() > kNumberMargin) line.text.assign(raw.substr(kNumberMargin));
   line.firstUnit = unitsTaken_;
   // Each written byte is matched to the next mark; a "-" that matches none
@@ -317,19 +351,7 @@ void LiveScript::AddLine(std::string_view raw) {
       ++unitBytes_;
     }
   }
-  if (anyUnderlined) {
-    // Blanks between underlined characters are underlined with them, as on
-    // paper.
-    std::size_t last = std::string::npos;
-    for (std::size_t i = 0; i < underlined.size(); ++i) {
-      if (formatter::IsBlank(line.text[i])) continue;
-      if (underlined[i] && last != std::string::npos && underlined[last])
-        std::fill(underlined.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                  underlined.begin() + static_cast<std::ptrdiff_t>(i), '\1');
-      last = i;
-    }
-    line.underlined = std::move(underlined);
-  }
+  if (anyUnderlined) UnderlineBetween(line, std::move(underlined));
   if (continues) {
     // The rest of a unit cut over rows: each row gets its share of the
     // unit's time, by its bytes.
@@ -344,17 +366,7 @@ void LiveScript::AddLine(std::string_view raw) {
   } else {
     line.start = lastStart_;
   }
-  const std::size_t index = made_++;
-  if (index == furthest_) {
-    ++furthest_;
-    if (line.opensScene) sceneLines_.emplace_back(line.scene, index);
-    if (line.timed) {
-      if (!firstTimedLine_) firstTimedLine_ = index;
-      for (auto place = places_.rbegin(); place != places_.rend() && place->firstStart < 0; ++place)
-        place->firstStart = line.start;
-    }
-  }
-  lines_.push_back(std::move(line));
+  KeepLine(std::move(line));
 }
 
 void LiveScript::Advance(int sourceLines) {

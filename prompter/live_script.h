@@ -173,6 +173,9 @@ private:
   ModelTime UnitTime(std::uint64_t unit) const;
   void TakeOutput();
   void AddLine(std::string_view raw);
+  void ReadSceneMargin(std::string_view raw, LiveLine& line);
+  static void UnderlineBetween(LiveLine& line, std::string underlined);
+  void KeepLine(LiveLine line);
   void AudioText(std::string_view text, bool lineStart) override;
   void ParagraphEnd() override { spoken_.EndParagraph(); }
 

@@ -236,7 +236,9 @@ private:
   int SceneOf(std::size_t index) { return script_->Has(index) ? script_->Line(index).scene : 0; }
 
   void Measure(std::int64_t now);
-  bool Key(const BiosKey& key, std::int64_t now); // false: leave
+  bool Key(const BiosKey& key, std::int64_t now);
+  void Act(LiveKey action, const BiosKey& key, std::int64_t now);
+  void ChangeSpeed(int by, std::int64_t now); // false: leave
   void Wheel(bool down, std::int64_t now);
   void JumpToScene(int scene, std::int64_t now);
   void RestartScene(std::int64_t now);
@@ -382,13 +384,22 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
   quitUntil_ = 0;
   paceNote_.clear();
   if (action != LiveKey::digit && action != LiveKey::backspace && action != LiveKey::enter) typed_.clear();
-  auto speed = [&](int by) {
-    const double stepped = std::round(wpm_ / prompter::kLiveSpeedStep) * prompter::kLiveSpeedStep + by;
-    Reanchor(now);
-    wpm_ = std::clamp(stepped, double{prompter::kLiveMinSpeed}, double{prompter::kLiveMaxSpeed});
-    noteUntil_ = now + kNoteMs;
-    notice_.clear();
-  };
+  Act(action, key, now);
+  return true;
+}
+
+void LiveView::ChangeSpeed(int by, std::int64_t now) {
+  const double stepped = std::round(wpm_ / prompter::kLiveSpeedStep) * prompter::kLiveSpeedStep + by;
+  Reanchor(now);
+  wpm_ = std::clamp(stepped, double{prompter::kLiveMinSpeed}, double{prompter::kLiveMaxSpeed});
+  noteUntil_ = now + kNoteMs;
+  notice_.clear();
+}
+
+// What a key of the prompter's own does, once the overlay and Q have had
+// theirs.
+void LiveView::Act(LiveKey action, const BiosKey& key, std::int64_t now) {
+  auto speed = [&](int by) { ChangeSpeed(by, now); };
   auto sceneAtCue = [&] { return SceneOf(script_->CueLineAt(Position(now))); };
   switch (action) {
   case LiveKey::digit:
@@ -444,7 +455,6 @@ bool LiveView::Key(const BiosKey& key, std::int64_t now) {
   case LiveKey::none:
     break;
   }
-  return true;
 }
 
 std::string LiveView::StatusText(std::size_t cue, std::int64_t now) {
