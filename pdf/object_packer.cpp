@@ -30,7 +30,9 @@ std::string Compress(std::string_view text) {
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
                 static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
     throw std::bad_alloc();
+  // Held until the end: no more than its own size.
   out.resize(size);
+  out.shrink_to_fit();
   return out;
 }
 
