@@ -2,7 +2,7 @@
 # compares them). The build's part is what run.sh needs; test.sh needs the
 # tests' part besides, bench/fuzz.sh the fuzzing part.
 FF_BUILD_PACKAGES=(cmake g++ make pkg-config libutf8proc-dev libcairo2-dev libpango1.0-dev
-  fonts-courier-prime fonts-dejavu-core fonts-wqy-microhei libboost-dev nlohmann-json3-dev libqrencode-dev)
+  fonts-courier-prime fonts-dejavu-core fonts-wqy-microhei libboost-dev nlohmann-json3-dev libqrencode-dev zlib1g-dev)
 FF_TEST_PACKAGES=(libgtest-dev tmux python3 groff-base poppler-utils locales ffmpeg python3-pypdf chromium
   chromium-driver python3-selenium)
 FF_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

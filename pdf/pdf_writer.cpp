@@ -189,7 +189,7 @@ struct PdfWriter::Drawing {
     auto* self = static_cast<PdfWriter*>(closure);
     if (self->writeError_ || self->dropped_) return CAIRO_STATUS_WRITE_ERROR;
     try {
-      self->file_.Write(std::string_view(reinterpret_cast<const char*>(data), length));
+      self->packer_.Write(std::string_view(reinterpret_cast<const char*>(data), length));
     } catch (...) {
       // Nothing may be thrown through cairo: the error waits for Check().
       self->writeError_ = std::current_exception();
@@ -200,7 +200,8 @@ struct PdfWriter::Drawing {
 };
 
 PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
-    : settings_(settings), file_(file), drawing_(std::make_unique<Drawing>()) {
+    : settings_(settings), file_(file), packer_([this](std::string_view bytes) { file_.Write(bytes); }),
+      drawing_(std::make_unique<Drawing>()) {
   settings_.gridLines = std::max(settings_.gridLines, 1);
   form_.AttachSink(*this, file.Path());
   Drawing& d = *drawing_;
@@ -682,6 +683,7 @@ void PdfWriter::Finish() {
   SetTitle(settings_.title);
   cairo_surface_finish(drawing_->surface);
   Check();
+  packer_.Finish();
 }
 
 } // namespace pdf

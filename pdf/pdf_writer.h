@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/object_packer.h"
 #include "pdf/pdf_document.h"
 #include "platform/text/text_file.h"
 
@@ -95,6 +96,7 @@ private:
 
   PdfSettings settings_;
   platform::TextWriter& file_;
+  ObjectPacker packer_; // between cairo and the file
   std::unique_ptr<Drawing> drawing_;
   std::exception_ptr writeError_;
   platform::TextWriter form_;
