@@ -30,12 +30,16 @@ OutputResult ResultOf(ComposeResult result) {
 namespace {
 
 constexpr char kUnderlineMark = '\xFB'; // 251: starts an underline line of the composed text
+// Revision marks stand at the right edge of the 80 columns, clear of the
+// AUDIO column's end (75) and of a printer's last column.
+constexpr std::size_t kRevisionMarkColumn = 78;
 
 // One left line and its partner.
 struct Pair {
   std::string left;
   WorkLine kind = WorkLine::column;
   std::string right;
+  bool revised = false; // either line holds revised text
   bool Blank() const { return kind == WorkLine::column && left.empty() && right.empty(); }
 };
 
@@ -67,6 +71,7 @@ private:
   // The scene just opened, named by its number and its first VIDEO line (its
   // first AUDIO words where it has no picture).
   void MarkScene();
+  void WriteRevisionMark(std::size_t column);
 
   CopyEnd Copy();
   void TopOfPageOne();
@@ -143,6 +148,7 @@ ComposeResult PageComposer::Run(const std::string& leftPath, const std::string& 
   text_.printer = printer_;
   text_.marks = printer_ || sceneSort_;
   text_.utf8 = s_.encoding.Utf8();
+  text_.revisionLabel = sceneSort_ || !outputSettings_.revisedLines ? std::string() : outputSettings_.revisionLabel;
   if (s_.doubleSpacing && s_.audioDoubleSpacing) s_.doubleSpacing = false;
   if (s_.pageLength - 8 < s_.linesPerPage) {
     events_.PageLengthWarning(s_.linesPerPage, s_.pageLength);
@@ -246,7 +252,7 @@ void PageComposer::WriteColumnHeadings() {
 
 void PageComposer::ReadLeft(Pair& pair) {
   left_.ReadLine(pair.left, 4096);
-  pair.kind = ClassifyWorkLine(pair.left);
+  pair.kind = ClassifyWorkLine(pair.left, &pair.revised);
   pair.right.clear();
 }
 
@@ -255,7 +261,9 @@ bool PageComposer::ReadRight(Pair& pair) {
   pair.right.clear();
   if (pair.kind != WorkLine::column || right_.AtEnd()) return false;
   right_.ReadLine(pair.right, 4096);
-  ClassifyWorkLine(pair.right);
+  bool revised = false;
+  ClassifyWorkLine(pair.right, &revised);
+  pair.revised = pair.revised || revised;
   return true;
 }
 
@@ -536,6 +544,7 @@ void PageComposer::PrintPair() {
     WriteBlanks(5);
     text_.underlineLine = Blanks(5);
     WriteMarked(text, fullUnderline_);
+    if (pair_.revised && !sceneSort_) WriteRevisionMark(5 + VisibleLength(text, text_.utf8));
     if (sceneSort_ && text_.underlineUsed) {
       EndLine();
       Put(kUnderlineMark);
@@ -567,6 +576,9 @@ void PageComposer::PrintPair() {
   WriteBlanks(gap);
   if (printer_ || sceneSort_) text_.underlineLine += Blanks(gap);
   WriteMarked(pair_.right, rightUnderline_, false);
+  if (pair_.revised && !sceneSort_)
+    WriteRevisionMark(static_cast<std::size_t>(10 + static_cast<long>(pair_.left.size() - hidden) + std::max(gap, 0L)) +
+                      VisibleLength(pair_.right, text_.utf8));
   if (sceneSort_ && text_.underlineUsed) {
     EndLine();
     Put(kUnderlineMark);
@@ -575,6 +587,14 @@ void PageComposer::PrintPair() {
   Overprint();
   CountedEmptyLine();
   if (s_.doubleSpacing && (!pair_.left.empty() || !pair_.right.empty())) CountedEmptyLine();
+}
+
+// A line with revised text: "*" in column 78, or a blank after a line that
+// reaches it.
+void PageComposer::WriteRevisionMark(std::size_t column) {
+  WriteBlanks(std::max(1L, static_cast<long>(kRevisionMarkColumn) - 1 - static_cast<long>(column)));
+  text_.MarkRevision();
+  Put('*');
 }
 
 void PageComposer::MarkScene() {

@@ -36,6 +36,10 @@ public:
   void MarkScene(std::string_view number, std::string_view text) {
     if (Writing()) out_.Mark({platform::OutputMark::Kind::scene, 0, number, text});
   }
+  // The next character is a revision mark (drawn in its colour).
+  void MarkRevision() {
+    if (Writing()) out_.Mark({platform::OutputMark::Kind::revision, 0, {}, {}});
+  }
   // Rows from here on part at cell `split` (0: one column); told only when
   // it changes.
   void MarkColumns(int split) {

@@ -125,6 +125,8 @@ std::size_t PageTextOutput::WriteMarkedCells(std::string_view text, bool& underl
 void PageTextOutput::WritePageHeader(const ScriptSettings& s, const ComposerState& st, int pageNumber) {
   const int pad = pageNumber < 10 ? 2 : pageNumber < 100 ? 1 : 0;
   std::string header = Blanks(pad) + st.keptPreparedHeader;
+  const std::string number = "  Page " + std::to_string(pageNumber);
+  MakeRoomForLabel(header, number.size());
   underlineLine.clear();
   underlineUsed = false;
   bool underlineOn = false;
@@ -132,8 +134,26 @@ void PageTextOutput::WritePageHeader(const ScriptSettings& s, const ComposerStat
     WriteMarked(header, underlineOn);
   else
     Write(header);
-  Write("  Page ");
-  Write(std::to_string(pageNumber));
+  Write(number);
+  WriteRevisionLabel(VisibleLength(header, utf8) + number.size());
+}
+
+void PageTextOutput::MakeRoomForLabel(std::string& header, std::size_t after) const {
+  if (revisionLabel.empty()) return;
+  const std::size_t used = VisibleLength(header, utf8) + after;
+  const std::size_t wanted = used + 1 + (utf8 ? platform::Utf8Cells(revisionLabel) : revisionLabel.size());
+  if (wanted <= kRevisionLabelEnd) return;
+  const std::size_t blanks = std::min(header.find_first_not_of(' '), header.size());
+  header.erase(0, std::min(blanks, wanted - kRevisionLabelEnd));
+}
+
+void PageTextOutput::WriteRevisionLabel(std::size_t used) {
+  constexpr std::size_t kEnd = kRevisionLabelEnd;
+  if (revisionLabel.empty() || used + 1 >= kEnd) return;
+  const std::string_view label = CutCells(revisionLabel, kEnd - used - 1, utf8);
+  const std::size_t cells = utf8 ? platform::Utf8Cells(label) : label.size();
+  WriteBlanks(static_cast<long>(kEnd - used - cells));
+  Write(label);
 }
 
 void PageTextOutput::WritePageTop(const ScriptSettings& s, const ComposerState& st, int pageNumber) {
@@ -190,7 +210,9 @@ void PageTextOutput::WriteFirstPageHeading(const ComposerState& st) {
   underlineUsed = false;
   std::string header = st.firstPageHeader;
   bool underlineOn = false;
+  MakeRoomForLabel(header, 0);
   WriteMarked(header, underlineOn);
+  WriteRevisionLabel(VisibleLength(header, utf8));
 }
 
 void PageTextOutput::WriteTitleLine(const ScriptSettings& s, bool titleDoubleSpacing, std::string title) {

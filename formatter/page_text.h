@@ -58,6 +58,9 @@ public:
   std::int64_t lineOnPage = 0;
   bool underlineUsed = false; // some character of the current output line is underlined
   std::string underlineLine;  // blanks and "_" under the characters written
+  // Ends every page heading (page header or first-page heading), at column
+  // 78 and cut to the room the heading leaves; empty for none.
+  std::string revisionLabel;
 
   bool Abandoned() const { return abandonRequested_; }
   // Ends the line (an empty one if nothing was written on it) and counts it.
@@ -135,6 +138,12 @@ public:
 
 private:
   std::size_t WriteMarkedText(std::string& text, bool& underlineOn, bool measure);
+  // The revision label after a heading of `used` cells. To make room for it
+  // a heading gives up its leading blanks first (`after`: the cells that
+  // follow the heading); what still does not fit of the label is cut.
+  static constexpr std::size_t kRevisionLabelEnd = 78;
+  void MakeRoomForLabel(std::string& header, std::size_t after) const;
+  void WriteRevisionLabel(std::size_t used);
   std::size_t WriteMarkedCells(std::string_view text, bool& underlineOn);
 
   RunEvents& events_;

@@ -1,6 +1,7 @@
 #include "formatter/revision_diff.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "formatter/dot_commands.h"
@@ -164,17 +165,43 @@ Revision CompareParagraphs(const std::vector<std::string>& older, const std::vec
   return revision;
 }
 
-std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std::string& path) {
+namespace {
+
+// A line of a paragraph: where it stands and how many of the paragraph's
+// words it holds.
+struct ParagraphLine {
+  std::size_t file = 0; // into the names of the files read
+  std::uint64_t line = 0;
+  std::size_t words = 0;
+};
+
+struct ReadScript {
   std::vector<std::string> paragraphs;
+  std::vector<std::vector<ParagraphLine>> lines; // of each paragraph, when asked for
+  std::vector<std::string> files;
+};
+
+// `path` starts the chain; the lines of the first file are told as in
+// `firstName`.
+void ReadScriptParagraphs(platform::TextReader& source, const std::string& path, const std::string& firstName,
+                          bool withLines, ReadScript& read) {
   std::string paragraph;
+  std::vector<ParagraphLine> lines;
   SourceChain chain(path);
+  read.files.push_back(firstName);
+  std::uint64_t lineInFile = 0;
   std::string line;
   bool inComment = false;
   const auto close = [&] {
-    if (!paragraph.empty()) paragraphs.push_back(std::move(paragraph));
+    if (!paragraph.empty()) {
+      read.paragraphs.push_back(std::move(paragraph));
+      if (withLines) read.lines.push_back(std::move(lines));
+    }
     paragraph.clear();
+    lines.clear();
   };
   while (!source.AtEnd() && source.ReadLine(line)) {
+    ++lineInFile;
     const std::string_view trimmed = TrimBlanks(line);
     if (inComment) {
       if (!trimmed.empty() && !IsDot(trimmed)) continue;
@@ -191,15 +218,69 @@ std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std:
         continue;
       }
       if (dot.command == DotCommand::chain) {
-        if (chain.Follow(dot.line, source).result != ChainResult::followed) break;
+        const ChainStep step = chain.Follow(dot.line, source);
+        if (step.result != ChainResult::followed) break;
+        read.files.push_back(step.name);
+        lineInFile = 0;
         continue;
       }
     }
     paragraph.append(trimmed);
     paragraph += '\n';
+    if (withLines) lines.push_back({read.files.size() - 1, lineInFile, RevisionWords(trimmed).size()});
   }
   close();
-  return paragraphs;
+}
+
+} // namespace
+
+std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std::string& path) {
+  ReadScript read;
+  ReadScriptParagraphs(source, path, path, false, read);
+  return std::move(read.paragraphs);
+}
+
+bool RevisedLines::Has(std::string_view file, std::uint64_t line) const {
+  const auto found = files.find(file);
+  return found != files.end() && line < found->second.size() && found->second[line];
+}
+
+RevisedLines RevisedSourceLines(platform::TextReader& older, const std::string& olderPath,
+                                platform::TextReader& newer, const std::string& newerName) {
+  ReadScript was;
+  ReadScriptParagraphs(older, olderPath, olderPath, false, was);
+  ReadScript now;
+  ReadScriptParagraphs(newer, newer.Path(), newerName, true, now);
+  const Revision revision = CompareParagraphs(was.paragraphs, now.paragraphs);
+  RevisedLines marked;
+  const auto mark = [&](const ParagraphLine& at) {
+    std::vector<bool>& lines = marked.files[now.files[at.file]];
+    if (lines.size() <= at.line) lines.resize(at.line + 1, false);
+    lines[at.line] = true;
+  };
+  for (std::size_t p = 0; p < now.paragraphs.size(); ++p) {
+    const RevisedParagraph& paragraph = revision.paragraphs[p];
+    const std::vector<ParagraphLine>& lines = now.lines[p];
+    if (paragraph.removedBefore && !lines.empty()) mark(lines.front());
+    std::size_t word = 0;
+    for (const ParagraphLine& line : lines) {
+      const std::size_t end = std::min(word + line.words, paragraph.wordChanged.size());
+      if (paragraph.added ||
+          std::find(paragraph.wordChanged.begin() + static_cast<std::ptrdiff_t>(word),
+                    paragraph.wordChanged.begin() + static_cast<std::ptrdiff_t>(end), true) !=
+              paragraph.wordChanged.begin() + static_cast<std::ptrdiff_t>(end))
+        mark(line);
+      word = end;
+    }
+  }
+  if (revision.removedAtEnd && !now.lines.empty() && !now.lines.back().empty()) mark(now.lines.back().back());
+  return marked;
+}
+
+std::string DefaultRevisionLabel(const platform::DateTime& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
 }
 
 std::vector<SceneLengthChange> SceneLengthChanges(const ScriptTiming& older, const ScriptTiming& newer) {

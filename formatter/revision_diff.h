@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formatter/timing.h"
+#include "platform/system/clock.h"
 #include "platform/text/text_file.h"
 
 namespace formatter {
@@ -53,6 +55,26 @@ Revision CompareParagraphs(const std::vector<std::string>& older, const std::vec
 // not part of them. The chain is followed as the column split follows it;
 // a chain that cannot be followed ends the reading there.
 std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std::string& path);
+
+// The source lines a revision marks, by the file of the chain they are in
+// (named as the column split names it) and their number in it from 1: the
+// lines that hold a new or changed word, and the first line of the
+// paragraph after a removed one (the last line of the script for
+// paragraphs removed at its end).
+struct RevisedLines {
+  std::map<std::string, std::vector<bool>, std::less<>> files;
+  bool Has(std::string_view file, std::uint64_t line) const;
+};
+
+// Compares the script open in `newer` with the earlier version open in
+// `older` (at `olderPath`), both read as ReadParagraphs reads them; the
+// lines of the newer one's first file are told as in `newerName` (the
+// name the split knows it by), those of its chain by their chain names.
+RevisedLines RevisedSourceLines(platform::TextReader& older, const std::string& olderPath,
+                                platform::TextReader& newer, const std::string& newerName);
+
+// The revision label when none is given: the date as "1993-03-05".
+std::string DefaultRevisionLabel(const platform::DateTime& date);
 
 // A scene whose length differs between the two versions (the scenes are
 // paired by their first VIDEO lines, in order), or a scene of one version

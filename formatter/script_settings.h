@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "platform/text/text_width.h"
 
 namespace formatter {
+
+struct RevisedLines; // formatter/revision_diff.h
 
 // A printed page is 80 columns wide; titles are centred on it.
 inline constexpr int kPageColumns = 80;
@@ -96,6 +99,11 @@ struct OutputSettings {
   // Two-column output: each scene's start and length in the margin under its
   // number, and the running time after the last line.
   bool timingMargin = false;
+  // Two-column output: the source lines changed since an earlier version
+  // (none: no marks), marked with "*" at the page's right edge, and the
+  // revision's label at the end of the page heading.
+  std::shared_ptr<const RevisedLines> revisedLines;
+  std::string revisionLabel;
 
   // Scene-sort options; the scene sort's destination is printTo.
   int linesPerScene = 5; // 9999 stands for all lines

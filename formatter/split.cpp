@@ -6,6 +6,7 @@
 
 #include "formatter/column_wrap.h"
 #include "formatter/dot_commands.h"
+#include "formatter/revision_diff.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
 #include "platform/system/dos_path.h"
@@ -48,7 +49,7 @@ public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
         left_(left), right_(right), chain_(source.Path(), c.split.outputPath), bodyStarted_(c.bodyStarted),
-        warnings_(c.split.warnings), fileName_(c.split.sourcePath) {
+        warnings_(c.split.warnings), fileName_(c.split.sourcePath), revised_(c.output.revisedLines.get()) {
     st_.chainedFiles.clear();
   }
 
@@ -122,6 +123,11 @@ private:
   std::vector<platform::TextReader::ControlPlace> controlPlaces_; // shown by the reader, not yet told
   unsigned char lineControl_ = 0; // the first control byte of the line being processed
   std::size_t faultsTold_ = 0;    // of the run's places of bytes that are not UTF-8
+  // Revision marks: the lines to mark, whether the line being processed is
+  // one, and whether the pending text holds some of one.
+  const RevisedLines* revised_;
+  bool lineRevised_ = false;
+  bool pendingRevised_ = false;
 };
 
 SplitResult ColumnSplit::Run() {
@@ -158,6 +164,7 @@ void ColumnSplit::ReadSourceLine(std::string& line) {
   source_.ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
   ++out_.progressCount;
   ++lineInFile_;
+  lineRevised_ = revised_ != nullptr && revised_->Has(fileName_, lineInFile_);
   controlBytesTold_ = inComment_;
   lineControl_ = 0;
   CheckControlBytes(line);
@@ -307,6 +314,7 @@ void ColumnSplit::HandleText(std::string_view input) {
     ++st_.rightCount;
   }
   st_.pendingText.clear();
+  pendingRevised_ = false;
   st_.spacingBalanced = true;
 }
 
@@ -328,10 +336,15 @@ void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
   const std::size_t width = static_cast<std::size_t>(column == 'A' ? s_.rightWidth : s_.leftWidth);
   WorkFileWriter& file = FileOf(column);
   std::int64_t& count = CountOf(column);
+  // The first line written holds the pending text, the rest only this
+  // line's.
+  bool revised = pendingRevised_ || lineRevised_;
+  pendingRevised_ = revised;
   WrapText(
       text, {.width = width, .more = more, .utf8 = Utf8()},
       [&](std::string_view piece) {
-        file.ColumnLine(piece);
+        file.ColumnLine(piece, revised);
+        revised = pendingRevised_ = lineRevised_;
         ++count;
         if (column == 'A' && s_.audioDoubleSpacing) {
           right_.EmptyLine();
@@ -345,7 +358,8 @@ void ColumnSplit::WrapIntoColumn(const std::string& text, bool more) {
 
 void ColumnSplit::FlushPendingTo(char letter) {
   const char column = letter == 'A' ? 'A' : 'V';
-  FileOf(column).ColumnLine(st_.pendingText);
+  FileOf(column).ColumnLine(st_.pendingText, pendingRevised_);
+  pendingRevised_ = false;
   ++CountOf(column);
   if (column == 'A' && s_.audioDoubleSpacing) {
     right_.EmptyLine();
@@ -485,8 +499,13 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
   BalanceColumns();
   std::string carry;
   Next next = Next::endOfSource;
-  auto emit = [&](std::string_view piece) { left_.FullWidthLine(piece); };
+  bool carryRevised = false; // the carry holds text of a revised line
+  auto emit = [&](std::string_view piece) {
+    left_.FullWidthLine(piece, carryRevised);
+    carryRevised = lineRevised_;
+  };
   for (;;) {
+    carryRevised = carryRevised || lineRevised_;
     if (!line.empty() && line[0] == '-' && !carry.empty() && IsBlank(carry.back())) carry.pop_back();
     carry += line;
     while (source_.LineContinues()) {
@@ -505,7 +524,7 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
       break;
     }
   }
-  if (!carry.empty()) left_.FullWidthLine(carry);
+  if (!carry.empty()) left_.FullWidthLine(carry, carryRevised);
   st_.blockStart = true;
   if (next == Next::again) raw = line;
   return next;

@@ -32,7 +32,7 @@ bool NeedsEscape(std::string_view text) {
   if (text.empty()) return false;
   char c = text[0];
   return c == kHeadingMarker || c == kFullWidthMarker || c == kNewPageMarker || c == kSceneMarker ||
-         c == kTextEscape;
+         c == kTextEscape || c == kRevisedMarker;
 }
 } // namespace
 
@@ -143,7 +143,8 @@ platform::TempFile CreateWorkFile(const std::string& extension, platform::TextWr
   throw refused;
 }
 
-void WorkFileWriter::ColumnLine(std::string_view text) {
+void WorkFileWriter::ColumnLine(std::string_view text, bool revised) {
+  if (revised) out_.Put(kRevisedMarker);
   if (NeedsEscape(text)) out_.Put(kTextEscape);
   out_.Write(text);
   out_.EndLine();
@@ -165,14 +166,21 @@ void WorkFileWriter::SceneLine(int sceneNumber) {
   out_.EndLine();
 }
 
-void WorkFileWriter::FullWidthLine(std::string_view text) {
+void WorkFileWriter::FullWidthLine(std::string_view text, bool revised) {
+  if (revised) out_.Put(kRevisedMarker);
   out_.Put(kFullWidthMarker);
   out_.Write(text);
   out_.EndLine();
 }
 
-WorkLine ClassifyWorkLine(std::string& line) {
+WorkLine ClassifyWorkLine(std::string& line, bool* revised) {
+  if (revised != nullptr) *revised = false;
   if (line.empty()) return WorkLine::column;
+  if (line[0] == kRevisedMarker) {
+    line.erase(0, 1);
+    if (revised != nullptr) *revised = true;
+    if (line.empty()) return WorkLine::column;
+  }
   switch (line[0]) {
   case kHeadingMarker:
     return WorkLine::headingMarker;

@@ -27,6 +27,8 @@ constexpr char kFullWidthMarker = '\xFD'; // 253
 constexpr char kNewPageMarker = '\xFE';   // 254
 constexpr char kSceneMarker = '\xFF';     // 255
 constexpr char kTextEscape = '\x10';
+// Before a column or full-width line that holds revised text.
+constexpr char kRevisedMarker = '\x11';
 
 // "!" and seven characters from the month, day, hour (base-36 digits),
 // minute and second (two decimal digits each).
@@ -59,19 +61,19 @@ enum class WorkLine { column, headingMarker, newPage, scene, fullWidth };
 class WorkFileWriter {
 public:
   explicit WorkFileWriter(platform::TextWriter& out) : out_(out) {}
-  void ColumnLine(std::string_view text);
+  void ColumnLine(std::string_view text, bool revised = false);
   void EmptyLine() { out_.EndLine(); }
   void HeadingMarker();
   void NewPageMarker();
   void SceneLine(int sceneNumber);
-  void FullWidthLine(std::string_view text);
+  void FullWidthLine(std::string_view text, bool revised = false);
 
 private:
   platform::TextWriter& out_;
 };
 
 // The kind of a line read from a work file. An escaped column line loses its
-// escape byte here.
-WorkLine ClassifyWorkLine(std::string& line);
+// escape byte here, a revised line its revision byte (`revised` tells it).
+WorkLine ClassifyWorkLine(std::string& line, bool* revised = nullptr);
 
 } // namespace formatter

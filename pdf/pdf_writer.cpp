@@ -339,6 +339,9 @@ void PdfWriter::TakeMark(const platform::OutputMark& mark) {
   case platform::OutputMark::Kind::columns:
     split_ = std::clamp(mark.number, 0, kGridColumns);
     break;
+  case platform::OutputMark::Kind::revision:
+    revisionNext_ = true;
+    break;
   }
 }
 
@@ -424,6 +427,10 @@ void PdfWriter::TakeCharacter(std::string_view utf8) {
     line_.resize(column_ + static_cast<std::size_t>(cells));
   Cell& cell = line_[column_];
   const bool blank = utf8 == " ";
+  if (revisionNext_ && !blank) {
+    cell.revision = true;
+    revisionNext_ = false;
+  }
   if (cell.text.empty() || cell.text == " ") {
     if (utf8 == "_" && cell.text == " ") {
       cell.underline = true;
@@ -534,6 +541,13 @@ void PdfWriter::DrawSheet() {
     }
     r = end;
   }
+  // The revision marks after the text, in red: a mark of its own in the
+  // page's text, where a reader finds it at the line's end.
+  cairo_set_source_rgb(d.cr, 0.8, 0, 0);
+  for (std::size_t r = 0; r < sheet_.size(); ++r)
+    for (std::size_t c = 0; c < sheet_[r].size(); ++c)
+      if (sheet_[r][c].revision) DrawRun(sheet_[r], c, c + 1, false, baselineOf(r), true);
+  cairo_set_source_rgb(d.cr, 0, 0, 0);
   // Each underline is a filled bar of the underline's thickness: four
   // numbers in the PDF and no line style to set up on every page.
   for (const Underline& u : underlines) {
@@ -605,7 +619,8 @@ void PdfWriter::DrawWatermark() {
 // over them) as one text, each centred on its cells of the grid whatever
 // its glyph's own width; a wide character is drawn as wide as its two
 // cells, so that the text of a run of them reads without gaps.
-void PdfWriter::DrawRun(const Row& row, std::size_t from, std::size_t to, bool over, double baseline) {
+void PdfWriter::DrawRun(const Row& row, std::size_t from, std::size_t to, bool over, double baseline,
+                        bool revision) {
   Drawing& d = *drawing_;
   to = std::min(to, row.size());
   if (from >= to) return;
@@ -614,7 +629,11 @@ void PdfWriter::DrawRun(const Row& row, std::size_t from, std::size_t to, bool o
     return settings_.encoding == TextEncoding::utf8 && !s.empty() &&
            CellsOf(DecodeUtf8(s.substr(0, SequenceLength(static_cast<unsigned char>(s[0]))))) == 2;
   };
-  const auto content = [&](std::size_t c) -> const std::string& { return over ? row[c].over : row[c].text; };
+  static const std::string kNone;
+  const auto content = [&](std::size_t c) -> const std::string& {
+    if (row[c].revision != revision) return kNone;
+    return over ? row[c].over : row[c].text;
+  };
   const auto shown = [&](std::size_t c) { return !content(c).empty() && content(c) != " "; };
   std::size_t first = from;
   std::size_t last = to;

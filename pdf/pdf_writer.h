@@ -78,6 +78,7 @@ private:
     std::string text; // the character as UTF-8; empty for a blank
     std::string over; // a character struck over it
     bool underline = false;
+    bool revision = false; // a revision mark, drawn in its colour
   };
   using Row = std::vector<Cell>;
   struct Drawing; // cairo and pango state
@@ -89,7 +90,9 @@ private:
   void EndSheet();
   void DrawSheet();
   bool SheetBlank() const; // nothing of the current sheet would show
-  void DrawRun(const Row& row, std::size_t from, std::size_t to, bool over, double baseline);
+  // The cells [from, to) of a row: their text or what is struck over it;
+  // the revision marks alone when `revision`, else all but them.
+  void DrawRun(const Row& row, std::size_t from, std::size_t to, bool over, double baseline, bool revision = false);
   void DrawWatermark();
   std::string Utf8Of(std::string_view text) const; // text of the run's encoding as UTF-8
   void Check();
@@ -110,6 +113,7 @@ private:
   std::vector<SceneRow> scenes_;           // the scenes opening on the current sheet
   std::vector<std::string> pendingScenes_; // marked for the row being received
   int split_ = 0;                          // the columns of the rows being received
+  bool revisionNext_ = false;              // the next character put is a revision mark
   int label_ = 0;                          // the printed number of the current sheet, 0 if none yet
   int lastLabel_ = 0;                      // that of the page drawn last
   bool ownLabels_ = false;                 // a page's label was not its place in the document

@@ -280,6 +280,33 @@ bool ReadableTwice(const std::string& path, const char* option, const BatchOptio
   return false;
 }
 
+// --revised-from on the two-column output: the lines to mark and the
+// label. The source is read once more for it.
+int ReadRevision(const BatchOptions& options, const std::string& sourcePath, formatter::OutputSettings& output) {
+  if (options.revisedFrom.empty()) {
+    if (options.revision) {
+      Say("--revision labels the marks of --revised-from: give that too");
+      return 2;
+    }
+    return 0;
+  }
+  if (!ReadableTwice(sourcePath, "--revised-from", options)) return 2;
+  platform::TextReader older;
+  if (!older.Open(options.revisedFrom)) {
+    Say("Cannot read " + options.revisedFrom + ": " + std::strerror(errno));
+    return 1;
+  }
+  platform::TextReader newer;
+  if (!newer.Open(sourcePath)) {
+    Say("Cannot read " + sourcePath + ": " + std::strerror(errno));
+    return 1;
+  }
+  output.revisedLines = std::make_shared<const formatter::RevisedLines>(
+      formatter::RevisedSourceLines(older, options.revisedFrom, newer, options.source));
+  output.revisionLabel = options.revision ? *options.revision : formatter::DefaultRevisionLabel(platform::OutputDate());
+  return 0;
+}
+
 int RunTwoColumn(const BatchOptions& options) {
   formatter::ScriptSettings settings;
   formatter::SplitState split;
@@ -311,6 +338,7 @@ int RunTwoColumn(const BatchOptions& options) {
     job.KeepTime({.wordsPerMinute = options.wordsPerMinute, .charactersPerMinute = options.charactersPerMinute});
     output.timingMargin = true;
   }
+  if (const int status = ReadRevision(options, paths.source, output); status != 0) return status;
 
   auto fromFirstPage = [](const formatter::ScriptSettings& script, formatter::OutputSettings& out) {
     if (out.startPage < script.firstPageNumber) out.startPage = script.firstPageNumber;

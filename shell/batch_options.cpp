@@ -336,6 +336,11 @@ UsageError SetRevisedFrom(const OptionValue& value, BatchOptions& options) {
   return {};
 }
 
+UsageError SetRevision(const OptionValue& value, BatchOptions& options) {
+  options.revision = value.text;
+  return {};
+}
+
 UsageError SetSubtitleFormat(const OptionValue& value, BatchOptions& options) {
   UsageError error;
   const std::string word = Choice(value, {"srt", "vtt"}, "srt or vtt", error);
@@ -450,6 +455,11 @@ const OptionSpec kOptions[] = {
     {"--revised-from", nullptr, "OLD", value, kTimes, kNoMode, SetRevisedFrom,
      "an earlier version of SOURCE: after the report, the scenes whose length changed since (paired by "
      "their first VIDEO lines), with the old and the new length; text only"},
+    {"--revised-from", nullptr, "OLD", value, kTwoColumn, kNoMode, SetRevisedFrom,
+     "an earlier version of SOURCE: every line with new or changed text is marked with * at the page's "
+     "right edge (red in a PDF), a removed paragraph on the line after it"},
+    {"--revision", nullptr, "TEXT", value, kTwoColumn, kNoMode, SetRevision,
+     "with --revised-from: the revision's label at the end of every page heading (default: the date)"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
      "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
     {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn | kSceneSort, kNoMode, SetWordsPerMinute,

@@ -75,6 +75,9 @@ struct BatchOptions {
   // An earlier version of the script: the timing report lists the scenes
   // whose length changed since.
   std::string revisedFrom;
+  // Two-column output with revisedFrom: the label in the page headings
+  // (none given: the date).
+  std::optional<std::string> revision;
   // Subtitles: --format, else the OUTPUT's extension, else SubRip.
   std::optional<formatter::SubtitleFormat> subtitleFormat;
 };

@@ -211,6 +211,7 @@ struct OutputMark {
     page,    // the page being written has the printed number `number`
     scene,   // a scene opens on this row: `label` is its number, `text` its first words
     columns, // from this row on, the right-hand column starts at cell `number` (0: one column)
+    revision, // the next character written is a revision mark
   };
   Kind kind = Kind::page;
   int number = 0;

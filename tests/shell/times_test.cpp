@@ -125,7 +125,6 @@ TEST(Times, RevisedFromListsTheScenesWhoseLengthChanged) {
   EXPECT_NE(same.find("\n\nScenes whose length changed since OLD.ASC: none\n"), std::string::npos) << same;
   EXPECT_EQ(RunProgram("--times NEW.ASC --revised-from OLD.ASC --format csv").status, 2);
   EXPECT_EQ(RunProgram("--times NEW.ASC --revised-from GONE.ASC").status, 1);
-  EXPECT_EQ(RunProgram("--two-column NEW.ASC --revised-from OLD.ASC").status, 2);
 }
 
 } // namespace
