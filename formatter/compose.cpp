@@ -528,6 +528,8 @@ void PageComposer::PrintPair() {
   previousPairBlank_ = pair_.Blank();
   switch (pair_.kind) {
   case WorkLine::scene:
+    // A scene of one line leaves its length for the lines it did not have.
+    FlushMargin();
     topOfPage_ = false;
     sceneShown_ = true;
     sceneText_ = pair_.left.substr(1);
@@ -649,8 +651,8 @@ void PageComposer::WriteMargin() {
   WriteBlanks(10 - before - size);
 }
 
-// Times the lines under a scene number had no room for (the page ends, or
-// a full-width line comes first) stand on lines of their own. A scene never
+// Times the lines under a scene number had no room for (the page ends, a
+// full-width line or the next scene comes first) stand on lines of their own. A scene never
 // opens in the last three lines of a page, so they stay on its page.
 void PageComposer::FlushMargin() {
   while (!margin_.empty()) {

@@ -13,6 +13,7 @@ std::string RunningTimeSentence(Milliseconds total, std::optional<Milliseconds> 
 namespace {
 
 constexpr std::size_t kScenesAhead = 256;
+constexpr std::size_t kScenesHanded = 64;
 
 // Thrown through TimeScript when the clock is no longer wanted.
 struct TimingStopped {};
@@ -54,6 +55,7 @@ void SceneClock::Run(const std::string& sourcePath, TimingOptions options) {
     // A file that cannot be read stops the split too, which says why.
     completed = false;
   }
+  Hand();
   std::lock_guard<std::mutex> lock(mutex_);
   done_ = true;
   completed_ = completed;
@@ -62,9 +64,18 @@ void SceneClock::Run(const std::string& sourcePath, TimingOptions options) {
   changed_.notify_all();
 }
 
+// The scenes are handed over a batch at a time: a lock taken at every scene
+// of a long script costs the composer, which takes the same lock, more than
+// the timing itself.
 void SceneClock::Add(const SceneTiming& scene) {
+  timed_.push_back({scene.start, scene.length});
+  if (timed_.size() >= kScenesHanded) Hand();
+}
+
+void SceneClock::Hand() {
   std::lock_guard<std::mutex> lock(mutex_);
-  scenes_.push_back({scene.start, scene.length});
+  scenes_.insert(scenes_.end(), timed_.begin(), timed_.end());
+  timed_.clear();
   if (awaited_ && *awaited_ < scenes_.size()) {
     awaited_.reset();
     changed_.notify_all();

@@ -52,10 +52,12 @@ public:
 private:
   void Run(const std::string& sourcePath, TimingOptions options);
   void Add(const SceneTiming& scene);
+  void Hand();
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<SceneSpan> scenes_;
+  std::vector<SceneSpan> timed_; // the timing's own, not yet handed over
   // The scene the composer waits for, if it waits: the timing wakes it only
   // then, not at every scene.
   std::optional<std::size_t> awaited_;

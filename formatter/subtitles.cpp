@@ -192,6 +192,7 @@ struct Span {
   int scene = 0;
   Milliseconds start = 0;
   Milliseconds end = 0;
+  Milliseconds sceneEnd = 0; // where the time of its scene ends
 };
 
 class CueMaker {
@@ -204,7 +205,7 @@ public:
 private:
   void AddPieces(const ParagraphTiming& paragraph);
   void AddUnit(const SpokenToken& token, std::uint64_t unit, Milliseconds start, Milliseconds end);
-  void CutParagraph(std::size_t first, std::size_t last, int scene);
+  void CutParagraph(std::size_t first, std::size_t last, const SceneTiming& scene);
   std::size_t Width(std::size_t first, std::size_t last) const;
   // The line break of pieces [first, last): where the second line begins,
   // or `last` when they make one line; 0 when they take more than two.
@@ -310,7 +311,7 @@ std::string CueMaker::Line(std::size_t first, std::size_t last) const {
 // The cues of one paragraph's pieces: each as long as its lines and the
 // longest time allow, then back to the last sentence end in it, or else the
 // last clause end, that leaves it at least the shortest time.
-void CueMaker::CutParagraph(std::size_t first, std::size_t last, int scene) {
+void CueMaker::CutParagraph(std::size_t first, std::size_t last, const SceneTiming& scene) {
   std::size_t i = first;
   while (i < last) {
     std::size_t j = i + 1;
@@ -327,7 +328,7 @@ void CueMaker::CutParagraph(std::size_t first, std::size_t last, int scene) {
       else if (const std::size_t clause = lastBreak(SpokenBreak::clause); clause != 0)
         cut = clause;
     }
-    spans_.push_back({i, cut, scene, pieces_[i].start, pieces_[cut - 1].end});
+    spans_.push_back({i, cut, scene.number, pieces_[i].start, pieces_[cut - 1].end, scene.start + scene.length});
     i = cut;
   }
 }
@@ -336,7 +337,10 @@ void CueMaker::CutParagraph(std::size_t first, std::size_t last, int scene) {
 // held on into the pause after it, else joined to the cue of its scene that
 // follows on (or goes before) without a pause, else it begins earlier in the
 // pause before it, takes time from the cue before, and last of all from the
-// cues after it.
+// cues after it, as long as that keeps it in the time of its scene: cues
+// pushed on past it would fall behind the speech, more at every cue of a
+// fast read, and the next scene's would start after the scene does. Such a
+// cue stays shorter.
 void CueMaker::KeepDurations() {
   for (std::size_t c = 0; c < spans_.size();) {
     Span& span = spans_[c];
@@ -379,7 +383,7 @@ void CueMaker::KeepDurations() {
       span.start -= taken;
       need -= taken;
     }
-    if (need > 0) {
+    if (need > 0 && span.end + need <= span.sceneEnd) {
       span.end += need;
       Milliseconds end = span.end;
       for (std::size_t d = c + 1; d < spans_.size() && spans_[d].start < end; ++d) {
@@ -397,7 +401,7 @@ std::vector<SubtitleCue> CueMaker::Make() {
     for (const ParagraphTiming& paragraph : scene.paragraphs) {
       const std::size_t first = pieces_.size();
       AddPieces(paragraph);
-      CutParagraph(first, pieces_.size(), scene.number);
+      CutParagraph(first, pieces_.size(), scene);
     }
   }
   KeepDurations();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <utf8proc.h>
 
 #include "formatter/dot_commands.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
+#include "platform/text/byte_scan.h"
 #include "platform/text/cp437.h"
 #include "platform/text/text_width.h"
 
@@ -116,6 +116,64 @@ constexpr auto kAsciiBits = [] {
   return bits;
 }();
 
+// Sixteen bytes of plain ASCII: bit k of `blank` and `letter` tells what
+// byte k is; a byte neither is part of a word but never a word alone.
+// `plain` is false when one of them must be read by character.
+struct SixteenBytes {
+  bool plain = false;
+  unsigned blank = 0;
+  unsigned letter = 0;
+};
+
+SixteenBytes ClassifySixteen(const char* p) {
+  namespace scan = platform::scan;
+  SixteenBytes chunk;
+  if ((scan::High(p) | scan::Equal(p, '(') | scan::Equal(p, ')') | scan::Equal(p, '_')) != 0) return chunk;
+  chunk.plain = true;
+  chunk.blank = scan::Equal(p, ' ');
+  if (scan::AtMost(p, 0x1F) != 0)
+    chunk.blank |= scan::Equal(p, '\t') | scan::Equal(p, 8) | scan::Equal(p, 10) | scan::Equal(p, 12) |
+                   scan::Equal(p, 13);
+  auto between = [p](char low, char high) {
+    return scan::AtMost(p, static_cast<unsigned char>(high)) &
+           ~scan::AtMost(p, static_cast<unsigned char>(low - 1));
+  };
+  chunk.letter = between('0', '9') | between('A', 'Z') | between('a', 'z');
+  return chunk;
+}
+
+// The bits set in `x`, counted in the register: without a popcount
+// instruction in the baseline the builtin is a call.
+constexpr unsigned BitCount(unsigned x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return (x * 0x01010101u) >> 24;
+}
+
+// The words that end in the sixteen bytes: runs of bytes between blanks
+// that hold a letter. `inWord` and `letters` carry the word going on from
+// the bytes before and to those after. Bit 0 of the masks stands for that
+// word, bits 1 to 16 for the bytes.
+std::uint64_t CountSixteen(const SixteenBytes& chunk, unsigned& inWord, unsigned& letters) {
+  constexpr unsigned kAll = 0x1FFFFu;
+  const unsigned blank = (chunk.blank << 1) | (inWord ^ 1u);
+  const unsigned word = ~blank & kAll;
+  const unsigned letter = ((chunk.letter << 1) | (inWord & letters)) & word;
+  const unsigned ends = blank & (word << 1); // a blank after a word
+  const unsigned starts = word & ~(word << 1);
+  // A word begun without a letter: adding its start carries through its
+  // bytes without letters to the first byte after them. Where that is a
+  // blank, the word had none.
+  const unsigned other = word & ~letter;
+  const unsigned reached = (other + (starts & other)) & ~other;
+  const unsigned counted = ends & ~reached;
+  inWord = (word >> 16) & 1u;
+  const unsigned after = blank == 0 ? letter : letter >> (31 - static_cast<unsigned>(__builtin_clz(blank)));
+  letters = after != 0 ? 1u : 0u;
+  return BitCount(counted);
+}
+
 bool IsColon(char32_t c) {
   return c == ':' || c == 0xFF1A;
 }
@@ -142,19 +200,41 @@ std::int64_t RoundToSeconds(Milliseconds time) {
 
 namespace {
 
-// h:mm:ss, or m:ss without the hours unless `alwaysHours`.
+// h:mm:ss, or m:ss without the hours unless `alwaysHours`. Written digit
+// by digit: the page margin of a long script formats two times a scene, and
+// printf's parsing of its format would be most of the margin's cost.
 std::string ClockText(Milliseconds time, bool alwaysHours) {
   const bool negative = time < 0;
   const std::int64_t seconds = RoundToSeconds(negative ? -time : time);
-  const long long hours = seconds / 3600;
+  const std::int64_t hours = seconds / 3600;
   const int minutes = static_cast<int>(seconds / 60 % 60);
   const int rest = static_cast<int>(seconds % 60);
-  char text[40];
-  if (hours == 0 && !alwaysHours)
-    std::snprintf(text, sizeof text, "%s%d:%02d", negative ? "-" : "", minutes, rest);
-  else
-    std::snprintf(text, sizeof text, "%s%lld:%02d:%02d", negative ? "-" : "", hours, minutes, rest);
-  return text;
+  char text[32];
+  char* end = text + sizeof text;
+  char* at = end;
+  auto two = [&at](int value) {
+    *--at = static_cast<char>('0' + value % 10);
+    *--at = static_cast<char>('0' + value / 10);
+  };
+  two(rest);
+  *--at = ':';
+  if (hours == 0 && !alwaysHours) {
+    if (minutes >= 10) {
+      two(minutes);
+    } else {
+      *--at = static_cast<char>('0' + minutes);
+    }
+  } else {
+    two(minutes);
+    *--at = ':';
+    std::int64_t h = hours;
+    do {
+      *--at = static_cast<char>('0' + h % 10);
+      h /= 10;
+    } while (h > 0);
+  }
+  if (negative) *--at = '-';
+  return std::string(at, end);
 }
 
 } // namespace
@@ -303,6 +383,14 @@ inline std::size_t SpokenText::CountAscii(std::string_view text, std::size_t i, 
   unsigned letters = word.open && word.otherLetters ? 1u : 0u;
   std::uint64_t words = 0;
   word.hangul = 0;
+  // Sixteen bytes at a time while none of them needs the reading by
+  // character; the rest byte by byte.
+  for (; text.size() - i >= platform::scan::kBytes; i += platform::scan::kBytes) {
+    const char* p = text.data() + i;
+    const SixteenBytes chunk = ClassifySixteen(p);
+    if (!chunk.plain) break;
+    words += CountSixteen(chunk, inWord, letters);
+  }
   for (; i < text.size(); ++i) {
     const unsigned bits = kAsciiBits[static_cast<unsigned char>(text[i])];
     if ((bits & kOtherBit) != 0) break;

@@ -48,11 +48,16 @@ std::vector<std::vector<std::string>> Lines(const std::vector<SubtitleCue>& cues
 }
 
 // What must hold of every cue list: times in order and never over each
-// other, 1 to 7 seconds each, at most two lines of 42 cells.
+// other, 1 to 7 seconds each, at most two lines of 42 cells. A cue of a fast
+// read may be shorter when its scene's time has no more room: then it fills
+// all the time between the cues around it.
 void ExpectWellFormed(const std::vector<SubtitleCue>& cues, const std::string& what) {
   for (std::size_t i = 0; i < cues.size(); ++i) {
     const SubtitleCue& cue = cues[i];
-    EXPECT_GE(cue.end - cue.start, 1000) << what << " cue " << i;
+    if (cue.end - cue.start < 1000) {
+      EXPECT_TRUE(i + 1 < cues.size() && cue.end == cues[i + 1].start) << what << " short cue " << i;
+      EXPECT_EQ(cue.start, i == 0 ? 0 : cues[i - 1].end) << what << " short cue " << i;
+    }
     EXPECT_LE(cue.end - cue.start, 7000) << what << " cue " << i;
     if (i + 1 < cues.size()) {
       EXPECT_LE(cue.end, cues[i + 1].start) << what << " cue " << i;
@@ -158,9 +163,15 @@ TEST(Subtitles, ShortCuesLastASecondAndNeverOverlap) {
        ".V# c\r\n.A And then we walk on again.\r\n",
        {{"We walk along the river for an hour."}, {"Stop."}, {"And then we walk on again."}},
        {{0, 2600}, {2600, 3600}, {3600, 6000}}},
-      {"a run of one-word scenes pushes on into the cues after it",
+      {"a run of one-word scenes pushes on into the cues after it within its scene",
+       ".V# a\r\n.A Yes.\r\n\r\n.A We walk along the river for an hour and then we walk on again to the mill.\r\n",
+       {{"Yes."}, {"We walk along the river for an hour", "and then we walk on again to the mill."}},
+       {{0, 1000}, {1000, 7200}}},
+      // Pushed on, the cues would fall behind the speech a little more at
+      // every scene, and scene c would start 0:02 instead of 0:01.
+      {"but not past the end of its scene",
        ".V# a\r\n.A One.\r\n\r\n.V# b\r\n.A Two.\r\n\r\n.V# c\r\n.A Three.\r\n",
-       {{"One."}, {"Two."}, {"Three."}}, {{0, 1000}, {1000, 2000}, {2000, 3000}}},
+       {{"One."}, {"Two."}, {"Three."}}, {{0, 400}, {400, 800}, {800, 1800}}},
   };
   for (const auto& c : cases) {
     const auto made = Make(c.script);

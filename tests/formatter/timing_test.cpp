@@ -36,9 +36,11 @@ TEST(RunningTime, ParsesTheFormsAScriptWritesAndRoundsHalfUp) {
       {0, "0:00"},         {499, "0:00"},        {500, "0:01"},     {29499, "0:29"},
       {29500, "0:30"},     {59500, "1:00"},      {754000, "12:34"}, {3599499, "59:59"},
       {3599500, "1:00:00"}, {36061000, "10:01:01"}, {-8000, "-0:08"}, {-500, "-0:01"},
+      {-3723000, "-1:02:03"}, {360000000000, "100000:00:00"}, {600000, "10:00"},
   };
   for (const auto& c : formats) EXPECT_EQ(formatter::FormatRunningTime(c.ms), c.text) << c.ms;
   EXPECT_EQ(formatter::FormatHoursMinutesSeconds(38000), "0:00:38");
+  EXPECT_EQ(formatter::FormatHoursMinutesSeconds(-36061000), "-10:01:01");
 }
 
 TEST(ReadingRules, LabelsCuesDirectionsAndUnspacedText) {
@@ -120,6 +122,43 @@ TEST(ReadingRules, UnitsGiveEachWordAndCharacterItsBytes) {
   EXPECT_EQ(text.substr(units[1].offset, units[1].length), "now");
   EXPECT_EQ(text.substr(units[2].offset, units[2].length), "東");
   EXPECT_EQ(units[3].kind, formatter::SpokenKind::character);
+}
+
+// Plain ASCII is counted many bytes at a time when no unit is asked for; the
+// reading unit by unit is the rule. Random text of the bytes that matter to
+// the counting (blanks of every kind, letters, signs, control bytes, and now
+// and then a byte that needs the reading by character), in pieces of a line
+// so that words go on from one piece to the next.
+TEST(ReadingRules, CountingWithoutUnitsAgreesWithTheUnits) {
+  static constexpr char kBytes[] = "aZ9.,-'  \t\r\f\b\x01";
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    SpokenText counted(true);
+    SpokenText listed(true);
+    SpokenCount byCount;
+    SpokenCount byUnits;
+    std::vector<formatter::SpokenUnit> units;
+    const std::uint32_t pieces = 1 + next(3);
+    std::string all;
+    for (std::uint32_t k = 0; k < pieces; ++k) {
+      std::string piece;
+      const std::uint32_t length = next(70);
+      for (std::uint32_t n = 0; n < length; ++n) {
+        const std::uint32_t pick = next(200);
+        piece += pick == 0 ? "(" : pick == 1 ? ")" : pick == 2 ? "_" : pick == 3 ? "\xC3\xA9" : std::string(1, kBytes[next(sizeof kBytes - 1)]);
+      }
+      // Runs of letters, as in prose, besides the scattered bytes.
+      if (next(2) == 0) piece.insert(next(static_cast<std::uint32_t>(piece.size()) + 1), "river light");
+      counted.Read(piece, k == 0, byCount);
+      listed.Read(piece, k == 0, byUnits, &units);
+      all += piece + "|";
+    }
+    ASSERT_EQ(byCount, byUnits) << all;
+  }
 }
 
 ScriptTiming Time(const std::string& script, formatter::TimingOptions options = {},
