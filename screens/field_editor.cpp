@@ -326,8 +326,10 @@ private:
   }
 
   // The commands that leave the field, for the caller to act on.
-  static bool LeavesField(CommandCode command) {
+  bool LeavesField(CommandCode command) const {
     switch (command) {
+    case cmdHelp:
+      return f_.leaveOnHelp;
     case cmdAbort:
     case cmdClear:
     case cmdRestor:
@@ -347,7 +349,7 @@ private:
     case cmdGreyMinus:
     case cmdGreyPlus:
       return true;
-    default: // cmdNone, cmdHelp, cmdPrint, cmdLiteral
+    default: // cmdNone, cmdPrint, cmdLiteral
       return false;
     }
   }
@@ -620,7 +622,7 @@ void FitTypedText(ScreenContext& ui, FieldDescriptor& field, const TextBoxRoom& 
 } // namespace
 
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
-              bool restore, int justify, std::string& text, bool utf8) {
+              bool restore, int justify, std::string& text, bool utf8, const std::function<void()>& help) {
   ToolkitState& tk = ui.tk;
   const int promptLength = static_cast<int>(prompt.size());
   if (minWidth < promptLength) minWidth = promptLength + 4;
@@ -632,6 +634,7 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   maxLength = std::max(maxLength, 1);
 
   FieldDescriptor field = TextField(text.substr(0, static_cast<std::size_t>(maxLength)), utf8);
+  field.leaveOnHelp = static_cast<bool>(help);
   const bool byCharacter = EditsUtf8(field);
   ui.editor.keepCursor = false;
   ui.editor.keptColumn = 1;
@@ -675,6 +678,13 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     } else if (cmd == cmdRestor) {
       field.text = text.substr(0, static_cast<std::size_t>(maxLength));
       ui.editor.keptColumn = 1;
+    } else if (cmd == cmdHelp) {
+      // The help gives back the screen it covered; the box's own modes are
+      // set again for the edit that goes on.
+      help();
+      tk.ArrowMode = 2;
+      tk.StatusLineOn = false;
+      tk.TextAttr = tk.Palette[palFieldText];
     } else if (cmd == cmdExit) {
       break;
     } else if (cmd == cmdEnter || cmd == cmdClick) {

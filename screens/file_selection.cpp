@@ -310,6 +310,7 @@ const Entry* ChooseEntry(ScreenContext& ui, const PickerPlace& place, const List
   spec.bottomTitle = "To highlight file, press first letter of name.";
   spec.topTitleAttr = spec.bottomTitleAttr = tk.Palette[palPickerTitle];
   spec.moreMarks = true;
+  if (ui.help) spec.help = [&ui] { ui.help(HelpPlace::picker); };
   // A name cut short in the list ("zz-a-very-lo~") is told whole on the
   // status line.
   spec.onBar = [&](int item) {
@@ -435,7 +436,11 @@ FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDial
     // bytes, an edited one is stored in UTF-8 like the names of today's
     // systems (and still finds a file named in code page 437).
     std::string edited = working;
-    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, edited, true);
+    // F1 opens the manual at the dialog's section; "?" is a wildcard here.
+    std::function<void()> help;
+    if (ui.help) help = [&ui] { ui.help(HelpPlace::fileBox); };
+    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, edited, true,
+             help);
     if (tk.Command != cmdEnter) break;
     if (edited != working)
       working = platform::IsAscii(edited) || IsUtf8Text(edited) ? edited : platform::Cp437ToUtf8(edited);
@@ -477,8 +482,10 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
   const bool manual = mainChoice == choicePrintManual;
   const std::string title = manual ? "FOLIOFRM.DOC LOCATION" : "Filename or Directory Mask";
   std::string name = manual ? "FOLIOFRM.DOC" : "*." + extension;
-  ShowDialogHelp(ui, 38,
-                 manual ? "Press <ESC> to return to main menu." : "Press <ENTER> to select, <ESC> to exit.");
+  // "F1 help" stands before the design's text, which keeps its column.
+  ShowDialogHelp(ui, 29,
+                 std::string(ui.help ? "F1 help  " : "         ") +
+                     (manual ? "Press <ESC> to return to main menu." : "Press <ENTER> to select, <ESC> to exit."));
   name = StartingName(name);
   // Without a manual here, the dialog offers the program's own copy, if
   // the box can hold its path.
@@ -503,7 +510,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
   std::string disk;
   for (;;) {
     ShowStatusLine(tk, 1, prompt);
-    ShowDialogHelp(ui, 37, "Press <ENTER> to select, <ESC> to exit.");
+    ShowDialogHelp(ui, 28, std::string(ui.help ? "F1 help  " : "         ") + "Press <ENTER> to select, <ESC> to exit.");
     const FileChoice choice =
         SelectFile(ui, name, {.extension = extension, .restore = false, .check = false, .mustExist = false});
     if (tk.Command != cmdEnter) return;

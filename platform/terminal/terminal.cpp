@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/system/exit_chain.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform {
 
@@ -261,6 +262,36 @@ TimeSource& SystemClock() {
   return clock;
 }
 
+namespace {
+
+// The terminals known to take DECSCUSR where their description does not say.
+bool TakesCursorShapes(std::string_view term) {
+  for (std::string_view family : {"xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole", "foot",
+                                  "kitty", "alacritty", "wezterm", "ghostty", "st", "contour", "mintty"})
+    if (term == family || StartsWith(term, std::string(family) + "-")) return true;
+  return false;
+}
+
+// The description's own "Ss" and "Se" where it has them, else DECSCUSR on
+// the terminals known to take it, else none.
+CursorShapeCodes CursorShapesFor(std::string_view term, const GetEnv& getenv) {
+  const CursorStyleStrings described = TerminalCursorStyle(term, getenv);
+  CursorShapeCodes codes;
+  if (!described.set.empty()) {
+    const std::string bar = ExpandWithNumber(described.set, 5), block = ExpandWithNumber(described.set, 1);
+    if (!bar.empty() && !block.empty()) {
+      codes.bar = bar;
+      codes.block = block;
+      if (!described.reset.empty()) codes.reset = described.reset;
+      return codes;
+    }
+  }
+  if (TakesCursorShapes(term)) return codes;
+  return {.bar = "", .block = "", .reset = ""};
+}
+
+} // namespace
+
 TerminalInfo TerminalInfoFromEnvironment(const GetEnv& getenv) {
   auto get = [&getenv](const char* name) -> std::string_view {
     const char* value = getenv(name);
@@ -270,6 +301,7 @@ TerminalInfo TerminalInfoFromEnvironment(const GetEnv& getenv) {
   std::string_view term = get("TERM");
   bool linuxConsole = StartsWith(term, "linux");
   info.caps.family = linuxConsole ? TerminalFamily::linuxConsole : TerminalFamily::xterm;
+  if (!linuxConsole) info.caps.shapes = CursorShapesFor(term, getenv);
 
   bool mono = !get("NO_COLOR").empty() || term.find("mono") != std::string_view::npos ||
               EndsWith(term, "-m") || term == "dumb" || term == "vt52" || term == "vt100" ||
@@ -313,7 +345,7 @@ std::string Terminal::RestoreBytes(const TerminalInfo& info) {
   std::string s = "\x1b[0m\x1b[H\x1b[2J";
   if (info.mouse) s += "\x1b[?1006l\x1b[?1002l";
   if (info.caps.family != TerminalFamily::linuxConsole)
-    s += "\x1b>\x1b[0 q";
+    s += "\x1b>" + info.caps.shapes.reset;
   else
     s += "\x1b[?0c";
   s += "\x1b[?7h\x1b[?25h\x1b[?1049l";

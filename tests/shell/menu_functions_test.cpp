@@ -413,6 +413,7 @@ TEST_F(MenuFunctionsTest, PrintingExistingFiles) {
 TEST_F(MenuFunctionsTest, TheManual) {
   // Esc at the notice goes back to the menu.
   Key("f");
+  Key("p"); // the printer, not the screen
   Key(kEsc);
   Key(kEsc);
   EXPECT_TRUE(Run());
@@ -429,6 +430,7 @@ TEST_F(MenuFunctionsTest, TheManual) {
   Choose("t", "nature");
   Key(kEsc); // a source chosen, and left
   Key("f");
+  Key("p");
   Key(" ");
   Key("\r");
   Key(kF1);
@@ -445,6 +447,7 @@ TEST_F(MenuFunctionsTest, TheManual) {
   WriteFile("FOLIOFRM.DOC", "local\r\n");
   term.ClearFrames();
   Key("f");
+  Key("p");
   Key(" ");
   Key("\r");
   Key(kF1);
