@@ -1,0 +1,90 @@
+// Help on every screen, in a real terminal (tmux) at 80 x 24 and 120 x 40, as
+// a new user finds it: F1 and "?" on the main menu and in the file list, F1
+// in the file box (where "?" is a wildcard), each opening the manual at the
+// screen's own section and giving the screen back as it was; the manual read
+// on the screen instead of the printer.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+
+#include "shell/tmux_session.h"
+#include "test_dir.h"
+
+using testing_support::ScratchDir;
+using namespace tmux_testing;
+
+namespace {
+
+class Help : public ::testing::TestWithParam<std::pair<int, int>> {
+protected:
+  void SetUp() override {
+    SessionColumns() = GetParam().first;
+    SessionRows() = GetParam().second;
+  }
+  void TearDown() override {
+    SessionColumns() = 80;
+    SessionRows() = 25;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Help, ::testing::Values(std::pair{80, 24}, std::pair{120, 40}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& size) {
+                           return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
+                         });
+
+constexpr const char* kShowing = "FOLIOFRM.DOC  page ";
+
+TEST_P(Help, EveryScreenOpensTheManualAtItsSection) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  CopyExamples();
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
+  EXPECT_NE(tmux.Screen().find("Press F1 or ? to read the manual on this screen."), std::string::npos)
+      << tmux.Screen();
+
+  // The main menu, by either key; q gives the menu back.
+  for (const char* key : {"F1", "?"}) {
+    ASSERT_TRUE(tmux.Step(key, kShowing)) << key;
+    EXPECT_NE(tmux.Screen().find("│The Main Menu and the Screen "), std::string::npos) << tmux.Screen();
+    ASSERT_TRUE(tmux.Step("q", kMainMenuTitle)) << key;
+  }
+
+  // The file box: F1, with what was typed kept; "?" goes into the mask.
+  ASSERT_TRUE(tmux.Step("t", "F1 help  Press <ENTER> to select, <ESC> to exit."));
+  ASSERT_TRUE(tmux.Step("BSpace", "Filename or Directory Mask"));
+  ASSERT_TRUE(tmux.Step("-l ?", "*.AS?"));
+  ASSERT_TRUE(tmux.Step("F1", kShowing));
+  EXPECT_NE(tmux.Screen().find("│The File Dialog and the File Picker "), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("q", "Filename or Directory Mask"));
+  EXPECT_NE(tmux.Screen().find("*.AS?"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find(kShowing), std::string::npos) << tmux.Screen();
+  // Editing goes on where it was.
+  ASSERT_TRUE(tmux.Step("BSpace", "Filename or Directory Mask"));
+  ASSERT_TRUE(tmux.Step("-l C", "*.ASC"));
+
+  // The file list, by "?"; the list comes back with the name under its bar.
+  ASSERT_TRUE(tmux.Step("Enter", "To highlight file, press first letter of name."));
+  ASSERT_TRUE(tmux.Step("-l ?", kShowing));
+  EXPECT_NE(tmux.Screen().find("│The File Dialog and the File Picker "), std::string::npos) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("q", "To highlight file, press first letter of name."));
+  ASSERT_TRUE(tmux.WaitFor(" NATURE.ASC\n")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("Escape", "Filename or Directory Mask"));
+  ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));
+
+  // "print the FFR mini-manual" offers the screen: the manual from its
+  // first page, then the menu again.
+  ASSERT_TRUE(tmux.Step("f", "The manual to"));
+  ASSERT_TRUE(tmux.Step("s", "FOLIOFRM.DOC LOCATION"));
+  ASSERT_TRUE(tmux.Step("Enter", "FOLIOFRM.DOC  page 1 of 24, line 1 of"));
+  ASSERT_TRUE(tmux.Step("q", kMainMenuTitle));
+  EXPECT_FALSE(std::filesystem::exists("lpt1.out"));
+  // Esc at the choice goes back to the menu.
+  ASSERT_TRUE(tmux.Step("f", "The manual to"));
+  ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));
+  tmux.Keys("Escape");
+  EXPECT_TRUE(EndedWith(0));
+}
+
+} // namespace
