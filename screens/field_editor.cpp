@@ -330,6 +330,8 @@ private:
     switch (command) {
     case cmdHelp:
       return f_.leaveOnHelp;
+    case cmdPrint:
+      return f_.leaveOnPrint;
     case cmdAbort:
     case cmdClear:
     case cmdRestor:
@@ -349,7 +351,7 @@ private:
     case cmdGreyMinus:
     case cmdGreyPlus:
       return true;
-    default: // cmdNone, cmdPrint, cmdLiteral
+    default: // cmdNone, cmdLiteral
       return false;
     }
   }
@@ -622,7 +624,7 @@ void FitTypedText(ScreenContext& ui, FieldDescriptor& field, const TextBoxRoom& 
 } // namespace
 
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
-              bool restore, int justify, std::string& text, bool utf8, const std::function<void()>& help) {
+              bool restore, int justify, std::string& text, bool utf8, const TextBoxKeys& keys) {
   ToolkitState& tk = ui.tk;
   const int promptLength = static_cast<int>(prompt.size());
   if (minWidth < promptLength) minWidth = promptLength + 4;
@@ -634,7 +636,8 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   maxLength = std::max(maxLength, 1);
 
   FieldDescriptor field = TextField(text.substr(0, static_cast<std::size_t>(maxLength)), utf8);
-  field.leaveOnHelp = static_cast<bool>(help);
+  field.leaveOnHelp = static_cast<bool>(keys.help);
+  field.leaveOnPrint = static_cast<bool>(keys.edit);
   const bool byCharacter = EditsUtf8(field);
   ui.editor.keepCursor = false;
   ui.editor.keptColumn = 1;
@@ -678,10 +681,13 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     } else if (cmd == cmdRestor) {
       field.text = text.substr(0, static_cast<std::size_t>(maxLength));
       ui.editor.keptColumn = 1;
-    } else if (cmd == cmdHelp) {
-      // The help gives back the screen it covered; the box's own modes are
-      // set again for the edit that goes on.
-      help();
+    } else if (cmd == cmdHelp || cmd == cmdPrint) {
+      // Both give back the screen they covered; the box's own modes are set
+      // again for the edit that goes on.
+      if (cmd == cmdHelp)
+        keys.help();
+      else
+        keys.edit(Justified(field.text, justify, maxLength));
       tk.ArrowMode = 2;
       tk.StatusLineOn = false;
       tk.TextAttr = tk.Palette[palFieldText];

@@ -44,6 +44,9 @@ struct ScreenContext {
   // Opens the manual at the section on a screen, and returns with that
   // screen as it was; empty where the program has no manual to show.
   std::function<void(HelpPlace)> help;
+  // Opens the file at a disk path in the user's editor, and returns with the
+  // screen as it was; empty where the program has no terminal to hand over.
+  std::function<void(const std::string&)> edit;
 
   bool Mono() const { return scheme.Mono(); }
   // The attribute of the help lines: green, or plain on a mono display.

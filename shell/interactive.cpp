@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sys/wait.h>
 
 #include "formatter/output_layer.h"
 #include "platform/system/exit_chain.h"
@@ -63,6 +64,26 @@ void ViewManual(ProgramState& state, const std::string& path, const std::string&
   state.showingManual = false;
 }
 
+// The user's editor: $VISUAL, else $EDITOR, else vi; a value may hold
+// options ("emacs -nw"), as a shell reads it.
+std::vector<std::string> EditorCommand(const std::string& path) {
+  const char* editor = std::getenv("VISUAL");
+  if (editor == nullptr || *editor == '\0') editor = std::getenv("EDITOR");
+  if (editor == nullptr || *editor == '\0') editor = "vi";
+  return {"/bin/sh", "-c", std::string(editor) + " \"$1\"", "sh", path};
+}
+
+// `path` in the user's editor, on the terminal handed over; the screen as
+// it was when the editor ends. An editor that cannot be started is told.
+void EditFile(ProgramState& state, const std::string& path) {
+  ToolkitState& tk = state.ui.tk;
+  const int status = tk.device->RunProgram(EditorCommand(path));
+  if (status < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+    tk.MessageText = status < 0 ? "The editor cannot be started here." : "The editor was not found.";
+    ShowMessage(tk, msgNotice);
+  }
+}
+
 // The manual as help, at the section on `place`: the copy in the current
 // directory, else the program's own.
 void ShowManualAt(ProgramState& state, screens::HelpPlace place) {
@@ -78,6 +99,7 @@ void ShowManualAt(ProgramState& state, screens::HelpPlace place) {
 InteractiveProgram::InteractiveProgram(ToolkitState& tk, MenuFunctions functions)
     : state_(tk), functions_(std::move(functions)) {
   state_.ui.help = [this](screens::HelpPlace place) { ShowManualAt(state_, place); };
+  state_.ui.edit = [this](const std::string& path) { EditFile(state_, path); };
 }
 
 void InteractiveProgram::Run(const std::vector<std::string>& args) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +38,7 @@ public:
 struct SignalState {
   volatile sig_atomic_t active = 0;  // the terminal is set up
   volatile sig_atomic_t stopped = 0; // put back for a suspension
+  volatile sig_atomic_t handedOver = 0; // put back for a program run on the terminal
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t termSignal = 0;
@@ -133,7 +135,8 @@ void OnResize(int) {
 
 void OnContinue(int) {
   int saved = errno;
-  if (signalState.active) SetTerminalUp();
+  // While another program has the terminal, it is not taken from it.
+  if (signalState.active && !signalState.handedOver) SetTerminalUp();
   signalState.stopped = 0;
   signalState.continued = 1;
   WakeMainLoop();
@@ -241,6 +244,11 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 } // namespace
 
+int TerminalPort::RunProgram(const std::vector<std::string>&) {
+  errno = ENOTTY;
+  return -1;
+}
+
 WaitResult TerminalPort::WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) {
   if (watched.empty()) return Wait(timeoutMs, bytes);
   constexpr std::int64_t kLookAgainMs = 20;
@@ -277,7 +285,9 @@ bool TakesCursorShapes(std::string_view term) {
 CursorShapeCodes CursorShapesFor(std::string_view term, const GetEnv& getenv) {
   const CursorStyleStrings described = TerminalCursorStyle(term, getenv);
   CursorShapeCodes codes;
-  if (!described.set.empty()) {
+  // A long string would not fit the restore prepared for the signals.
+  constexpr std::size_t kLongest = 24;
+  if (!described.set.empty() && described.set.size() <= kLongest && described.reset.size() <= kLongest) {
     const std::string bar = ExpandWithNumber(described.set, 5), block = ExpandWithNumber(described.set, 1);
     if (!bar.empty() && !block.empty()) {
       codes.bar = bar;
@@ -403,6 +413,55 @@ bool Terminal::Open(const TerminalInfo& info, const char* path) {
   signalState.active = 1;
   SetTerminalUp();
   return true;
+}
+
+int Terminal::RunProgram(const std::vector<std::string>& args) {
+  if (fd_ < 0 || args.empty()) {
+    errno = ENOTTY;
+    return -1;
+  }
+  signalState.handedOver = 1;
+  PutTerminalBack();
+  // As a shell runs a command: Ctrl-C and Ctrl-\ are the program's, not
+  // ours; the terminal's real standard error is its standard error.
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  std::vector<char*> argv;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int realStderr = signalState.savedStderr;
+  int status = -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int signo = 1; signo < NSIG; ++signo)
+      if (signo != SIGKILL && signo != SIGSTOP) ::signal(signo, SIG_DFL);
+    if (realStderr >= 0) ::dup2(realStderr, STDERR_FILENO);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int err = 0;
+  if (pid < 0) {
+    err = errno;
+  } else {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  signalState.handedOver = 0;
+  signalState.stopped = 0;
+  SetTerminalUp();
+  signalState.continued = 1; // everything is drawn again
+  WakeMainLoop();
+  if (pid < 0) {
+    errno = err;
+    return -1;
+  }
+  return status;
 }
 
 TerminalSize Terminal::Size() {

@@ -2,7 +2,8 @@
 // a new user finds it: F1 and "?" on the main menu and in the file list, F1
 // in the file box (where "?" is a wildcard), each opening the manual at the
 // screen's own section and giving the screen back as it was; the manual read
-// on the screen instead of the printer.
+// on the screen instead of the printer; F8 in the file box opening the script
+// in the user's editor, with the terminal handed over.
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -83,6 +84,39 @@ TEST_P(Help, EveryScreenOpensTheManualAtItsSection) {
   // Esc at the choice goes back to the menu.
   ASSERT_TRUE(tmux.Step("f", "The manual to"));
   ASSERT_TRUE(tmux.Step("Escape", kMainMenuTitle));
+  tmux.Keys("Escape");
+  EXPECT_TRUE(EndedWith(0));
+}
+
+// The fake editor appends a line to the script, and notes whether it found
+// the terminal in cooked mode (as a shell leaves it).
+TEST_P(Help, F8InTheFileBoxOpensTheScriptInTheEditor) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  CopyExamples();
+  testing_support::WriteFile("editor.sh", "stty -a > editor.modes\n"
+                                          "printf '.A An added line, typed in the editor.\\n' >> \"$1\"\n");
+  testing_support::WriteFile("with-editor.sh", "unset VISUAL\nEDITOR=\"sh " + (dir.Path() / "editor.sh").string() +
+                                                  "\" exec " + kProgram + " \"$@\"\n");
+  Tmux tmux(dir.Path());
+  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path(), {}, "C", "sh " + (dir.Path() / "with-editor.sh").string())));
+  ASSERT_TRUE(tmux.Step("t", "F8 edit  F1 help  Press <ENTER> to select, <ESC> to exit."));
+  // A mask names no file to open.
+  tmux.Keys("F8");
+  tmux.Keys("C-y");
+  ASSERT_TRUE(tmux.Step("-l nature", "nature"));
+  ASSERT_TRUE(tmux.Step("F8", "Filename or Directory Mask"));
+  ASSERT_TRUE(testing_support::WaitForFile("editor.modes"));
+  ASSERT_TRUE(tmux.WaitFor("nature")) << tmux.Screen(); // the box as it was
+  EXPECT_NE(testing_support::ReadFile("editor.modes").find(" icanon"), std::string::npos);
+  EXPECT_NE(testing_support::ReadFile("NATURE.ASC").find("An added line"), std::string::npos);
+  // The output is made from the script as the editor left it.
+  ASSERT_TRUE(tmux.Step("Enter", "Options: Folioframe Two-Column Output"));
+  ASSERT_TRUE(tmux.Step("a", "Screen"));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+  ASSERT_TRUE(tmux.Step("End", "An added line, typed in the")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("x", "Do another two-column output from NATURE.ASC? (Y/N)?"));
+  ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
   tmux.Keys("Escape");
   EXPECT_TRUE(EndedWith(0));
 }
