@@ -1,6 +1,7 @@
 #include "shell/output_steps.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "formatter/script_warnings.h"
@@ -212,8 +213,12 @@ std::string Centred(const std::string& text) {
 // count stand on the help line under the question, on one line when both
 // fit, else the count on the row below; the warnings key shows them while
 // the question waits.
+//
+// Where the driver takes a changed script, the edit key opens it in the
+// user's editor; `edited` tells that it was, and the source is open again on
+// the file the editor left.
 bool AskAnother(ProgramState& state, const std::string& what, const formatter::ScriptWarnings* warnings,
-                const std::string& note) {
+                const std::string& note, bool editable, bool& edited) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.ui.boxRow;
   Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
@@ -229,13 +234,27 @@ bool AskAnother(ProgramState& state, const std::string& what, const formatter::S
     else
       lines.push_back(help);
   }
+  editable = editable && state.ui.edit;
+  if (editable)
+    lines.push_back(std::string("Press <") + kEditScriptKey + "> to edit " + state.files.sourceName + ".");
   for (std::size_t i = 0; i < lines.size() && boxRow + 3 + static_cast<int>(i) <= platform::kScreenRows; ++i)
     ShowStatusLine(tk, boxRow + 3 + static_cast<int>(i), Colour(state.ui.HelpAttr()) + Centred(lines[i]));
-  const std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
+  std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
+  if (editable) moreAnswers += kEditScriptKey;
   for (;;) {
     tk.device->SetCursorPosition(boxRow - 1, 17);
     tk.MessageText = "Do another " + what + " output from " + state.files.sourceName + "?";
     ShowMessage(tk, msgVerifyEsc, moreAnswers);
+    if (editable && tk.MessageAnswer == kEditScriptKey) {
+      state.ui.edit(state.files.sourceDiskPath);
+      // An editor may write a new file in the old one's place: the source
+      // is read from the name again.
+      state.source.Close();
+      if (!state.source.Open(state.files.sourceDiskPath))
+        platform::RaiseIoError(errno, false, platform::place::openSource, state.files.sourceDiskPath);
+      edited = true;
+      continue;
+    }
     if (told == 0 || tk.MessageAnswer != kReadWarningsKey) return tk.MessageAnswer == 'Y';
     ShowWarningList(state, *warnings);
   }
@@ -291,7 +310,15 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
   }
   if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, nothingWritten, driver.ViewerAction());
   const std::string note = completed && !o.abandonRequested ? driver.CompletedNote() : std::string();
-  if (!AskAnother(state, what, driver.Warnings(), note)) return Pass::done;
+  bool edited = false;
+  const bool another = AskAnother(state, what, driver.Warnings(), note, driver.TakesChangedSource(), edited);
+  if (edited) {
+    // Nothing made from the script before it was changed is shown again.
+    o.screenFileReady = false;
+    state.DiscardScreenFile();
+    driver.SourceChanged();
+  }
+  if (!another) return Pass::done;
   o.anotherRun = true;
   return Pass::again;
 }

@@ -78,6 +78,8 @@ extern const char* const kPreparingScreenFile;
 std::string WarningsHelpText(std::uint64_t count, const std::string& sourceName);
 // The key of that help line.
 inline constexpr char kReadWarningsKey = 'W';
+// The key that, at the same question, opens the script in the user's editor.
+inline constexpr char kEditScriptKey = 'E';
 
 // The script's warnings in the screen-file viewer, one a line as
 // "FILE:LINE: message"; the screen is put back when the user leaves it.
@@ -116,6 +118,11 @@ public:
   // A line the run tells when an output is complete (the running time of a
   // two-column script); none by default.
   virtual std::string CompletedNote() { return {}; }
+  // Whether the driver makes the next output from the script as it then is,
+  // after the user changed it in the editor (SourceChanged is called then);
+  // the editor is offered only where it does.
+  virtual bool TakesChangedSource() const { return false; }
+  virtual void SourceChanged() {}
 
 protected:
   OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}

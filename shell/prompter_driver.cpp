@@ -37,6 +37,13 @@ private:
   // The live prompter on the script and options of the screen file shown.
   void RunLive();
   const formatter::ScriptWarnings* Warnings() override { return checked_ ? &check_.warnings : nullptr; }
+  // Every output reads the script from its name; only its check is made
+  // again.
+  bool TakesChangedSource() const override { return true; }
+  void SourceChanged() override {
+    check_ = formatter::SplitState{};
+    checked_ = false;
+  }
 
   ProgramState& state_;
   ScreenContext& ui_;

@@ -94,8 +94,11 @@ TEST_P(Help, F8InTheFileBoxOpensTheScriptInTheEditor) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
+  // Like many editors, it writes a new file in the old one's place.
   testing_support::WriteFile("editor.sh", "stty -a > editor.modes\n"
-                                          "printf '.A An added line, typed in the editor.\\n' >> \"$1\"\n");
+                                          "cp \"$1\" edited.tmp && cat next-line >> edited.tmp\n"
+                                          "mv edited.tmp \"$1\"\n");
+  testing_support::WriteFile("next-line", ".A An added line, typed in the editor.\n");
   testing_support::WriteFile("with-editor.sh", "unset VISUAL\nEDITOR=\"sh " + (dir.Path() / "editor.sh").string() +
                                                   "\" exec " + kProgram + " \"$@\"\n");
   Tmux tmux(dir.Path());
@@ -115,6 +118,20 @@ TEST_P(Help, F8InTheFileBoxOpensTheScriptInTheEditor) {
   ASSERT_TRUE(tmux.Step("a", "Screen"));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   ASSERT_TRUE(tmux.Step("End", "An added line, typed in the")) << tmux.Screen();
+  ASSERT_TRUE(tmux.Step("x", "Do another two-column output from NATURE.ASC? (Y/N)?"));
+
+  // After the output, E at the question: the next output, to the screen
+  // again, is split anew from the changed script, not shown from the
+  // screen file of the last.
+  ASSERT_TRUE(tmux.WaitFor("Press <E> to edit NATURE.ASC.")) << tmux.Screen();
+  testing_support::WriteFile("next-line", ".A A second line, from the question.\n");
+  std::filesystem::remove("editor.modes");
+  ASSERT_TRUE(tmux.Step("e", "Do another two-column output from NATURE.ASC? (Y/N)?"));
+  ASSERT_TRUE(testing_support::WaitForFile("editor.modes"));
+  ASSERT_TRUE(tmux.Step("y", "Options: Folioframe Two-Column Output"));
+  ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
+  ASSERT_TRUE(tmux.Step("End", "A second line, from the")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("An added line, typed in the"), std::string::npos) << tmux.Screen();
   ASSERT_TRUE(tmux.Step("x", "Do another two-column output from NATURE.ASC? (Y/N)?"));
   ASSERT_TRUE(tmux.Step("n", kMainMenuTitle));
   tmux.Keys("Escape");

@@ -267,7 +267,8 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
 
 // A timed two-column output tells its running time on the help line under
 // the question, with the warning count beside it when both fit on the row,
-// else the count on the row below; neither covers the other.
+// else the count on the row below; neither covers the other, nor the edit
+// key's line under them.
 TEST_F(MenuFunctionsTest, TheRunningTimeAndTheWarningCountShareTheHelpLine) {
   // Two words: 0.8 s, 0:01. An unknown command and a Ctrl-G make two warnings.
   WriteFile("BAD.ASC", ".XX no command\r\n\r\n.V# Picture\r\n.A Words\a here\r\n");
@@ -277,10 +278,11 @@ TEST_F(MenuFunctionsTest, TheRunningTimeAndTheWarningCountShareTheHelpLine) {
     const char* name;
     std::vector<std::string> rows; // 13 and on
   } cases[] = {
-      {"bad", {"Running time 0:01; 2 warnings in BAD.ASC: press <W> to read them."}},
+      {"bad", {"Running time 0:01; 2 warnings in BAD.ASC: press <W> to read them.", "Press <E> to edit BAD.ASC."}},
       {"long",
-       {"Running time 0:01, target 1:00:00: 59:59 under", "2 warnings in LONG.ASC: press <W> to read them."}},
-      {"clean", {"Running time 0:01"}},
+       {"Running time 0:01, target 1:00:00: 59:59 under", "2 warnings in LONG.ASC: press <W> to read them.",
+        "Press <E> to edit LONG.ASC."}},
+      {"clean", {"Running time 0:01", "Press <E> to edit CLEAN.ASC."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
