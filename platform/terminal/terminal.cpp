@@ -145,7 +145,8 @@ void OnContinue(int) {
 
 void OnStop(int) {
   int saved = errno;
-  if (signalState.active && !signalState.stopped) {
+  // A program the terminal was handed over to put it as it wants it.
+  if (signalState.active && !signalState.stopped && !signalState.handedOver) {
     PutTerminalBack();
     signalState.stopped = 1;
   }
