@@ -326,8 +326,12 @@ private:
   }
 
   // The commands that leave the field, for the caller to act on.
-  static bool LeavesField(CommandCode command) {
+  bool LeavesField(CommandCode command) const {
     switch (command) {
+    case cmdHelp:
+      return f_.leaveOnHelp;
+    case cmdPrint:
+      return f_.leaveOnPrint;
     case cmdAbort:
     case cmdClear:
     case cmdRestor:
@@ -347,7 +351,7 @@ private:
     case cmdGreyMinus:
     case cmdGreyPlus:
       return true;
-    default: // cmdNone, cmdHelp, cmdPrint, cmdLiteral
+    default: // cmdNone, cmdLiteral
       return false;
     }
   }
@@ -620,7 +624,7 @@ void FitTypedText(ScreenContext& ui, FieldDescriptor& field, const TextBoxRoom& 
 } // namespace
 
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
-              bool restore, int justify, std::string& text, bool utf8) {
+              bool restore, int justify, std::string& text, bool utf8, const TextBoxKeys& keys) {
   ToolkitState& tk = ui.tk;
   const int promptLength = static_cast<int>(prompt.size());
   if (minWidth < promptLength) minWidth = promptLength + 4;
@@ -632,6 +636,8 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
   maxLength = std::max(maxLength, 1);
 
   FieldDescriptor field = TextField(text.substr(0, static_cast<std::size_t>(maxLength)), utf8);
+  field.leaveOnHelp = static_cast<bool>(keys.help);
+  field.leaveOnPrint = static_cast<bool>(keys.edit);
   const bool byCharacter = EditsUtf8(field);
   ui.editor.keepCursor = false;
   ui.editor.keptColumn = 1;
@@ -675,6 +681,16 @@ void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, 
     } else if (cmd == cmdRestor) {
       field.text = text.substr(0, static_cast<std::size_t>(maxLength));
       ui.editor.keptColumn = 1;
+    } else if (cmd == cmdHelp || cmd == cmdPrint) {
+      // Both give back the screen they covered; the box's own modes are set
+      // again for the edit that goes on.
+      if (cmd == cmdHelp)
+        keys.help();
+      else
+        keys.edit(Justified(field.text, justify, maxLength));
+      tk.ArrowMode = 2;
+      tk.StatusLineOn = false;
+      tk.TextAttr = tk.Palette[palFieldText];
     } else if (cmd == cmdExit) {
       break;
     } else if (cmd == cmdEnter || cmd == cmdClick) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <bitset>
+#include <functional>
 #include <string>
 
 #include "screens/screen_context.h"
@@ -33,6 +34,9 @@ struct FieldDescriptor {
   // columns, and a character typed goes in as typed. A text that is not UTF-8
   // is edited by byte all the same.
   bool utf8 = false;
+  // F1 and F8 end the edit as well, for a caller that answers them.
+  bool leaveOnHelp = false;
+  bool leaveOnPrint = false;
 };
 
 // Characters a numeric field accepts: blank, "+", "-" and the digits.
@@ -54,9 +58,14 @@ void ReadNumber(ScreenContext& ui, int width, const std::string& prompt, int col
 // Edits `text` (at most `maxLength` characters) in a box at least `minWidth`
 // wide, titled `prompt`. Justification: 0 keeps leading blanks, 1 left, 2
 // right, 3 centre. Command is cmdEnter when the text was accepted and stored.
-// With `utf8`, the text is edited as a FieldDescriptor's utf8 says.
+// With `utf8`, the text is edited as a FieldDescriptor's utf8 says. The
+// keys of `keys` call their function and the edit goes on where it was.
+struct TextBoxKeys {
+  std::function<void()> help;                    // F1
+  std::function<void(const std::string&)> edit; // F8, with the text as it stands
+};
 void ReadText(ScreenContext& ui, int maxLength, int minWidth, int row, int col, const std::string& prompt,
-              bool restore, int justify, std::string& text, bool utf8 = false);
+              bool restore, int justify, std::string& text, bool utf8 = false, const TextBoxKeys& keys = {});
 
 // A number as the bound notes show it: right-aligned in 15 columns.
 std::string BoundText(const char* label, int bound);

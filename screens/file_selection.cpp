@@ -314,6 +314,7 @@ const Entry* ChooseEntry(ScreenContext& ui, const PickerPlace& place, const List
   spec.bottomTitle = "To highlight file, press first letter of name.";
   spec.topTitleAttr = spec.bottomTitleAttr = tk.Palette[palPickerTitle];
   spec.moreMarks = true;
+  if (ui.help) spec.help = [&ui] { ui.help(HelpPlace::picker); };
   // A name cut short in the list ("zz-a-very-lo~") is told whole on the
   // status line.
   spec.onBar = [&](int item) {
@@ -424,6 +425,24 @@ std::string AsOnDisk(const std::string& working, const std::string& disk) {
 
 } // namespace
 
+namespace {
+
+// The file named in the box, opened in the user's editor: a mask or a
+// directory has no file to open, and only rings the bell.
+void EditNamed(ScreenContext& ui, const std::string& typed, const FileDialog& dialog) {
+  std::string name = platform::IsAscii(typed) || IsUtf8Text(typed) ? typed : platform::Cp437ToUtf8(typed);
+  std::string disk = DiskPathFor(name);
+  if (name.empty() || NeedsPicker(name, disk)) {
+    Beep(ui.tk);
+    return;
+  }
+  if (NamePart(name).find('.') == std::string::npos && !dialog.extension.empty())
+    disk = DiskPathFor(name + "." + platform::ExtensionInCaseOf(NamePart(name), dialog.extension));
+  ui.edit(disk);
+}
+
+} // namespace
+
 FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDialog& dialog) {
   ToolkitState& tk = ui.tk;
   SavedScreen saved;
@@ -439,7 +458,13 @@ FileChoice SelectFile(ScreenContext& ui, const std::string& name, const FileDial
     // bytes, an edited one is stored in UTF-8 like the names of today's
     // systems (and still finds a file named in code page 437).
     std::string edited = working;
-    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, edited, true);
+    // F1 opens the manual at the dialog's section ("?" is a wildcard here);
+    // F8 the named file in the user's editor.
+    TextBoxKeys keys;
+    if (ui.help) keys.help = [&ui] { ui.help(HelpPlace::fileBox); };
+    if (ui.edit && dialog.editable) keys.edit = [&](const std::string& typed) { EditNamed(ui, typed, dialog); };
+    ReadText(ui, kMaxNameLength, dialog.width, dialog.row, dialog.col, dialog.title, false, 1, edited, true,
+             keys);
     if (tk.Command != cmdEnter) break;
     if (edited != working)
       working = platform::IsAscii(edited) || IsUtf8Text(edited) ? edited : platform::Cp437ToUtf8(edited);
@@ -479,10 +504,16 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
   ToolkitState& tk = ui.tk;
   ShowStatusLine(tk, 1, prompt);
   const bool manual = mainChoice == choicePrintManual;
+  // A script, or a text file to print, may be mended before it is used.
+  const bool editable = !manual && extension == "ASC";
   const std::string title = manual ? "FOLIOFRM.DOC LOCATION" : "Filename or Directory Mask";
   std::string name = manual ? "FOLIOFRM.DOC" : "*." + extension;
-  ShowDialogHelp(ui, 38,
-                 manual ? "Press <ESC> to return to main menu." : "Press <ENTER> to select, <ESC> to exit.");
+  // "F1 help" and "F8 edit" stand before the design's text, which keeps
+  // its column.
+  ShowDialogHelp(ui, 20,
+                 std::string(ui.edit && editable ? "F8 edit  " : "         ") +
+                     (ui.help ? "F1 help  " : "         ") +
+                     (manual ? "Press <ESC> to return to main menu." : "Press <ENTER> to select, <ESC> to exit."));
   name = StartingName(name);
   // Without a manual here, the dialog offers the program's own copy, if
   // the box can hold its path.
@@ -490,7 +521,7 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
     const std::string copy = ExpandPath(files.manualCopy);
     if (copy.size() <= kMaxNameLength) name = copy;
   }
-  const FileChoice choice = SelectFile(ui, name, {.title = title, .extension = extension});
+  const FileChoice choice = SelectFile(ui, name, {.title = title, .extension = extension, .editable = editable});
   if (tk.Command != cmdEnter) return;
   if (!source.Open(choice.diskPath))
     platform::RaiseIoError(errno, false, platform::place::openSource, choice.diskPath);
@@ -507,7 +538,7 @@ void SelectOutputFile(ScreenContext& ui, SelectedFiles& files, const std::string
   std::string disk;
   for (;;) {
     ShowStatusLine(tk, 1, prompt);
-    ShowDialogHelp(ui, 37, "Press <ENTER> to select, <ESC> to exit.");
+    ShowDialogHelp(ui, 28, std::string(ui.help ? "F1 help  " : "         ") + "Press <ENTER> to select, <ESC> to exit.");
     const FileChoice choice =
         SelectFile(ui, name, {.extension = extension, .restore = false, .check = false, .mustExist = false});
     if (tk.Command != cmdEnter) return;

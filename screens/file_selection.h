@@ -66,6 +66,7 @@ struct FileDialog {
   bool restore = true;   // put back the screen the dialog covered
   bool check = true;     // look for the file (FileChoice::exists)
   bool mustExist = true; // with check: a missing file is refused
+  bool editable = false;  // F8 opens the named file in the user's editor (a script)
 };
 
 // What the dialog ended with. Unless Command is cmdEnter, `name` is the name

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "toolkit/menu.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
 
@@ -103,6 +104,32 @@ void ShowManualNotice(ScreenContext& ui) {
                10, 53),
        toolkit::frameDouble, s.FrameColor, s.InfoTextColor, "To print the Folioframe mini-manual",
        "To continue, press any key.  To cancel, press <ESC>", s.ReverseColor, s.ReverseColor, 3, 13);
+}
+
+ManualDestination ChooseManualDestination(ScreenContext& ui) {
+  toolkit::ToolkitState& tk = ui.tk;
+  const ColourScheme& s = ui.scheme;
+  static const std::string items[] = {"Printer", "Screen"};
+  toolkit::PickListSpec spec;
+  spec.items = items;
+  spec.count = 2;
+  spec.rows = 2;
+  spec.minCellWidth = 12;
+  spec.centred = true;
+  spec.frameStyle = toolkit::frameDouble;
+  spec.frameAttr = s.FrameColor;
+  spec.textAttr = s.NormalTextColor;
+  spec.barAttr = s.ReverseColor;
+  spec.hotAttr = s.HighlightColor;
+  spec.topTitle = "The manual to";
+  spec.topTitleAttr = spec.bottomTitleAttr = s.HighlightColor;
+  toolkit::SavedScreen under;
+  toolkit::SaveScreen(tk, under, false);
+  int boxRow = 0, boxCol = 0, pageTop = 0, sel = 1;
+  toolkit::PickList(tk, spec, boxRow, boxCol, pageTop, sel);
+  toolkit::RestoreScreen(tk, under, false);
+  if (tk.Command != toolkit::cmdEnter) return ManualDestination::none;
+  return sel == 2 ? ManualDestination::screen : ManualDestination::printer;
 }
 
 void RingBell(toolkit::ToolkitState& tk) {

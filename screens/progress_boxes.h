@@ -42,6 +42,14 @@ void ShowPageLengthWarning(ScreenContext& ui, int linesPerPage, int pageLength);
 // The notice shown before the mini-manual is printed (the screen is cleared).
 void ShowManualNotice(ScreenContext& ui);
 
+// Where "print the FFR mini-manual" sends the manual: the printer, or the
+// viewer for a user without one.
+enum class ManualDestination : std::uint8_t { none, printer, screen };
+
+// A small box "Printer" / "Screen" (letters P and S, or the bar and Enter);
+// none for Esc.
+ManualDestination ChooseManualDestination(ScreenContext& ui);
+
 // The console bell.
 void RingBell(toolkit::ToolkitState& tk);
 

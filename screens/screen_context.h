@@ -49,6 +49,9 @@ struct ScreenContext {
   // counts none), and when it began; the "Lines" box shows the page it is at.
   std::function<int()> pagesMade;
   std::chrono::steady_clock::time_point madeSince;
+  // Opens the file at a disk path in the user's editor, and returns with the
+  // screen as it was; empty where the program has no terminal to hand over.
+  std::function<void(const std::string&)> edit;
 
   bool Mono() const { return scheme.Mono(); }
   // The attribute of the help lines: green, or plain on a mono display.

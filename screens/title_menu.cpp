@@ -87,6 +87,11 @@ std::string MainMenuHelpLine2(const ScreenContext& ui) {
          "etter or <ENTER> to select, <ESC> to return to previous menu box.";
 }
 
+std::string MainMenuHelpLine3(const ScreenContext& ui) {
+  return Colour(ui.HelpAttr()) + std::string(19, ' ') + "Press " + Colour(14) + "F1" + Colour(ui.HelpAttr()) +
+         " or " + Colour(14) + "?" + Colour(ui.HelpAttr()) + " to read the manual on this screen.";
+}
+
 void RunMainMenu(ScreenContext& ui, int row, int col, int& mainChoice) {
   toolkit::ToolkitState& tk = ui.tk;
   const toolkit::WindowRecord saved = tk.window;
@@ -107,6 +112,7 @@ void RunMainMenu(ScreenContext& ui, int row, int col, int& mainChoice) {
   spec.bottomTitle = toolkit::kPageIndicator;
   spec.topTitleAttr = spec.bottomTitleAttr = ui.scheme.HighlightColor;
   spec.background = background;
+  if (ui.help) spec.help = [&ui] { ui.help(HelpPlace::mainMenu); };
   toolkit::MenuTree(tk, spec, mainChoice);
   tk.window = saved;
 }

@@ -38,6 +38,8 @@ void ShowTitleScreen(ScreenContext& ui);
 // on a mono display).
 std::string MainMenuHelpLine1(const ScreenContext& ui);
 std::string MainMenuHelpLine2(const ScreenContext& ui);
+// The line under them that tells of the help: F1 or "?" open the manual.
+std::string MainMenuHelpLine3(const ScreenContext& ui);
 
 // Runs the main menu with its box at (row, col). On return mainChoice holds
 // the item chosen (5 to 8 from the sub-box); Command is cmdExit when Esc was

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sys/wait.h>
 
 #include "formatter/output_layer.h"
 #include "platform/system/exit_chain.h"
@@ -36,14 +37,9 @@ char Upper(std::uint8_t c) {
 
 namespace {
 
-// The manual in a viewer of its own, at the section on `place`: the copy in
-// the current directory, else the program's own. Pressed again inside it,
-// the key does nothing.
-void ShowManualAt(ProgramState& state, screens::HelpPlace place) {
-  if (state.showingManual) return;
-  std::error_code ec;
-  std::string path = std::filesystem::is_regular_file("FOLIOFRM.DOC", ec) ? "FOLIOFRM.DOC" : ProgramManualPath();
-  if (path.empty()) return;
+// The manual at `path` in a viewer of its own, opened at the section headed
+// `startAt` (empty: its first page). Its own F1 opens nothing more.
+void ViewManual(ProgramState& state, const std::string& path, const std::string& startAt) {
   state.showingManual = true;
   ToolkitState& tk = state.ui.tk;
   SavedScreen screen;
@@ -52,7 +48,7 @@ void ShowManualAt(ProgramState& state, screens::HelpPlace place) {
     screens::ScreenFileViewer viewer;
     viewer.name = "FOLIOFRM.DOC";
     viewer.pageLength = 66; // the manual's pages
-    viewer.startAt = std::string(screens::HelpHeading(place));
+    viewer.startAt = startAt;
     formatter::OutputSettings counted = state.output;
     counted.screenFileReady = false;
     counted.progressCount = 0;
@@ -68,11 +64,42 @@ void ShowManualAt(ProgramState& state, screens::HelpPlace place) {
   state.showingManual = false;
 }
 
+// The user's editor: $VISUAL, else $EDITOR, else vi; a value may hold
+// options ("emacs -nw"), as a shell reads it.
+std::vector<std::string> EditorCommand(const std::string& path) {
+  const char* editor = std::getenv("VISUAL");
+  if (editor == nullptr || *editor == '\0') editor = std::getenv("EDITOR");
+  if (editor == nullptr || *editor == '\0') editor = "vi";
+  return {"/bin/sh", "-c", std::string(editor) + " \"$1\"", "sh", path};
+}
+
+// `path` in the user's editor, on the terminal handed over; the screen as
+// it was when the editor ends. An editor that cannot be started is told.
+void EditFile(ProgramState& state, const std::string& path) {
+  ToolkitState& tk = state.ui.tk;
+  const int status = tk.device->RunProgram(EditorCommand(path));
+  if (status < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+    tk.MessageText = status < 0 ? "The editor cannot be started here." : "The editor was not found.";
+    ShowMessage(tk, msgNotice);
+  }
+}
+
+// The manual as help, at the section on `place`: the copy in the current
+// directory, else the program's own.
+void ShowManualAt(ProgramState& state, screens::HelpPlace place) {
+  if (state.showingManual) return;
+  std::error_code ec;
+  std::string path = std::filesystem::is_regular_file("FOLIOFRM.DOC", ec) ? "FOLIOFRM.DOC" : ProgramManualPath();
+  if (path.empty()) return;
+  ViewManual(state, path, std::string(screens::HelpHeading(place)));
+}
+
 } // namespace
 
 InteractiveProgram::InteractiveProgram(ToolkitState& tk, MenuFunctions functions)
     : state_(tk), functions_(std::move(functions)) {
   state_.ui.help = [this](screens::HelpPlace place) { ShowManualAt(state_, place); };
+  state_.ui.edit = [this](const std::string& path) { EditFile(state_, path); };
 }
 
 void InteractiveProgram::Run(const std::vector<std::string>& args) {
@@ -160,6 +187,7 @@ bool InteractiveProgram::MainLoopPass() {
   ResetRun();
   ShowStatusLine(tk, 16, MainMenuHelpLine1(state_.ui));
   ShowStatusLine(tk, 18, MainMenuHelpLine2(state_.ui));
+  if (state_.ui.help) ShowStatusLine(tk, 22, MainMenuHelpLine3(state_.ui));
   if (!state_.leftoverNotice.empty()) {
     ShowStatusLine(tk, 20, "  " + state_.leftoverNotice);
     state_.leftoverNotice.clear();
@@ -199,14 +227,30 @@ bool InteractiveProgram::MainLoopPass() {
     print("SRT", "Select existing scene sort file to print: ", "Print existing scene sort file",
           "the scene sort file");
     break;
-  case choicePrintManual:
-    ShowManualNotice(state_.ui);
-    if (ReadAnyKey(tk) == 27) break;
+  case choicePrintManual: {
+    const ManualDestination to = ChooseManualDestination(state_.ui);
+    if (to == ManualDestination::none) break;
+    if (to == ManualDestination::printer) {
+      ShowManualNotice(state_.ui);
+      if (ReadAnyKey(tk) == 27) break;
+    }
     ClearScreen(tk);
     state_.files.manualCopy = ProgramManualPath();
-    if (SelectSource("DOC", "If drive and pathname are correct, press <ENTER>."))
+    if (!SelectSource("DOC", "If drive and pathname are correct, press <ENTER>.")) break;
+    if (to == ManualDestination::printer) {
       functions_.printFormattedFile(state_, "Print FFR mini-manual", "");
+    } else {
+      state_.source.Close();
+      ViewManual(state_, state_.files.sourceDiskPath, "");
+      // The manual is no script: the next output does not take its name.
+      SelectedFiles& f = state_.files;
+      f.sourcePath.clear();
+      f.sourceDiskPath.clear();
+      f.sourceName.clear();
+      f.lastSourcePath.clear();
+    }
     break;
+  }
   case choiceExit:
     return false;
   default: // 1, and 4, which the menu never returns

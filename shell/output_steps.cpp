@@ -1,6 +1,7 @@
 #include "shell/output_steps.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 #include <chrono>
 
@@ -245,27 +246,46 @@ void ShowOrDropScreenFile(ProgramState& state, bool nothingWritten, const std::f
 // Under the question stand what the output made (`made`), the driver's
 // `note` and, for a script with warnings, their count, whose key shows them
 // while the question waits.
+//
+// Where the driver takes a changed script, the edit key opens it in the
+// user's editor; `edited` tells that it was, and the source is open again on
+// the file the editor left.
 bool AskAnother(ProgramState& state, const std::string& what, const formatter::ScriptWarnings* warnings,
-                const std::string& made, const std::string& note) {
+                const std::string& made, const std::string& note, bool editable, bool& edited) {
   ToolkitState& tk = state.ui.tk;
   const int boxRow = state.ui.boxRow;
   Window(tk, 1, 1, platform::kScreenCols, platform::kScreenRows);
   ClearArea(tk, boxRow + 3, platform::kScreenRows, 1, platform::kScreenCols);
   ClearArea(tk, boxRow, boxRow + 3, 64, platform::kScreenCols);
   const std::uint64_t told = warnings != nullptr ? formatter::ToldWarnings(*warnings, false) : 0;
-  const std::vector<std::string> lines =
+  std::vector<std::string> lines =
       OutcomeLines(made, note, told > 0 ? WarningsHelpText(told, state.files.sourceName) : std::string());
+  editable = editable && state.ui.edit;
+  if (editable)
+    lines.push_back(std::string("Press <") + kEditScriptKey + "> to edit " + state.files.sourceName + ".");
   int row = boxRow + 3;
   for (const std::string& line : lines) {
+    if (row > platform::kScreenRows) break;
     std::string shown = line.substr(0, platform::kScreenCols);
     shown.insert(0, static_cast<std::size_t>((platform::kScreenCols - static_cast<int>(shown.size())) / 2), ' ');
     ShowStatusLine(tk, row++, Colour(state.ui.HelpAttr()) + shown);
   }
-  const std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
+  std::string moreAnswers = told > 0 ? std::string(1, kReadWarningsKey) : std::string();
+  if (editable) moreAnswers += kEditScriptKey;
   for (;;) {
     tk.device->SetCursorPosition(boxRow - 1, 17);
     tk.MessageText = "Do another " + what + " output from " + state.files.sourceName + "?";
     ShowMessage(tk, msgVerifyEsc, moreAnswers);
+    if (editable && tk.MessageAnswer == kEditScriptKey) {
+      state.ui.edit(state.files.sourceDiskPath);
+      // An editor may write a new file in the old one's place: the source
+      // is read from the name again.
+      state.source.Close();
+      if (!state.source.Open(state.files.sourceDiskPath))
+        platform::RaiseIoError(errno, false, platform::place::openSource, state.files.sourceDiskPath);
+      edited = true;
+      continue;
+    }
     if (told == 0 || tk.MessageAnswer != kReadWarningsKey) return tk.MessageAnswer == 'Y';
     ShowWarningList(state, *warnings);
   }
@@ -340,9 +360,17 @@ Pass OutputPass(ProgramState& state, OutputDriver& driver, int boxRow, const std
   }
   if (o.printTo == formatter::Destination::screen) ShowOrDropScreenFile(state, nothingWritten, driver.ViewerAction());
   const bool told = completed && !o.abandonRequested;
-  if (!AskAnother(state, what, driver.Warnings(), told ? made : std::string(),
-                  told ? driver.CompletedNote() : std::string()))
-    return Pass::done;
+  bool edited = false;
+  const bool another = AskAnother(state, what, driver.Warnings(), told ? made : std::string(),
+                                  told ? driver.CompletedNote() : std::string(), driver.TakesChangedSource(),
+                                  edited);
+  if (edited) {
+    // Nothing made from the script before it was changed is shown again.
+    o.screenFileReady = false;
+    state.DiscardScreenFile();
+    driver.SourceChanged();
+  }
+  if (!another) return Pass::done;
   o.anotherRun = true;
   return Pass::again;
 }

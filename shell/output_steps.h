@@ -103,6 +103,8 @@ std::vector<std::string> OutcomeLines(const std::string& made, const std::string
                                       const std::string& warnings);
 // The key of that help line.
 inline constexpr char kReadWarningsKey = 'W';
+// The key that, at the same question, opens the script in the user's editor.
+inline constexpr char kEditScriptKey = 'E';
 
 // The script's warnings in the screen-file viewer, one a line as
 // "FILE:LINE: message"; the screen is put back when the user leaves it.
@@ -147,6 +149,11 @@ public:
   // A disk file named "*.pdf" is drawn as a PDF: `on` while it is made, with
   // one copy as a disk file has; then (`on` false) the options as chosen.
   virtual void DiskPdf(bool on) = 0;
+  // Whether the driver makes the next output from the script as it then is,
+  // after the user changed it in the editor (SourceChanged is called then);
+  // the editor is offered only where it does.
+  virtual bool TakesChangedSource() const { return false; }
+  virtual void SourceChanged() {}
 
 protected:
   OutputDriver(int boxRow, const char* what) : boxRow_(boxRow), what_(what) {}

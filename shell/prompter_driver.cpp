@@ -39,6 +39,13 @@ private:
   const formatter::ScriptWarnings* Warnings() override { return checked_ ? &check_.warnings : nullptr; }
   void Remember(formatter::Destination printTo) override;
   void DiskPdf(bool on) override;
+  // Every output reads the script from its name; only its check is made
+  // again.
+  bool TakesChangedSource() const override { return true; }
+  void SourceChanged() override {
+    check_ = formatter::SplitState{};
+    checked_ = false;
+  }
 
   ProgramState& state_;
   ScreenContext& ui_;

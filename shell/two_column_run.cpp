@@ -39,6 +39,20 @@ private:
   std::string CompletedNote() override { return job_.RunningTime(); }
   void Remember(formatter::Destination printTo) override;
   void DiskPdf(bool on) override;
+  bool TakesChangedSource() const override { return true; }
+  // The changed script is split anew into fresh work files, from the
+  // settings a script starts with.
+  void SourceChanged() override {
+    formatter::SplitState fresh;
+    fresh.sourcePath = state_.split.sourcePath;
+    fresh.sourceName = state_.split.sourceName;
+    state_.split = std::move(fresh);
+    SetWarningPaper(state_.split.warnings, pdf::DefaultPaper());
+    state_.settings = formatter::ScriptSettings{};
+    state_.scenes.Clear();
+    job_.RemoveWorkFiles();
+    splitAgain_ = true;
+  }
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -47,6 +61,7 @@ private:
   ScreenRunEvents events_;
   formatter::TwoColumnJob job_;
   int keptCopies_ = 1; // the copies chosen, while a disk PDF is made of one
+  bool splitAgain_ = false; // the script changed since its work files were made
 };
 
 void TwoColumnRun::Run() {
@@ -124,11 +139,13 @@ DestinationRequest TwoColumnRun::Destination() {
 
 formatter::OutputResult TwoColumnRun::Make(platform::TextWriter& out) {
   const bool screen = output_.printTo == formatter::Destination::screen;
-  if (!(screen && output_.anotherRun)) {
+  const bool split = !output_.anotherRun || splitAgain_;
+  if (!(screen && !split)) {
     ShowProgressBox(ui_, kBoxRow, 23,
                     screen ? kPreparingScreenFile
                            : "Folioframe is now processing " + state_.files.sourceName);
-    if (!output_.anotherRun) {
+    if (split) {
+      splitAgain_ = false;
       // The first output of the source splits it into the work files, which
       // the outputs after it reuse.
       ShowLinesBox(ui_, output_);

@@ -267,12 +267,34 @@ public:
       ReadCommand(tk_);
       CommandCode cmd = tk_.Command;
       if (cmd < 64 && s_.exitCommands[cmd]) break;
+      if (s_.help && (cmd == cmdHelp || TypedQuestionMark())) {
+        ShowHelp();
+        continue;
+      }
       if (cmd == cmdChar && tk_.KeyChar == ' ') tk_.Command = cmd = cmdDown;
       if (Answer(cmd)) break;
     }
   }
 
 private:
+  // A "?" typed as itself, not the stand-in of a character the code page
+  // lacks.
+  bool TypedQuestionMark() const {
+    return tk_.Command == cmdChar && tk_.KeyChar == '?' && (tk_.KeyText.empty() || tk_.KeyText == "?");
+  }
+
+  // The help gives the screen back as it found it; the page's window and
+  // hidden cursor are put back here.
+  void ShowHelp() {
+    const WindowRecord window = tk_.window;
+    const std::uint16_t shape = tk_.CursorShape;
+    const int statusRow = tk_.StatusRow;
+    s_.help();
+    tk_.window = window;
+    tk_.StatusRow = statusRow;
+    SetCursorShape(tk_, shape);
+  }
+
   // The modes a page runs in, put back when it ends: no cursor, the arrows
   // in list mode, the status line on the last row, the box as the window.
   class PageModes {

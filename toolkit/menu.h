@@ -43,6 +43,9 @@ struct ListStyle {
   std::uint8_t frameAttr = 0x07, textAttr = 0x07, barAttr = 0x70, hotAttr = 0x0E, disabledAttr = 0x00;
   std::uint8_t topTitleAttr = 0x07, bottomTitleAttr = 0x07;
   CommandSet exitCommands;
+  // Where set, F1 and "?" open help over the list, which goes on as it was
+  // when the help returns.
+  std::function<void()> help;
 };
 
 struct PickListSpec : ListStyle {

@@ -157,8 +157,8 @@ void MoveTo(std::string& out, Cursor& at, int row, int col) {
 void AppendCursorShape(std::string& out, CursorStyle style, const TerminalCaps& caps) {
   if (caps.family == TerminalFamily::linuxConsole)
     out.append(style == CursorStyle::block ? "\x1b[?6c" : "\x1b[?2c");
-  else // blinking, as the PC's cursor blinks
-    out.append(style == CursorStyle::block ? "\x1b[1 q" : "\x1b[3 q");
+  else
+    out.append(style == CursorStyle::block ? caps.shapes.block : caps.shapes.bar);
 }
 
 } // namespace

@@ -22,10 +22,24 @@ enum class ColourTier : std::uint8_t {
 // Terminals whose cursor-shape sequences differ.
 enum class TerminalFamily : std::uint8_t { xterm, linuxConsole };
 
+// The bytes that shape the cursor on a terminal of the xterm family: a bar
+// shows the insert mode (the PC's underline cursor), a block the overtype
+// mode, blinking as the PC's cursor does; `reset` gives the terminal its own
+// shape back at the end. All empty for a terminal that takes no shapes: its
+// cursor keeps the look it has.
+struct CursorShapeCodes {
+  std::string bar = "\x1b[5 q";
+  std::string block = "\x1b[1 q";
+  std::string reset = "\x1b[0 q";
+
+  bool operator==(const CursorShapeCodes&) const = default;
+};
+
 struct TerminalCaps {
   ColourTier tier = ColourTier::colour16;
   bool blinkAsBright = false; // attribute bit 7 as a bright background, not SGR 5
   TerminalFamily family = TerminalFamily::xterm;
+  CursorShapeCodes shapes; // not used on the Linux console, which sizes its cursor itself
 };
 
 // The terminal's graphic rendition as the renderer set it.

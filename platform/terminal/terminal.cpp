@@ -12,11 +12,13 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/system/exit_chain.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform {
 
@@ -36,6 +38,7 @@ public:
 struct SignalState {
   volatile sig_atomic_t active = 0;  // the terminal is set up
   volatile sig_atomic_t stopped = 0; // put back for a suspension
+  volatile sig_atomic_t handedOver = 0; // put back for a program run on the terminal
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t termSignal = 0;
@@ -132,7 +135,8 @@ void OnResize(int) {
 
 void OnContinue(int) {
   int saved = errno;
-  if (signalState.active) SetTerminalUp();
+  // While another program has the terminal, it is not taken from it.
+  if (signalState.active && !signalState.handedOver) SetTerminalUp();
   signalState.stopped = 0;
   signalState.continued = 1;
   WakeMainLoop();
@@ -141,7 +145,8 @@ void OnContinue(int) {
 
 void OnStop(int) {
   int saved = errno;
-  if (signalState.active && !signalState.stopped) {
+  // A program the terminal was handed over to put it as it wants it.
+  if (signalState.active && !signalState.stopped && !signalState.handedOver) {
     PutTerminalBack();
     signalState.stopped = 1;
   }
@@ -240,6 +245,11 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 } // namespace
 
+int TerminalPort::RunProgram(const std::vector<std::string>&) {
+  errno = ENOTTY;
+  return -1;
+}
+
 WaitResult TerminalPort::WaitAlso(std::span<pollfd> watched, std::int64_t timeoutMs, std::string& bytes) {
   if (watched.empty()) return Wait(timeoutMs, bytes);
   constexpr std::int64_t kLookAgainMs = 20;
@@ -261,6 +271,38 @@ TimeSource& SystemClock() {
   return clock;
 }
 
+namespace {
+
+// The terminals known to take DECSCUSR where their description does not say.
+bool TakesCursorShapes(std::string_view term) {
+  for (std::string_view family : {"xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole", "foot",
+                                  "kitty", "alacritty", "wezterm", "ghostty", "st", "contour", "mintty"})
+    if (term == family || StartsWith(term, std::string(family) + "-")) return true;
+  return false;
+}
+
+// The description's own "Ss" and "Se" where it has them, else DECSCUSR on
+// the terminals known to take it, else none.
+CursorShapeCodes CursorShapesFor(std::string_view term, const GetEnv& getenv) {
+  const CursorStyleStrings described = TerminalCursorStyle(term, getenv);
+  CursorShapeCodes codes;
+  // A long string would not fit the restore prepared for the signals.
+  constexpr std::size_t kLongest = 24;
+  if (!described.set.empty() && described.set.size() <= kLongest && described.reset.size() <= kLongest) {
+    const std::string bar = ExpandWithNumber(described.set, 5), block = ExpandWithNumber(described.set, 1);
+    if (!bar.empty() && !block.empty()) {
+      codes.bar = bar;
+      codes.block = block;
+      if (!described.reset.empty()) codes.reset = described.reset;
+      return codes;
+    }
+  }
+  if (TakesCursorShapes(term)) return codes;
+  return {.bar = "", .block = "", .reset = ""};
+}
+
+} // namespace
+
 TerminalInfo TerminalInfoFromEnvironment(const GetEnv& getenv) {
   auto get = [&getenv](const char* name) -> std::string_view {
     const char* value = getenv(name);
@@ -270,6 +312,7 @@ TerminalInfo TerminalInfoFromEnvironment(const GetEnv& getenv) {
   std::string_view term = get("TERM");
   bool linuxConsole = StartsWith(term, "linux");
   info.caps.family = linuxConsole ? TerminalFamily::linuxConsole : TerminalFamily::xterm;
+  if (!linuxConsole) info.caps.shapes = CursorShapesFor(term, getenv);
 
   bool mono = !get("NO_COLOR").empty() || term.find("mono") != std::string_view::npos ||
               EndsWith(term, "-m") || term == "dumb" || term == "vt52" || term == "vt100" ||
@@ -313,7 +356,7 @@ std::string Terminal::RestoreBytes(const TerminalInfo& info) {
   std::string s = "\x1b[0m\x1b[H\x1b[2J";
   if (info.mouse) s += "\x1b[?1006l\x1b[?1002l";
   if (info.caps.family != TerminalFamily::linuxConsole)
-    s += "\x1b>\x1b[0 q";
+    s += "\x1b>" + info.caps.shapes.reset;
   else
     s += "\x1b[?0c";
   s += "\x1b[?7h\x1b[?25h\x1b[?1049l";
@@ -371,6 +414,55 @@ bool Terminal::Open(const TerminalInfo& info, const char* path) {
   signalState.active = 1;
   SetTerminalUp();
   return true;
+}
+
+int Terminal::RunProgram(const std::vector<std::string>& args) {
+  if (fd_ < 0 || args.empty()) {
+    errno = ENOTTY;
+    return -1;
+  }
+  signalState.handedOver = 1;
+  PutTerminalBack();
+  // As a shell runs a command: Ctrl-C and Ctrl-\ are the program's, not
+  // ours; the terminal's real standard error is its standard error.
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  std::vector<char*> argv;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int realStderr = signalState.savedStderr;
+  int status = -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int signo = 1; signo < NSIG; ++signo)
+      if (signo != SIGKILL && signo != SIGSTOP) ::signal(signo, SIG_DFL);
+    if (realStderr >= 0) ::dup2(realStderr, STDERR_FILENO);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int err = 0;
+  if (pid < 0) {
+    err = errno;
+  } else {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  signalState.handedOver = 0;
+  signalState.stopped = 0;
+  SetTerminalUp();
+  signalState.continued = 1; // everything is drawn again
+  WakeMainLoop();
+  if (pid < 0) {
+    errno = err;
+    return -1;
+  }
+  return status;
 }
 
 TerminalSize Terminal::Size() {

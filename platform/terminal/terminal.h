@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_port.h"
 
@@ -60,6 +61,12 @@ public:
   // the keypad mode off, restores the cursor and the colours, writes what
   // standard error held back, and closes the descriptor.
   void Restore() override;
+
+  // Runs `args` (args[0] found on the PATH) on the terminal as it was found
+  // (cooked mode, the normal screen, no mouse) and waits for it to end; the
+  // terminal is then set up again and the next wait asks for a repaint.
+  // Returns the wait status, or -1 with errno set.
+  int RunProgram(const std::vector<std::string>& args) override;
 
   // The bytes sent at set-up and at restore, for these capabilities.
   static std::string SetupBytes(const TerminalInfo& info);

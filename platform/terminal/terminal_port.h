@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/cell_buffer.h"
 #include "platform/terminal/renderer.h"
@@ -68,6 +69,10 @@ public:
   // The signal behind the last WaitResult::terminate.
   virtual int TerminationSignal() const = 0;
   virtual TimeSource& Clock() = 0;
+  // Runs another program on the terminal, handed over as it was found, and
+  // takes the terminal back when it ends: its wait status, or -1 with errno
+  // set (a port that cannot hand its terminal over: ENOTTY).
+  virtual int RunProgram(const std::vector<std::string>& args);
   // Puts the terminal back as it was found. Safe to call more than once.
   virtual void Restore() = 0;
 };

@@ -359,4 +359,12 @@ void TextDevice::Close() {
   port_.Restore();
 }
 
+int TextDevice::RunProgram(const std::vector<std::string>& args) {
+  Flush();
+  const int status = port_.RunProgram(args);
+  fullRepaint_ = true;
+  Flush();
+  return status;
+}
+
 } // namespace platform

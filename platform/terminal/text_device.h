@@ -123,6 +123,11 @@ public:
   // then the terminal restored and the process ended with 128 + `signo`.
   [[noreturn]] void Terminate(int signo);
 
+  // Runs `args` on the terminal handed over as it was found (an editor),
+  // and draws the whole screen again once it ends. Returns its wait status,
+  // or -1 with errno set.
+  int RunProgram(const std::vector<std::string>& args);
+
   // The terminal put back as found; nothing is drawn afterwards.
   void Close();
   bool Closed() const { return closed_; }

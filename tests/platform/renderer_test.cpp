@@ -145,7 +145,7 @@ TEST(Renderer, CursorVisibilityShapeAndPosition) {
   f.cursor = CursorStyle::underline;
   f.cursorRow = 5;
   f.cursorCol = 10;
-  EXPECT_EQ(RenderFrame(&shown, f, caps, shown), "\x1b[5;10H\x1b[3 q\x1b[?25h");
+  EXPECT_EQ(RenderFrame(&shown, f, caps, shown), "\x1b[5;10H\x1b[5 q\x1b[?25h");
   f.cursorCol = 11;
   EXPECT_EQ(RenderFrame(&shown, f, caps, shown), "\x1b[C");
   f.cursor = CursorStyle::block;
@@ -157,6 +157,22 @@ TEST(Renderer, CursorVisibilityShapeAndPosition) {
   RenderFrame(nullptr, Frame{}, caps, console);
   f.cursor = CursorStyle::block;
   EXPECT_EQ(RenderFrame(&console, f, caps, console), "\x1b[5;11H\x1b[?6c\x1b[?25h");
+
+  // The codes the terminal's description gives; a terminal without them
+  // only shows and hides its cursor.
+  caps = TerminalCaps{};
+  caps.shapes = {.bar = "<bar>", .block = "<block>", .reset = ""};
+  ShownFrame own;
+  f.cursor = CursorStyle::underline;
+  EXPECT_NE(RenderFrame(nullptr, f, caps, own).find("<bar>"), std::string::npos);
+  f.cursor = CursorStyle::block;
+  EXPECT_EQ(RenderFrame(&own, f, caps, own), "<block>");
+  caps.shapes = {.bar = "", .block = "", .reset = ""};
+  ShownFrame plain;
+  RenderFrame(nullptr, Frame{}, caps, plain);
+  EXPECT_EQ(RenderFrame(&plain, f, caps, plain), "\x1b[5;11H\x1b[?25h");
+  f.cursor = CursorStyle::underline;
+  EXPECT_EQ(RenderFrame(&plain, f, caps, plain), "");
 }
 
 TEST(Renderer, RandomFrameSequencesAlwaysShowTheLatestFrame) {

@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 using namespace platform;
@@ -94,6 +96,67 @@ TEST(TerminalInfo, ComesFromTheEnvironment) {
   EXPECT_FALSE(info({{"TERM", "xterm"}, {"FOLIOFRAME_MOUSE", "off"}}).mouse);
   EXPECT_EQ(info({{"FOLIOFRAME_ESCDELAY", "100"}}).escDelayMs, 100);
   EXPECT_EQ(info({{"FOLIOFRAME_ESCDELAY", "fast"}}).escDelayMs, 30);
+}
+
+// The cursor's shapes: the description's own "Ss" and "Se" first, then
+// DECSCUSR on the terminals known to take it, none on others; the Linux
+// console sizes its cursor itself. The restore gives the terminal its own
+// shape back, so a signal's restore does too.
+TEST(TerminalInfo, CursorShapesFollowTheTerminal) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cursor-shapes";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "f");
+  {
+    // "fancy": Ss = ESC [ %p1%d SP q, Se = ESC [ 2 SP q, in the extended part.
+    std::string entry;
+    auto put = [&entry](int v) {
+      entry.push_back(static_cast<char>(v & 0xFF));
+      entry.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    for (int v : {0432, 6, 0, 0, 0, 0})
+      put(v);
+    entry += std::string("fancy") + '\0';
+    const std::string values = std::string("\x1b[%p1%d q") + '\0' + "\x1b[2 q" + '\0';
+    const std::string names = std::string("Ss") + '\0' + "Se" + '\0';
+    for (int v : {0, 0, 2, 4, static_cast<int>(values.size() + names.size()), 0, 10, 0, 3})
+      put(v);
+    std::ofstream(dir / "f" / "fancy", std::ios::binary) << entry + values + names;
+  }
+  auto shapes = [&dir](const char* term) {
+    std::map<std::string, std::string> env = {{"TERM", term}, {"TERMINFO_DIRS", dir.string()}};
+    return TerminalInfoFromEnvironment([env](const char* name) -> const char* {
+      auto it = env.find(name);
+      return it == env.end() ? nullptr : it->second.c_str();
+    });
+  };
+  const CursorShapeCodes decscusr{"\x1b[5 q", "\x1b[1 q", "\x1b[0 q"}, none{"", "", ""};
+  struct {
+    const char* term;
+    CursorShapeCodes expected;
+  } cases[] = {
+      {"fancy", {"\x1b[5 q", "\x1b[1 q", "\x1b[2 q"}},
+      {"xterm-256color", decscusr},
+      {"tmux-256color", decscusr},
+      {"screen", decscusr},
+      {"foot", decscusr},
+      {"alacritty", decscusr},
+      {"vt100", none},
+      {"ansi", none},
+      {"footloose", none}, // a name that only begins like a known one
+  };
+  for (const auto& c : cases) {
+    const TerminalInfo info = shapes(c.term);
+    EXPECT_EQ(info.caps.shapes, c.expected) << c.term;
+    const std::string restore = Terminal::RestoreBytes(info);
+    EXPECT_EQ(restore.find(" q") != std::string::npos, !c.expected.reset.empty()) << c.term;
+    if (!c.expected.reset.empty()) {
+      EXPECT_NE(restore.find(c.expected.reset), std::string::npos) << c.term;
+    }
+  }
+  const TerminalInfo console = shapes("linux");
+  EXPECT_EQ(Terminal::RestoreBytes(console).find(" q"), std::string::npos);
+  EXPECT_NE(Terminal::RestoreBytes(console).find("\x1b[?0c"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Terminal, SetsUpRawModeAndPutsEverythingBack) {

@@ -57,6 +57,57 @@ TEST(Terminfo, CursorAddressingOfAnEntry) {
     EXPECT_EQ(CursorAddressingOfEntry(c.entry), c.expected) << &c - cases;
 }
 
+// An entry of no legacy capabilities whose extended part holds the string
+// capabilities `caps` (name, value), as the compiler lays them out.
+std::string ExtendedEntry(int magic, const std::vector<std::pair<std::string, std::string>>& caps) {
+  std::string out;
+  auto put = [&out](int v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+  };
+  for (int v : {magic, 5, 0, 0, 0, 0})
+    put(v);
+  out += std::string("test") + '\0' + '\0'; // the names, padded to an even byte
+  std::string values, names;
+  std::vector<int> valueAt, nameAt;
+  for (const auto& [name, value] : caps) {
+    valueAt.push_back(static_cast<int>(values.size()));
+    values += value + '\0';
+    nameAt.push_back(static_cast<int>(names.size()));
+    names += name + '\0';
+  }
+  const int count = static_cast<int>(caps.size());
+  for (int v : {0, 0, count, 2 * count, static_cast<int>(values.size() + names.size())})
+    put(v);
+  for (int v : valueAt)
+    put(v);
+  for (int v : nameAt)
+    put(v);
+  return out + values + names;
+}
+
+TEST(Terminfo, CursorStyleOfAnEntry) {
+  const std::string ss = "\x1b[%p1%d q", se = "\x1b[2 q";
+  for (int magic : {0432, 01036}) {
+    const CursorStyleStrings both = CursorStyleOfEntry(ExtendedEntry(magic, {{"AX", ""}, {"Ss", ss}, {"Se", se}}));
+    EXPECT_EQ(both.set, ss) << magic;
+    EXPECT_EQ(both.reset, se) << magic;
+  }
+  EXPECT_EQ(CursorStyleOfEntry(ExtendedEntry(0432, {{"Ss", ss}})).reset, "");
+  EXPECT_EQ(CursorStyleOfEntry(ExtendedEntry(0432, {{"XT", "x"}})).set, "");
+  // An entry cut short, or none at all, has nothing.
+  const std::string cut = ExtendedEntry(0432, {{"Ss", ss}, {"Se", se}});
+  EXPECT_EQ(CursorStyleOfEntry(cut.substr(0, cut.size() - 4)).set, "");
+  EXPECT_EQ(CursorStyleOfEntry(Entry(0432, 10, 3, 2, Strings(20, 0))).set, "");
+  EXPECT_EQ(CursorStyleOfEntry("").set, "");
+}
+
+TEST(Terminfo, ACapabilityWithOneNumber) {
+  EXPECT_EQ(ExpandWithNumber("\x1b[%p1%d q", 5), "\x1b[5 q");
+  EXPECT_EQ(ExpandWithNumber("100%% %p1%d", 12), "100% 12");
+  EXPECT_EQ(ExpandWithNumber("\x1b[%p1%{1}%+%d q", 5), ""); // arithmetic is not read
+}
+
 TEST(Terminfo, EntriesAreFoundWhereTheDatabaseLives) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "terminfo-test";
   std::filesystem::remove_all(dir);

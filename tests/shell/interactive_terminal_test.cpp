@@ -219,7 +219,8 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
   // The manual: the notice, then the dialog on the program's own copy (in
   // the source tree, for a program in its build folder).
   const std::string manual = std::string(FOLIOFRAME_SOURCE_DIR) + "/docs/FOLIOFRM.DOC";
-  ASSERT_TRUE(tmux.Step("f", "To print the Folioframe mini-manual"));
+  ASSERT_TRUE(tmux.Step("f", "The manual to"));
+  ASSERT_TRUE(tmux.Step("p", "To print the Folioframe mini-manual"));
   ASSERT_TRUE(tmux.Step("Space", "FOLIOFRM.DOC LOCATION"));
   const std::string shown = std::filesystem::canonical(manual).string(); // as it is on disk
   EXPECT_NE(tmux.Screen().find(shown), std::string::npos) << tmux.Screen();
@@ -276,9 +277,11 @@ TEST_P(InteractiveTerminal, EscAndXLeaveEveryScreen) {
     ASSERT_TRUE(tmux.Step(screen.leave, menu)) << screen.title;
   }
   // The manual's notice, and its dialog.
-  ASSERT_TRUE(tmux.Step("f", "To print the Folioframe mini-manual"));
+  ASSERT_TRUE(tmux.Step("f", "The manual to"));
+  ASSERT_TRUE(tmux.Step("p", "To print the Folioframe mini-manual"));
   ASSERT_TRUE(tmux.Step("Escape", menu));
-  ASSERT_TRUE(tmux.Step("f", "To print the Folioframe mini-manual"));
+  ASSERT_TRUE(tmux.Step("f", "The manual to"));
+  ASSERT_TRUE(tmux.Step("p", "To print the Folioframe mini-manual"));
   ASSERT_TRUE(tmux.Step("Space", "FOLIOFRM.DOC LOCATION"));
   ASSERT_TRUE(tmux.Step("Escape", menu));
   // The viewer by X, then Esc at the question whether to do another.

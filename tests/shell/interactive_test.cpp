@@ -94,7 +94,7 @@ TEST_F(ProgramTest, EveryItemLeadsToItsOptionScreen) {
       {"et", "nature.two", "Print existing 2-column file"},
       {"ep", "nature.prm", "Print existing prompter file"},
       {"es", "nature.srt", "Print existing scene sort file"},
-      {"f ", "", "Print FFR mini-manual"},
+      {"fp ", "", "Print FFR mini-manual"},
   };
   for (const char* name : {"NATURE.TWO", "NATURE.PRM", "NATURE.SRT"})
     WriteFile(name, "a file\r\n");

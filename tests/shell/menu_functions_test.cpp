@@ -267,7 +267,8 @@ TEST_F(MenuFunctionsTest, AScriptsWarningsAreCountedUnderTheQuestionAndListedInT
 
 // A timed two-column output tells its running time on the help line under
 // the question, with the warning count beside it when both fit on the row,
-// else the count on the row below; neither covers the other.
+// else the count on the row below; neither covers the other, nor the edit
+// key's line under them.
 TEST_F(MenuFunctionsTest, WhatWasMadeTheRunningTimeAndTheWarningCountStandUnderTheQuestion) {
   // Two words: 0.8 s, 0:01. An unknown command and a Ctrl-G make two warnings.
   WriteFile("BAD.ASC", ".XX no command\r\n\r\n.V# Picture\r\n.A Words\a here\r\n");
@@ -277,11 +278,13 @@ TEST_F(MenuFunctionsTest, WhatWasMadeTheRunningTimeAndTheWarningCountStandUnderT
     const char* name;
     std::vector<std::string> rows; // 13 and on
   } cases[] = {
-      {"bad", {"Wrote BAD.TWO: 66 lines.  Running time 0:01", "2 warnings in BAD.ASC: press <W> to read them."}},
+      {"bad",
+       {"Wrote BAD.TWO: 66 lines.  Running time 0:01", "2 warnings in BAD.ASC: press <W> to read them.",
+        "Press <E> to edit BAD.ASC."}},
       {"long",
        {"Wrote LONG.TWO: 66 lines.  Running time 0:01, target 1:00:00: 59:59 under",
-        "2 warnings in LONG.ASC: press <W> to read them."}},
-      {"clean", {"Wrote CLEAN.TWO: 66 lines.  Running time 0:01"}},
+        "2 warnings in LONG.ASC: press <W> to read them.", "Press <E> to edit LONG.ASC."}},
+      {"clean", {"Wrote CLEAN.TWO: 66 lines.  Running time 0:01", "Press <E> to edit CLEAN.ASC."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,6 +417,7 @@ TEST_F(MenuFunctionsTest, PrintingExistingFiles) {
 TEST_F(MenuFunctionsTest, TheManual) {
   // Esc at the notice goes back to the menu.
   Key("f");
+  Key("p"); // the printer, not the screen
   Key(kEsc);
   Key(kEsc);
   EXPECT_TRUE(Run());
@@ -430,6 +434,7 @@ TEST_F(MenuFunctionsTest, TheManual) {
   Choose("t", "nature");
   Key(kEsc); // a source chosen, and left
   Key("f");
+  Key("p");
   Key(" ");
   Key("\r");
   Key(kF1);
@@ -446,6 +451,7 @@ TEST_F(MenuFunctionsTest, TheManual) {
   WriteFile("FOLIOFRM.DOC", "local\r\n");
   term.ClearFrames();
   Key("f");
+  Key("p");
   Key(" ");
   Key("\r");
   Key(kF1);
