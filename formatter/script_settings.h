@@ -104,6 +104,10 @@ struct OutputSettings {
   // revision's label at the end of the page heading.
   std::shared_ptr<const RevisedLines> revisedLines;
   std::string revisionLabel;
+  // Interactive runs: the older script chosen for the marks (empty: none),
+  // and the watermark behind every page of the run's PDF outputs.
+  std::string revisedFrom;
+  std::string watermark;
 
   // Scene-sort options; the scene sort's destination is printTo.
   int linesPerScene = 5; // 9999 stands for all lines

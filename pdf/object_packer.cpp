@@ -110,6 +110,30 @@ std::string ValueOf(const std::string& dictionary, std::string_view key) {
   return Tightened(dictionary.substr(at, end - at));
 }
 
+// A reader numbers a page by the label range that starts at or before it,
+// and the ranges must begin with one at the first page. cairo writes a
+// range only from the first page whose label is not its place in the
+// document; the pages before it are numbered 1, 2, ... and get a range of
+// plain decimal numbers of their own at the start. The labels are the
+// number tree whose values are dictionaries of their own (the structure's
+// parent tree has references and arrays).
+std::string WithFirstLabelRange(std::string object) {
+  constexpr std::string_view kTree = "<< /Nums [";
+  if (object.compare(0, kTree.size(), kTree) != 0) return object;
+  std::size_t i = kTree.size();
+  while (i < object.size() && IsBlank(object[i]))
+    ++i;
+  const std::size_t first = i;
+  while (i < object.size() && object[i] >= '0' && object[i] <= '9')
+    ++i;
+  const std::string_view key = std::string_view(object).substr(first, i - first);
+  while (i < object.size() && IsBlank(object[i]))
+    ++i;
+  if (key.empty() || key == "0" || object.compare(i, 2, "<<") != 0) return object;
+  object.insert(first, "0 << /S /D >> ");
+  return object;
+}
+
 } // namespace
 
 void ObjectPacker::Emit(std::string_view bytes) {
@@ -268,7 +292,7 @@ bool ObjectPacker::TakeStreamData() {
 void ObjectPacker::AddSmall(int number, std::string_view body) {
   EntryOf(number) = {2, packed_.size(), static_cast<std::uint32_t>(batchObjects_)};
   table_ += std::to_string(number) + " " + std::to_string(batch_.size()) + " ";
-  batch_ += Tightened(body);
+  batch_ += WithFirstLabelRange(Tightened(body));
   batch_ += '\n';
   if (++batchObjects_ == kObjectsPerStream) Seal();
 }

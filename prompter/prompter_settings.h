@@ -27,6 +27,7 @@ struct PrompterSettings {
   int copies = 1;                          // printer only
   bool pauseBetweenPages = false;          // printer only
   std::string printerPort = "LPT1";
+  std::string watermark; // behind every page of a PDF output (empty: none)
 };
 
 constexpr int kLastScene = 9999;

@@ -73,16 +73,46 @@ struct ScreenLayout {
   bool refreshShowsNo = false; // the yes/no items show "No " in the refresh pass
   // F2 turns this on and off (the timing margin), told on the help line.
   bool* f2Toggle = nullptr;
+  // F3 edits the watermark of the PDF pages, F4 the older script the
+  // revision marks compare with; told on the help line while set.
+  std::string* watermark = nullptr;
+  std::string* revisedFrom = nullptr;
 };
 
 constexpr const char* kOptionHelp = "To toggle among options, <SPACE> bar to item, then press <ENTER>.";
 
-// The help line: the screen's own, or while the timing margin is on, what
-// F2 does (the line has no room for both).
-void ShowHelpLine(ScreenContext& ui, bool timingOn) {
-  ShowStatusLine(ui.tk, ui.boxRow + 3,
-                 Colour(ui.HelpAttr()) + std::string(9, ' ') +
-                     (timingOn ? "Times in the margin: on. <F2> turns them off." : kOptionHelp));
+// The help line: the screen's own, or while one of the function keys'
+// settings is on, what they do (the line has no room for both).
+std::string HelpText(bool timingOn, const std::string& watermark, const std::string& revisedFrom) {
+  if (watermark.empty() && revisedFrom.empty())
+    return timingOn ? "Times in the margin: on. <F2> turns them off." : kOptionHelp;
+  std::string text;
+  if (timingOn) text += "<F2> Times: on  ";
+  if (!watermark.empty()) text += "<F3> Watermark: " + watermark + "  ";
+  if (!revisedFrom.empty()) text += "<F4> Revised from: " + revisedFrom;
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  // The help line's width after its indent.
+  constexpr std::size_t kRoom = 71;
+  if (text.size() > kRoom) text.resize(kRoom);
+  return text;
+}
+
+void ShowHelpLine(ScreenContext& ui, const std::string& text) {
+  ShowStatusLine(ui.tk, ui.boxRow + 3, Colour(ui.HelpAttr()) + std::string(9, ' ') + text);
+}
+
+void ShowHelpLine(ScreenContext& ui, const ScreenLayout& layout) {
+  static const std::string none;
+  ShowHelpLine(ui, HelpText(layout.f2Toggle != nullptr && *layout.f2Toggle,
+                            layout.watermark ? *layout.watermark : none,
+                            layout.revisedFrom ? *layout.revisedFrom : none));
+}
+
+// Whether the help line says more than the screen's own text.
+bool HelpLineChanged(const ScreenLayout& layout) {
+  return (layout.f2Toggle && *layout.f2Toggle) || (layout.watermark && !layout.watermark->empty()) ||
+         (layout.revisedFrom && !layout.revisedFrom->empty());
 }
 
 // The destinations in the order Enter steps through them, with their words.
@@ -168,6 +198,8 @@ void ChooseOption(ScreenContext& ui, OptionScreenState::Screen& screen, const Sc
   spec.leftCol = call.col;
   spec.exitCommands[cmdHelp] = true;
   if (layout.f2Toggle) spec.exitCommands[cmdBotmLn] = true;
+  if (layout.watermark) spec.exitCommands[cmdInsOv] = true;
+  if (layout.revisedFrom) spec.exitCommands[cmdDelWrd] = true;
   spec.topTitle = "To begin printing, press <F1>";
   spec.bottomTitle = layout.bottomTitle;
   spec.topTitleAttr = spec.bottomTitleAttr = ui.scheme.HighlightColor;
@@ -175,16 +207,24 @@ void ChooseOption(ScreenContext& ui, OptionScreenState::Screen& screen, const Sc
   MenuTree(ui.tk, spec, screen.optionCursor);
 }
 
-// F2: the timing margin on or off, told on the help line.
-void ToggleTimingMargin(ScreenContext& ui, const ScreenLayout& layout, std::vector<std::uint8_t>& background) {
+// The help line after F2, F3 or F4 changed what it tells.
+void RenewHelpLine(ScreenContext& ui, const ScreenLayout& layout, std::vector<std::uint8_t>& background) {
   ToolkitState& tk = ui.tk;
-  *layout.f2Toggle = !*layout.f2Toggle;
-  ShowHelpLine(ui, *layout.f2Toggle);
+  ShowHelpLine(ui, layout);
   // The menu draws over what lay under it: the new help line with it.
   const auto row = static_cast<std::size_t>(ui.boxRow + 2) * 160;
   if (row + 160 <= background.size() && row + 160 <= tk.ScreenTarget.size())
     std::copy_n(tk.ScreenTarget.begin() + static_cast<std::ptrdiff_t>(row), 160,
                 background.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+// F3 and F4: a text box for the watermark or the older script's name,
+// emptied to have none. Esc leaves the value as it was.
+void EditByKey(ScreenContext& ui, const OptionScreenCall& call, const char* prompt, std::string& value) {
+  std::string edited = value;
+  ReadText(ui, 60, 44, call.row + 2, call.col + 2, prompt, true, 1, edited, true);
+  if (ui.tk.Command == cmdEnter) value = edited;
+  ui.tk.Command = cmdNone;
 }
 
 // What the item chosen does: the user's pass steps or asks for its value,
@@ -247,7 +287,18 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
     else
       ChooseOption(ui, screen, layout, disabledItems, call, background);
     if (!refresh && layout.f2Toggle && tk.Command == cmdBotmLn) {
-      ToggleTimingMargin(ui, layout, background);
+      *layout.f2Toggle = !*layout.f2Toggle;
+      RenewHelpLine(ui, layout, background);
+      continue;
+    }
+    if (!refresh && layout.watermark && tk.Command == cmdInsOv) {
+      EditByKey(ui, call, "Watermark on the PDF pages", *layout.watermark);
+      RenewHelpLine(ui, layout, background);
+      continue;
+    }
+    if (!refresh && layout.revisedFrom && tk.Command == cmdDelWrd) {
+      EditByKey(ui, call, "Mark revisions from the script", *layout.revisedFrom);
+      RenewHelpLine(ui, layout, background);
       continue;
     }
     if (tk.Command == cmdExit || screen.optionCursor <= 0 || tk.Command == cmdHelp) break;
@@ -321,8 +372,14 @@ bool RunTwoColumnOptions(ScreenContext& ui, OptionScreenState& state, formatter:
       Choice("F. Printer port", Kind::port, output.printerPort),
       Exit("   eXit to main menu - or press <ESC>"),
   };
-  const ScreenLayout layout{40, 32, "Options: Folioframe Two-Column Output", false, &output.timingMargin};
-  if (call.pass == OptionPass::user && output.timingMargin) ShowHelpLine(ui, true);
+  const ScreenLayout layout{40,
+                            32,
+                            "Options: Folioframe Two-Column Output",
+                            false,
+                            &output.timingMargin,
+                            &output.watermark,
+                            &output.revisedFrom};
+  if (call.pass == OptionPass::user && HelpLineChanged(layout)) ShowHelpLine(ui, layout);
   auto disabled = [&] { return PrinterItemsDisabled(output.printTo, 4, 5, 6); };
   return RunScreen(ui, state.twoColumn, state.leaveToMenu, layout, items, disabled, call);
 }
@@ -346,7 +403,8 @@ bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
       Choice("J. Printer port", Kind::port, options.printerPort),
       Exit("        eXit to main menu - or press <ESC>"),
   };
-  const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output"};
+  const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output", false, nullptr, &options.watermark};
+  if (call.pass == OptionPass::user && HelpLineChanged(layout)) ShowHelpLine(ui, layout);
   auto disabled = [&] {
     ItemSet set = PrinterItemsDisabled(options.printTo, 8, 9, 10);
     if (options.acrossPerfs) set[9] = true; // no page breaks to pause at

@@ -62,6 +62,7 @@ output::Request RequestFor(ProgramState& state, output::Destination destination)
   request.pdfSettings.paper = pdf::DefaultPaper();
   request.pdfSettings.title = state.files.sourceName;
   pdf::TakeMetadataFromEnvironment(request.pdfSettings);
+  request.pdfSettings.watermark = state.output.watermark;
   request.script = &state.settings;
   return request;
 }

@@ -106,6 +106,8 @@ bool PrompterRun::AcceptOptions() {
 }
 
 DestinationRequest PrompterRun::Destination() {
+  // The PDF outputs of the run carry the screen's watermark.
+  state_.output.watermark = options_.watermark;
   return {.printTo = options_.printTo,
           .port = options_.printerPort,
           .kind = output::Kind::prompter,

@@ -73,7 +73,7 @@ inline constexpr std::string_view enter = "\r", esc = "\x1b", tab = "\t", backsp
 inline constexpr std::string_view up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", left = "\x1b[D";
 inline constexpr std::string_view home = "\x1b[H", end = "\x1b[F", pgUp = "\x1b[5~", pgDn = "\x1b[6~";
 inline constexpr std::string_view ins = "\x1b[2~", del = "\x1b[3~", shiftTab = "\x1b[Z";
-inline constexpr std::string_view f1 = "\x1bOP", f2 = "\x1bOQ", f10 = "\x1b[21~", ctrlF1 = "\x1b[1;5P";
+inline constexpr std::string_view f1 = "\x1bOP", f2 = "\x1bOQ", f3 = "\x1bOR", f4 = "\x1bOS", f10 = "\x1b[21~", ctrlF1 = "\x1b[1;5P";
 inline constexpr std::string_view keypadMinus = "\x1bOm", keypadPlus = "\x1bOk";
 inline constexpr std::string_view ctrlLeft = "\x1b[1;5D", ctrlRight = "\x1b[1;5C";
 } // namespace keys

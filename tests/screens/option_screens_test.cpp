@@ -72,6 +72,38 @@ TEST_F(OptionsTest, F2TogglesTheTimingMargin) {
             "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
 }
 
+// F3 and F4 open a text box for the watermark and the older script; the
+// help line tells them while set, Esc in the box keeps the value, and an
+// emptied box takes it away. The menu itself stays as it was.
+TEST_F(OptionsTest, F3AndF4EditTheWatermarkAndTheRevisedFromFile) {
+  ui.boxRow = 10;
+  const std::string f1(keys::f1), f3(keys::f3), f4(keys::f4), esc(keys::esc);
+  TwoColumn(f3 + "DRAFT\r" + f4 + "OLD.ASC\r" + f1);
+  EXPECT_EQ(tk.Command, cmdHelp);
+  EXPECT_EQ(output.watermark, "DRAFT");
+  EXPECT_EQ(output.revisedFrom, "OLD.ASC");
+  EXPECT_EQ(Trimmed(Row(13, 1, 80)), "<F3> Watermark: DRAFT  <F4> Revised from: OLD.ASC");
+  EXPECT_EQ(Row(4), "│ A. Print to                    Printer  │");
+  EXPECT_EQ(Row(11), "└─ Options: Folioframe Two-Column Output ─┘");
+  TwoColumn(std::string(keys::f2) + f3 + "X" + esc + f1);
+  EXPECT_EQ(output.watermark, "DRAFT");
+  EXPECT_EQ(Trimmed(Row(13, 1, 80)), "<F2> Times: on  <F3> Watermark: DRAFT  <F4> Revised from: OLD.ASC");
+  // Emptied: none. The screen's own help line comes back with the last.
+  TwoColumn(std::string(keys::f2) + f3 + std::string(5, '\x7f') + "\r" + f4 + std::string(7, '\x7f') + "\r" + f1);
+  EXPECT_EQ(output.watermark, "");
+  EXPECT_EQ(output.revisedFrom, "");
+  EXPECT_EQ(Trimmed(Row(13, 1, 80)), "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
+
+  // The prompter's screen has F3 alone: the marks are the two-column output's.
+  prompter::PrompterSettings p;
+  ui.boxRow = 16; // under the prompter's taller box
+  RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::refresh});
+  Key(f4 + f3 + "CONFIDENTIAL\r" + f1);
+  RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::user});
+  EXPECT_EQ(p.watermark, "CONFIDENTIAL");
+  EXPECT_EQ(Trimmed(Row(19, 1, 80)), "<F3> Watermark: CONFIDENTIAL");
+}
+
 TEST_F(OptionsTest, CyclesAndDisabledItems) {
   // Printer, Screen, Disk, PDF and round again.
   TwoColumn("aaa" + std::string(keys::f1));

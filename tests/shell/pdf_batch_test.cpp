@@ -226,6 +226,24 @@ TEST(PdfBatch, ScenesAreBookmarksAndPagesAreLabelledWithTheirNumbers) {
   }
 }
 
+// Printed page numbers stop at 999: the labels follow them from page 1000
+// on, and the pages before keep theirs (the first label range belongs at
+// the first page, or readers count those pages from 0).
+TEST(PdfBatch, PageLabelsPastTheLastPageNumberKeepTheFirstPages) {
+  ScratchDir dir;
+  FixedOutputDate date;
+  std::string script = ".NL 2\r\n.PL 12\r\n";
+  for (int i = 0; i < 1001; ++i)
+    script += ".V Page " + std::to_string(i + 1) + "\r\n.NP\r\n";
+  WriteFile("LONG.ASC", script);
+  ProgramResult pdf = RunProgram("--two-column LONG.ASC -o long.pdf");
+  ASSERT_EQ(pdf.status, 0) << pdf.err;
+  WriteFile("labels.py", "import sys, pypdf\n"
+                         "labels = pypdf.PdfReader(sys.argv[1]).page_labels\n"
+                         "print(len(labels), *labels[:3], *labels[997:])\n");
+  EXPECT_EQ(CommandOutput("/usr/bin/python3 labels.py long.pdf 2>&1"), "1001 1 2 3 998 999 999 999\n");
+}
+
 TEST(PdfBatch, TextReadsAsWordsColumnByColumn) {
   ScratchDir dir;
   CopyExample("CAFE.ASC");
