@@ -499,6 +499,10 @@ void PdfWriter::DrawSheet() {
   LayOut();
   Drawing& d = *drawing_;
   overflowSheet_ = false;
+  if (!tagged_) {
+    cairo_tag_begin(d.cr, "Document", "");
+    tagged_ = true;
+  }
   cairo_save(d.cr);
   // Nothing is drawn in the margins, where office printers cannot print.
   cairo_rectangle(d.cr, kMargin, kMargin, d.pageWidth - 2 * kMargin, d.pageHeight - 2 * kMargin);
@@ -533,11 +537,15 @@ void PdfWriter::DrawSheet() {
     const std::size_t at = static_cast<std::size_t>(split);
     for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, split > 0 ? at : kGridColumns},
                                    std::pair<std::size_t, std::size_t>{at, split > 0 ? kGridColumns : at}}) {
-      if (from >= to) continue;
+      if (from >= to || !RunShown(r, end, from, to)) continue;
+      // Each column of a block is a paragraph of the document's structure,
+      // so that a reader that reads aloud or reflows follows the columns.
+      cairo_tag_begin(d.cr, "P", "");
       for (std::size_t k = r; k < end; ++k) {
         DrawRun(sheet_[k], from, to, false, baselineOf(k));
         DrawRun(sheet_[k], from, to, true, baselineOf(k));
       }
+      cairo_tag_end(d.cr, "P");
     }
     r = end;
   }
@@ -575,6 +583,16 @@ void PdfWriter::DrawSheet() {
   sheet_.clear();
   splits_.clear();
   Check();
+}
+
+// Whether any cell of rows [first, last) within cells [from, to) shows.
+bool PdfWriter::RunShown(std::size_t first, std::size_t last, std::size_t from, std::size_t to) const {
+  for (std::size_t r = first; r < last; ++r)
+    for (std::size_t c = from; c < std::min(to, sheet_[r].size()); ++c) {
+      const Cell& cell = sheet_[r][c];
+      if ((!cell.text.empty() && cell.text != " ") || (!cell.over.empty() && cell.over != " ")) return true;
+    }
+  return false;
 }
 
 void PdfWriter::DrawWatermark() {
@@ -700,6 +718,7 @@ void PdfWriter::Finish() {
   if (overflowSheet_ && SheetBlank()) sheet_.clear();
   if (!sheet_.empty() || pages_ == 0) DrawSheet();
   SetTitle(settings_.title);
+  if (tagged_) cairo_tag_end(drawing_->cr, "Document");
   cairo_surface_finish(drawing_->surface);
   Check();
   packer_.Finish();

@@ -90,6 +90,7 @@ private:
   void EndSheet();
   void DrawSheet();
   bool SheetBlank() const; // nothing of the current sheet would show
+  bool RunShown(std::size_t first, std::size_t last, std::size_t from, std::size_t to) const;
   // The cells [from, to) of a row: their text or what is struck over it;
   // the revision marks alone when `revision`, else all but them.
   void DrawRun(const Row& row, std::size_t from, std::size_t to, bool over, double baseline, bool revision = false);
@@ -127,6 +128,7 @@ private:
   std::uint64_t missingGlyphs_ = 0;
   bool finished_ = false;
   bool laidOut_ = false;
+  bool tagged_ = false; // the document's structure element is open
   std::function<void()> beforeFirstRow_;
 };
 

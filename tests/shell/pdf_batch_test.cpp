@@ -298,3 +298,47 @@ TEST(PdfBatch, AWatermarkIsSeenAndNeverRead) {
 }
 
 } // namespace
+
+// The structure a tagged PDF gives readers, as pypdf reads it strictly:
+// each element's type, its depth shown by indenting, and for a paragraph
+// the page its marked content stands on.
+std::string Structure(const std::string& path) {
+  WriteFile("structure.py",
+            "import sys, pypdf\n"
+            "r = pypdf.PdfReader(sys.argv[1], strict=True)\n"
+            "pages = [p.indirect_reference.idnum for p in r.pages]\n"
+            "def walk(e, depth):\n"
+            "    e = e.get_object()\n"
+            "    line = '  ' * depth + e['/S'][1:]\n"
+            "    if '/Pg' in e: line += ' @ %d' % (pages.index(e.raw_get('/Pg').idnum) + 1)\n"
+            "    print(line)\n"
+            "    k = e.get('/K')\n"
+            "    for c in (k if isinstance(k, list) else [k]):\n"
+            "        c = c.get_object() if c is not None else None\n"
+            "        if isinstance(c, dict) and '/S' in c: walk(c, depth + 1)\n"
+            "print('marked:', r.trailer['/Root']['/MarkInfo']['/Marked'])\n"
+            "k = r.trailer['/Root']['/StructTreeRoot']['/K']\n"
+            "for c in (k if isinstance(k, list) else [k]): walk(c, 0)\n");
+  return CommandOutput("/usr/bin/python3 structure.py '" + path + "' 2>&1");
+}
+
+// Every column of a block of rows is a paragraph of its own, in the order
+// the columns are read, on the page it stands on.
+TEST(PdfBatch, EachColumnOfABlockIsAParagraphOfTheDocument) {
+  ScratchDir dir;
+  FixedOutputDate date;
+  // Two pages: a heading across the page, then a block in two columns.
+  WriteFile("TAGS.ASC", ".V# First scene\r\n.V Wide shot\r\n.A Words\r\n.NP\r\n.V# Second scene\r\n.A More words\r\n");
+  const ProgramResult r = RunProgram("--two-column TAGS.ASC --pdf -o TAGS.PDF");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string tree = Structure("TAGS.PDF");
+  EXPECT_EQ(tree.rfind("marked: True\nDocument\n", 0), 0u) << tree;
+  EXPECT_EQ(tree.find("Traceback"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("  P @ 1\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("  P @ 2\n"), std::string::npos) << tree;
+  // Page 1 carries at least the heading, the VIDEO run and the AUDIO run.
+  std::size_t first = 0;
+  for (std::size_t at = tree.find("  P @ 1\n"); at != std::string::npos; at = tree.find("  P @ 1\n", at + 1))
+    ++first;
+  EXPECT_GE(first, 2u) << tree;
+}
