@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "formatter/script_text.h"
+
 #include "platform/text/text_file.h"
 
 namespace formatter {
@@ -29,6 +31,18 @@ bool ProcessSourceLines(platform::TextReader& source, Read&& read, Process&& pro
     if (next == LineNext::endOfSource) return true;
     if (next == LineNext::abandon) return false;
   }
+}
+
+// The next line of a block that runs to a blank line or a dot command (a
+// full-width block), read with `read` into `line` and trimmed: `read` where
+// it is the block's, `again` where it ends the block, `endOfSource` where
+// nothing is left.
+template <class Read>
+LineNext NextBlockLine(platform::TextReader& source, Read&& read, std::string& line) {
+  if (source.AtEnd()) return LineNext::endOfSource;
+  read(line);
+  line = std::string(TrimBlanks(line));
+  return line.empty() || line[0] == '.' ? LineNext::again : LineNext::read;
 }
 
 } // namespace formatter

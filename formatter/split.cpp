@@ -510,13 +510,8 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
       carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
     }
     carry = CarryRemainder(WrapText(carry, {.width = kFullWidth, .utf8 = Utf8()}, emit));
-    if (source_.AtEnd()) break;
-    ReadSourceLine(line);
-    line = std::string(TrimBlanks(line));
-    if (line.empty() || line[0] == '.') {
-      next = Next::again;
-      break;
-    }
+    next = NextBlockLine(source_, [this](std::string& read) { ReadSourceLine(read); }, line);
+    if (next != Next::read) break;
   }
   if (!carry.empty()) left_.FullWidthLine(carry, carryRevised);
   st_.blockStart = true;

@@ -860,17 +860,10 @@ void ScriptTimer::SetRate(const DotLine& dot, bool words) {
 // the paragraph. The line that ends the block stays in `raw`.
 ScriptTimer::Next ScriptTimer::FullWidthBlock(std::string& raw) {
   CloseParagraph();
-  Next next = Next::endOfSource;
+  Next next = Next::read;
   std::string line;
-  for (;;) {
-    if (source_.AtEnd()) break;
-    ReadSourceLine(line);
-    line = std::string(TrimBlanks(line));
-    if (line.empty() || line[0] == '.') {
-      next = Next::again;
-      break;
-    }
-  }
+  while (next == Next::read)
+    next = NextBlockLine(source_, [this](std::string& read) { ReadSourceLine(read); }, line);
   blockStart_ = true;
   if (next == Next::again) raw = line;
   return next;
