@@ -9,6 +9,7 @@
 #include "formatter/revision_diff.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
+#include "formatter/source_lines.h"
 #include "platform/system/dos_path.h"
 #include "platform/text/page_grid.h"
 
@@ -56,7 +57,7 @@ public:
   SplitResult Run();
 
 private:
-  enum class Next { read, again, endOfSource, abandon };
+  using Next = LineNext;
 
   void ReadSourceLine(std::string& line);
   Next ProcessLine(std::string& raw);
@@ -138,17 +139,10 @@ SplitResult ColumnSplit::Run() {
   } listing{source_};
   source_.ListControls(&controlPlaces_);
   st_.spacingBalanced = true;
-  std::string line;
-  Next next = Next::read;
-  for (;;) {
-    if (next != Next::again) {
-      if (source_.AtEnd()) break;
-      ReadSourceLine(line);
-    }
-    next = ProcessLine(line);
-    if (next == Next::endOfSource) break;
-    if (next == Next::abandon) return SplitResult::abandoned;
-  }
+  if (!ProcessSourceLines(
+          source_, [this](std::string& line) { ReadSourceLine(line); },
+          [this](std::string& line) { return ProcessLine(line); }))
+    return SplitResult::abandoned;
   if (!st_.pendingText.empty()) FlushPending();
   BalanceColumns();
   CheckEarlyEnd();
@@ -516,13 +510,8 @@ ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& r
       carry += source_.LineContinues() ? std::string_view(piece_) : TrimTrailing(piece_);
     }
     carry = CarryRemainder(WrapText(carry, {.width = kFullWidth, .utf8 = Utf8()}, emit));
-    if (source_.AtEnd()) break;
-    ReadSourceLine(line);
-    line = std::string(TrimBlanks(line));
-    if (line.empty() || line[0] == '.') {
-      next = Next::again;
-      break;
-    }
+    next = NextBlockLine(source_, [this](std::string& read) { ReadSourceLine(read); }, line);
+    if (next != Next::read) break;
   }
   if (!carry.empty()) left_.FullWidthLine(carry, carryRevised);
   st_.blockStart = true;

@@ -7,6 +7,7 @@
 #include "formatter/dot_commands.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
+#include "formatter/source_lines.h"
 #include "platform/text/byte_scan.h"
 #include "platform/text/cp437.h"
 #include "platform/text/text_width.h"
@@ -546,7 +547,7 @@ public:
   TimingResult Run();
 
 private:
-  enum class Next { read, again, endOfSource, abandon };
+  using Next = LineNext;
 
   void ReadSourceLine(std::string& line);
   Next ProcessLine(std::string& raw);
@@ -606,20 +607,12 @@ TimingResult ScriptTimer::Run() {
   timing_.scenes.emplace_back(); // the text before the first scene
   source_.DecodeInto(&encoding_);
   source_.ExpandTabs(true);
-  std::string line;
-  Next next = Next::read;
-  for (;;) {
-    if (next != Next::again) {
-      if (source_.AtEnd()) break;
-      ReadSourceLine(line);
-    }
-    next = ProcessLine(line);
-    if (next == Next::endOfSource) break;
-    if (next == Next::abandon) {
-      source_.Close();
-      source_.DecodeInto(nullptr);
-      return TimingResult::abandoned;
-    }
+  if (!ProcessSourceLines(
+          source_, [this](std::string& line) { ReadSourceLine(line); },
+          [this](std::string& line) { return ProcessLine(line); })) {
+    source_.Close();
+    source_.DecodeInto(nullptr);
+    return TimingResult::abandoned;
   }
   source_.Close();
   source_.DecodeInto(nullptr);
@@ -867,17 +860,10 @@ void ScriptTimer::SetRate(const DotLine& dot, bool words) {
 // the paragraph. The line that ends the block stays in `raw`.
 ScriptTimer::Next ScriptTimer::FullWidthBlock(std::string& raw) {
   CloseParagraph();
-  Next next = Next::endOfSource;
+  Next next = Next::read;
   std::string line;
-  for (;;) {
-    if (source_.AtEnd()) break;
-    ReadSourceLine(line);
-    line = std::string(TrimBlanks(line));
-    if (line.empty() || line[0] == '.') {
-      next = Next::again;
-      break;
-    }
-  }
+  while (next == Next::read)
+    next = NextBlockLine(source_, [this](std::string& read) { ReadSourceLine(read); }, line);
   blockStart_ = true;
   if (next == Next::again) raw = line;
   return next;

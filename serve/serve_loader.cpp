@@ -1,33 +1,17 @@
-#include <dlfcn.h>
 #include <sys/random.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "platform/system/load_module.h"
 #include "serve/serve_api.h"
 
 namespace serve {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::vector<fs::path> ModulePlaces() {
-  std::vector<fs::path> places;
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && !program.empty()) {
-    const fs::path bin = program.parent_path();
-    places.push_back(bin / FOLIOFRAME_SERVE_MODULE);
-    places.push_back((bin / FOLIOFRAME_SERVE_MODULE_FROM_BINDIR / FOLIOFRAME_SERVE_MODULE).lexically_normal());
-  }
-  places.push_back(fs::path(FOLIOFRAME_SERVE_MODULE_DIR) / FOLIOFRAME_SERVE_MODULE);
-  return places;
-}
 
 struct Module {
   StartServerFunction start = nullptr;
@@ -37,29 +21,15 @@ struct Module {
 
 Module Load() {
   Module module;
-  for (const fs::path& place : ModulePlaces()) {
-    std::error_code ec;
-    if (!fs::is_regular_file(place, ec)) continue;
-    // Kept loaded to the end: the server runs as long.
-    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* error = ::dlerror();
-      module.why = std::string("can't serve the prompter: ") + (error != nullptr ? error : place.string());
-      return module;
-    }
-    void* start = ::dlsym(handle, kServeEntryPoint);
-    void* qr = ::dlsym(handle, kQrEntryPoint);
-    if (start == nullptr || qr == nullptr) {
-      module.why = "can't serve the prompter: " + place.string() + " is not this version's server module";
-      return module;
-    }
-    module.start = reinterpret_cast<StartServerFunction>(start);
-    module.qr = reinterpret_cast<QrTextFunction>(qr);
-    return module;
+  const std::vector<void*> entries = platform::LoadModule(
+      {FOLIOFRAME_SERVE_MODULE, FOLIOFRAME_SERVE_MODULE_FROM_BINDIR, FOLIOFRAME_SERVE_MODULE_DIR}, "server module",
+      {kServeEntryPoint, kQrEntryPoint}, module.why);
+  if (entries.empty()) {
+    module.why = "can't serve the prompter: " + module.why;
+  } else {
+    module.start = reinterpret_cast<StartServerFunction>(entries[0]);
+    module.qr = reinterpret_cast<QrTextFunction>(entries[1]);
   }
-  const std::vector<fs::path> places = ModulePlaces();
-  module.why = "can't serve the prompter: its module " FOLIOFRAME_SERVE_MODULE " is neither beside the program nor in " +
-               places[places.size() > 1 ? 1 : 0].parent_path().string();
   return module;
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 
 #include "shell/tmux_session.h"
 #include "test_dir.h"
@@ -17,27 +16,13 @@ using namespace tmux_testing;
 
 namespace {
 
-class Help : public ::testing::TestWithParam<std::pair<int, int>> {
-protected:
-  void SetUp() override {
-    SessionColumns() = GetParam().first;
-    SessionRows() = GetParam().second;
-  }
-  void TearDown() override {
-    SessionColumns() = 80;
-    SessionRows() = 25;
-  }
-};
+class Help : public SizedSession {};
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Help, ::testing::Values(std::pair{80, 24}, std::pair{120, 40}),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& size) {
-                           return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, Help, kSessionSizes, SizeName);
 
 constexpr const char* kShowing = "FOLIOFRM.DOC  page ";
 
 TEST_P(Help, EveryScreenOpensTheManualAtItsSection) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   Tmux tmux(dir.Path());
@@ -91,7 +76,6 @@ TEST_P(Help, EveryScreenOpensTheManualAtItsSection) {
 // The fake editor appends a line to the script, and notes whether it found
 // the terminal in cooked mode (as a shell leaves it).
 TEST_P(Help, F8InTheFileBoxOpensTheScriptInTheEditor) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   // Like many editors, it writes a new file in the old one's place.

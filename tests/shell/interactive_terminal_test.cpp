@@ -31,10 +31,14 @@ std::string Batch(const std::string& args) {
   return bytes;
 }
 
-// Each journey runs on a terminal of 25 rows and on one of 24.
+// Each journey runs on a terminal of 25 rows and on one of 24, where tmux
+// is installed.
 class InteractiveTerminal : public ::testing::TestWithParam<int> {
 protected:
-  void SetUp() override { SessionRows() = GetParam(); }
+  void SetUp() override {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    SessionRows() = GetParam();
+  }
   void TearDown() override { SessionRows() = 25; }
 };
 
@@ -52,7 +56,6 @@ std::string LineOf(const std::string& text, int n) {
 }
 
 TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   Tmux tmux(dir.Path());
@@ -108,12 +111,10 @@ TEST_P(InteractiveTerminal, DiskScreenAndPrinterOutputs) {
 // PDF, the fourth destination: the file the output dialog proposes is the
 // batch mode's PDF, byte for byte.
 TEST_P(InteractiveTerminal, PdfOnTheTwoColumnOptionScreen) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
-  ASSERT_TRUE(ChooseSource(tmux, "t", "training", "To begin printing, press <F1>"));
+  ASSERT_TRUE(StartAtTwoColumnOptions(tmux, dir.Path(), "training"));
   ASSERT_TRUE(tmux.Step("a a a", "A. Print to                    PDF"));
   ASSERT_TRUE(tmux.Step("F1", "TRAINING.PDF"));
   ASSERT_TRUE(tmux.Step("Enter", "Do another two-column output from TRAINING.ASC? (Y/N)?"));
@@ -124,13 +125,11 @@ TEST_P(InteractiveTerminal, PdfOnTheTwoColumnOptionScreen) {
 }
 
 TEST_P(InteractiveTerminal, ASignalEndsTheProgramCleanly) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   WriteFile("NATURE.TWO", "earlier");
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
-  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
+  ASSERT_TRUE(StartAtTwoColumnOptions(tmux, dir.Path(), "nature"));
   ASSERT_TRUE(tmux.Step("a", "A. Print to                    Screen"));
   ASSERT_TRUE(tmux.Step("F1", "To eXit press X or <ESC>."));
   ASSERT_TRUE(SignalProgram(SIGTERM));
@@ -163,7 +162,6 @@ std::string Printed() {
 }
 
 TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   WriteFile("TRAINING.TWO", Batch("--two-column TRAINING.ASC"));
@@ -234,7 +232,6 @@ TEST_P(InteractiveTerminal, EveryFunctionOfTheMainMenu) {
 }
 
 TEST_P(InteractiveTerminal, EscAndXLeaveEveryScreen) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   // The title screen ends the program with X and with Esc.
   for (const std::string key : {"x", "Escape"}) {
     ScratchDir dir;

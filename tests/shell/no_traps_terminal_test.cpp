@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 
 #include "shell/tmux_session.h"
 #include "test_dir.h"
@@ -18,22 +17,9 @@ using namespace tmux_testing;
 
 namespace {
 
-class NoTraps : public ::testing::TestWithParam<std::pair<int, int>> {
-protected:
-  void SetUp() override {
-    SessionColumns() = GetParam().first;
-    SessionRows() = GetParam().second;
-  }
-  void TearDown() override {
-    SessionColumns() = 80;
-    SessionRows() = 25;
-  }
-};
+class NoTraps : public SizedSession {};
 
-INSTANTIATE_TEST_SUITE_P(Sizes, NoTraps, ::testing::Values(std::pair{80, 24}, std::pair{120, 40}),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& size) {
-                           return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, NoTraps, kSessionSizes, SizeName);
 
 // The row of `screen` that holds `text`, from 0; -1 when none does.
 int RowOf(const std::string& screen, const std::string& text) {
@@ -46,7 +32,6 @@ int RowOf(const std::string& screen, const std::string& text) {
 }
 
 TEST_P(NoTraps, TheFileListTellsWholeNamesAndShowsWhereMoreFollow) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   // More names than a page holds (36), two that look alike cut short, and
@@ -87,12 +72,10 @@ TEST_P(NoTraps, TheFileListTellsWholeNamesAndShowsWhereMoreFollow) {
 }
 
 TEST_P(NoTraps, ANumberBoxLeavesOnEscAfterItsNote) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
-  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
+  ASSERT_TRUE(StartAtTwoColumnOptions(tmux, dir.Path(), "nature"));
   ASSERT_TRUE(tmux.Step("d", "Number of copies"));
   tmux.Keys("-l 0");
   ASSERT_TRUE(tmux.Step("Enter", "Too Small -->"));
@@ -109,13 +92,11 @@ TEST_P(NoTraps, ANumberBoxLeavesOnEscAfterItsNote) {
 }
 
 TEST_P(NoTraps, TheOverwriteQuestionOpensUnderTheNameBox) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   CopyExamples();
   WriteFile("NATURE.TWO", "earlier");
   Tmux tmux(dir.Path());
-  ASSERT_TRUE(StartAtMainMenu(tmux, Session(dir.Path())));
-  ASSERT_TRUE(ChooseSource(tmux, "t", "nature", "To begin printing, press <F1>"));
+  ASSERT_TRUE(StartAtTwoColumnOptions(tmux, dir.Path(), "nature"));
   ASSERT_TRUE(tmux.Step("a a", "A. Print to                    Disk"));
   ASSERT_TRUE(tmux.Step("F1", "Two-column file to be created from NATURE.ASC:"));
   ASSERT_TRUE(tmux.Step("Enter", "NATURE.TWO? (Y/N)?"));

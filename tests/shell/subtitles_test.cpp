@@ -18,16 +18,13 @@ const std::string kScript = ".V# Logo\r\n.A ANNCR: Fresh every morning.\r\n.TM 0
 TEST(SubtitlesRun, NamesFormatsAndStandardOutput) {
   ScratchDir dir;
   WriteFile("spot.asc", kScript);
-  ProgramResult r = RunProgram("--subtitles spot.asc");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(OutputOf("--subtitles spot.asc"), "");
   EXPECT_EQ(ReadFile("spot.srt"), "1\r\n00:00:00,000 --> 00:00:01,200\r\nFresh every morning.\r\n\r\n"
                                   "2\r\n00:00:03,000 --> 00:00:05,800\r\nWe bake before you wake, salt & flour.\r\n\r\n");
-  r = RunProgram("--subtitles spot.asc -o out.VTT --wpm 300");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(OutputOf("--subtitles spot.asc -o out.VTT --wpm 300"), "");
   EXPECT_EQ(ReadFile("out.VTT"), "WEBVTT\n\nscene-1-1\n00:00:00.000 --> 00:00:01.000\nFresh every morning.\n\n"
                                  "scene-2-1\n00:00:03.000 --> 00:00:04.400\nWe bake before you wake, salt &amp; flour.\n\n");
-  r = RunProgram("--subtitles spot.asc -o - --format vtt");
+  ProgramResult r = RunProgram("--subtitles spot.asc -o - --format vtt");
   EXPECT_EQ(r.out.substr(0, 8), "WEBVTT\n\n");
   r = RunProgram("--subtitles spot.asc --format=VTT");
   EXPECT_EQ(ReadFile("spot.vtt").substr(0, 6), "WEBVTT");

@@ -23,10 +23,7 @@ const std::string kSpot = ".TT 0:30\r\n.SN 4\r\n"
 TEST(Times, ReportsEachSceneAndTheTargetInEveryFormat) {
   ScratchDir dir;
   WriteFile("SPOT.ASC", kSpot);
-  ProgramResult text = RunProgram("--times SPOT.ASC");
-  EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.err, "");
-  EXPECT_EQ(text.out, "Scene    Start   Length  Words    Fixed  First VIDEO line\n"
+  EXPECT_EQ(OutputOf("--times SPOT.ASC"), "Scene    Start   Length  Words    Fixed  First VIDEO line\n"
                       "    4     0:00     0:05      3     0:05  Logo, \"Fresh\", on black\n"
                       "    5     0:05     0:15     30     0:03  Kitchen, dawn\n"
                       "    6     0:20     0:18      4     0:18  Packshot\n"
@@ -35,24 +32,21 @@ TEST(Times, ReportsEachSceneAndTheTargetInEveryFormat) {
                       "Total 0:38, target 0:30: 0:08 over\n"
                       "Read at 150 words and 300 characters a minute.\n");
 
-  ProgramResult csv = RunProgram("SPOT.ASC --times --format=csv");
-  EXPECT_EQ(csv.status, 0) << csv.err;
-  EXPECT_EQ(csv.out, "scene,start,length,words,characters,fixed,first_video_line\r\n"
+  EXPECT_EQ(OutputOf("SPOT.ASC --times --format=csv"), "scene,start,length,words,characters,fixed,first_video_line\r\n"
                      "4,0:00:00,0:00:05,3,0,0:00:05,\"Logo, \"\"Fresh\"\", on black\"\r\n"
                      "5,0:00:05,0:00:15,30,0,0:00:03,\"Kitchen, dawn\"\r\n"
                      "6,0:00:20,0:00:18,4,0,0:00:18,Packshot\r\n"
                      "total,,0:00:38,37,0,,\r\n"
                      "target,,0:00:30,,,,\r\n");
 
-  ProgramResult json = RunProgram("--times SPOT.ASC --format JSON");
-  EXPECT_EQ(json.status, 0) << json.err;
+  const std::string json = OutputOf("--times SPOT.ASC --format JSON");
   for (const char* part : {"\"source\": \"SPOT.ASC\"",
                            "{\"scene\": 4, \"start\": \"0:00\", \"startMs\": 0, \"length\": \"0:05\", \"lengthMs\": 5000, "
                            "\"words\": 3, \"characters\": 0, \"fixed\": \"0:05\", \"fixedMs\": 5000, "
                            "\"firstVideoLine\": \"Logo, \\\"Fresh\\\", on black\"},",
                            "\"total\": \"0:38\", \"totalMs\": 38000,", "\"target\": \"0:30\", \"targetMs\": 30000,",
                            "\"difference\": \"0:08 over\", \"differenceMs\": 8000\n}\n"})
-    EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
 }
 
 TEST(Times, RatesWarningsAndUsage) {
@@ -113,11 +107,10 @@ TEST(Times, RevisedFromListsTheScenesWhoseLengthChanged) {
   std::string rest = kSpot.substr(kSpot.find(".V# Logo"));
   rest.replace(rest.find("a b c d"), 7, "a b c d e f g h i j k l m n o p q r s t u v w x y z");
   WriteFile("PART2.ASC", rest);
-  ProgramResult r = RunProgram("--times NEW.ASC --revised-from OLD.ASC");
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::size_t list = r.out.find("\nScenes whose length changed since OLD.ASC:\n");
-  ASSERT_NE(list, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(list + 1), "Scenes whose length changed since OLD.ASC:\n"
+  const std::string changed = OutputOf("--times NEW.ASC --revised-from OLD.ASC");
+  const std::size_t list = changed.find("\nScenes whose length changed since OLD.ASC:\n");
+  ASSERT_NE(list, std::string::npos) << changed;
+  EXPECT_EQ(changed.substr(list + 1), "Scenes whose length changed since OLD.ASC:\n"
                                     "  Was   Length    Now   Length  First VIDEO line\n"
                                     "  new               3     0:01  Opening\n"
                                     "    5     0:15      5     0:24  Kitchen, dawn\n");

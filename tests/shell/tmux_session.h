@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/menu_journey.h"
 #include "support/tmux.h"
@@ -65,6 +67,34 @@ inline std::string Session(const std::filesystem::path& dir, std::string printer
 inline void CopyExamples() {
   for (const char* name : {"NATURE.ASC", "SPOT30.ASC", "TRAINING.ASC"})
     std::filesystem::copy_file(std::string(FOLIOFRAME_SOURCE_DIR) + "/examples/" + name, name);
+}
+
+// From the start of a session in `dir`: the main menu, then the two-column
+// option screen of the script `name`.
+inline bool StartAtTwoColumnOptions(const Tmux& tmux, const std::filesystem::path& dir, const std::string& name) {
+  return StartAtMainMenu(tmux, Session(dir)) && ChooseSource(tmux, "t", name, "To begin printing, press <F1>");
+}
+
+// Journeys run in a terminal of each size (columns, rows) of kSessionSizes:
+// 80 x 24, as most terminals start, and 120 x 40. Skipped where tmux is not
+// installed.
+class SizedSession : public ::testing::TestWithParam<std::pair<int, int>> {
+protected:
+  void SetUp() override {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    SessionColumns() = GetParam().first;
+    SessionRows() = GetParam().second;
+  }
+  void TearDown() override {
+    SessionColumns() = 80;
+    SessionRows() = 25;
+  }
+};
+
+inline const auto kSessionSizes = ::testing::Values(std::pair{80, 24}, std::pair{120, 40});
+
+inline std::string SizeName(const ::testing::TestParamInfo<std::pair<int, int>>& size) {
+  return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
 }
 
 } // namespace tmux_testing

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 
@@ -27,6 +28,15 @@ inline ProgramResult RunProgram(const std::string& args) {
   std::remove("stdout.txt");
   std::remove("stderr.txt");
   return result;
+}
+
+// What a run that is to succeed wrote to standard output. The run fails the
+// test where it fails or writes anything to standard error.
+inline std::string OutputOf(const std::string& args) {
+  const ProgramResult result = RunProgram(args);
+  EXPECT_EQ(result.status, 0) << args << "\n" << result.err;
+  EXPECT_EQ(result.err, "") << args;
+  return result.out;
 }
 
 } // namespace testing_support
