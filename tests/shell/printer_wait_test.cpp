@@ -162,7 +162,7 @@ TEST_F(PrinterWaitTest, AWaitShowsTheEndOfALongPath) {
 
 TEST_F(PrinterWaitTest, EscCancelsASlowSpoolerAndEndsAllItStarted) {
   // It submits only after a long sleep, which runs as a child of its own.
-  InstallSpooler("echo $$ > lp.pid\nsleep 60 &\necho $! > sleep.pid\nwait\ncat > lp.input\n");
+  InstallSpooler("echo $$ > lp.pid\nsleep 60 &\necho $! > sleep.new && mv sleep.new sleep.pid\nwait\ncat > lp.input\n");
   term.SetOutsideWait(0);
   TwoColumnOf("training");
   Key(kF1);
@@ -192,7 +192,7 @@ TEST_F(PrinterWaitTest, ASpoolerIsDoneWhenItEndsNotWhenItsErrorOutputCloses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ending);
     std::filesystem::remove("lp.input");
-    InstallSpooler("cat > lp.input\nsleep 60 &\necho $! > child.pid\n" + std::string(c.ending));
+    InstallSpooler("cat > lp.input\nsleep 60 &\necho $! > child.new && mv child.new child.pid\n" + std::string(c.ending));
     term.ClearFrames();
     TwoColumnOf("training");
     Key(kF1);
@@ -217,7 +217,7 @@ TEST(PrinterWaitTerminal, ATerminationSignalEndsTheSpoolerBeforeItSubmits) {
   ScratchDir dir;
   CopyExamples();
   std::filesystem::create_directories("bin");
-  WriteFile("bin/lp", "#!/bin/sh\necho $$ > lp.pid\nsleep 60 &\necho $! > sleep.pid\nwait\ncat > lp.input\n");
+  WriteFile("bin/lp", "#!/bin/sh\necho $$ > lp.pid\nsleep 60 &\necho $! > sleep.new && mv sleep.new sleep.pid\nwait\ncat > lp.input\n");
   ::chmod("bin/lp", 0755);
   // No port is mapped: the job goes to the spooler.
   const std::string program = "env -u FOLIOFRAME_LPT1 PATH=" + (dir.Path() / "bin").string() + ":" +
