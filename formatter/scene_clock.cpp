@@ -15,52 +15,31 @@ namespace {
 constexpr std::size_t kScenesAhead = 256;
 constexpr std::size_t kScenesHanded = 64;
 
-// Thrown through TimeScript when the clock is no longer wanted.
-struct TimingStopped {};
-
-// The timing's own events: its notices are the split's too, and the split
-// tells them; it only looks whether it should stop.
-class ClockEvents : public RunEvents {
-public:
-  explicit ClockEvents(const std::atomic<bool>& stop) : stop_(stop) {}
-  void ShowProgress(std::uint64_t line) override {
-    if (line % 1024 == 0 && stop_.load(std::memory_order_relaxed)) throw TimingStopped{};
-  }
-
-private:
-  const std::atomic<bool>& stop_;
-};
-
 } // namespace
 
 SceneClock::SceneClock(const std::string& sourcePath, TimingOptions options)
-    : thread_([this, sourcePath, options = std::move(options)]() mutable { Run(sourcePath, std::move(options)); }) {}
+    : options_(ClockOptions(std::move(options), *this)), feed_(sourcePath, options_, timing_) {}
 
-SceneClock::~SceneClock() {
-  stop_ = true;
-  thread_.join();
+TimingOptions SceneClock::ClockOptions(TimingOptions options, SceneClock& clock) {
+  options.scenesOnly = true;
+  options.sceneTimed = [&clock](const SceneTiming& scene) { clock.Add(scene); };
+  return options;
 }
 
-void SceneClock::Run(const std::string& sourcePath, TimingOptions options) {
-  bool completed = false;
-  ScriptTiming timing;
+void SceneClock::SplitEnded(bool completed) {
+  if (ended_) return;
+  ended_ = true;
   try {
-    options.scenesOnly = true;
-    options.sceneTimed = [this](const SceneTiming& scene) { Add(scene); };
-    platform::TextReader source;
-    ClockEvents events(stop_);
-    if (source.Open(sourcePath))
-      completed = TimeScript(source, sourcePath, options, timing, events) == TimingResult::completed;
+    if (completed) feed_.Finish();
   } catch (...) {
-    // A file that cannot be read stops the split too, which says why.
     completed = false;
   }
   Hand();
   std::lock_guard<std::mutex> lock(mutex_);
   done_ = true;
   completed_ = completed;
-  total_ = timing.total;
-  target_ = timing.target;
+  total_ = timing_.total;
+  target_ = timing_.target;
   changed_.notify_all();
 }
 
