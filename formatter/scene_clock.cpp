@@ -53,21 +53,29 @@ void SceneClock::Add(const SceneTiming& scene) {
 
 void SceneClock::Hand() {
   std::lock_guard<std::mutex> lock(mutex_);
-  scenes_.insert(scenes_.end(), timed_.begin(), timed_.end());
+  handed_.insert(handed_.end(), timed_.begin(), timed_.end());
+  handedCount_ += timed_.size();
   timed_.clear();
-  if (awaited_ && *awaited_ < scenes_.size()) {
+  if (awaited_ && *awaited_ < handedCount_) {
     awaited_.reset();
     changed_.notify_all();
   }
 }
 
+// The composer takes the scenes handed over a batch at a time too: the lock
+// is the split's as well, and the split is the slower thread.
 std::optional<SceneSpan> SceneClock::Scene(std::size_t index) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!done_ && index >= scenes_.size()) {
-    // Once behind, the composer waits for a few scenes more than it needs,
-    // so that the two threads do not take turns scene by scene.
-    awaited_ = index + kScenesAhead;
-    changed_.wait(lock, [&] { return done_ || !awaited_; });
+  if (index < scenes_.size()) return scenes_[index];
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!done_ && index >= handedCount_) {
+      // Once behind, the composer waits for a few scenes more than it needs,
+      // so that the two threads do not take turns scene by scene.
+      awaited_ = index + kScenesAhead;
+      changed_.wait(lock, [&] { return done_ || !awaited_; });
+    }
+    scenes_.insert(scenes_.end(), handed_.begin(), handed_.end());
+    handed_.clear();
   }
   if (index < scenes_.size()) return scenes_[index];
   return std::nullopt;

@@ -60,8 +60,8 @@ private:
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<SceneSpan> scenes_;
-  std::vector<SceneSpan> timed_; // the timing's own, not yet handed over
+  std::vector<SceneSpan> handed_; // handed over, not yet taken by the composer
+  std::size_t handedCount_ = 0;   // of the script so far
   // The scene the composer waits for, if it waits: the timing wakes it only
   // then, not at every scene.
   std::optional<std::size_t> awaited_;
@@ -70,7 +70,11 @@ private:
   Milliseconds total_ = 0;
   std::optional<Milliseconds> target_;
 
+  // The composer's alone: every scene it has taken.
+  std::vector<SceneSpan> scenes_;
+
   // The split's thread alone uses these.
+  std::vector<SceneSpan> timed_; // the timing's own, not yet handed over
   TimingOptions options_;
   ScriptTiming timing_;
   TimingFeed feed_;

@@ -626,6 +626,7 @@ private:
   bool inScene_ = false;     // a scene marker has opened a scene
   bool beforeCounts_ = false; // the text before the first scene has time or words
   bool paragraphClosed_ = false;
+  std::vector<RateRun> spareRuns_;
   bool fedUtf8_ = false;
   bool lineAudio_ = false; // the text of the line being read is AUDIO text
 };
@@ -790,6 +791,8 @@ void ScriptTimer::VideoText(std::string_view text) {
 ParagraphTiming& ScriptTimer::Paragraph() {
   if (!paragraph_) {
     paragraph_.emplace();
+    paragraph_->runs = std::move(spareRuns_);
+    paragraph_->runs.clear();
     paragraphHasText_ = false;
   }
   return *paragraph_;
@@ -821,7 +824,10 @@ void ScriptTimer::CloseParagraph() {
   scene.count += paragraph.count;
   timing_.count += paragraph.count;
   paragraphClosed_ = true;
-  if (!options_.scenesOnly) scene.paragraphs.push_back(std::move(paragraph));
+  if (!options_.scenesOnly)
+    scene.paragraphs.push_back(std::move(paragraph));
+  else
+    spareRuns_ = std::move(paragraph.runs); // its storage serves the next paragraph
   paragraph_.reset();
 }
 
