@@ -286,8 +286,7 @@ public:
   // A line of the file (number from 1) is processed, not one inside a block
   // of comment or full-width lines.
   void Line(std::uint64_t number, bool utf8);
-  // A scene marker opens a scene; then the column switch (the same line
-  // or not) with its text.
+  // A scene marker opens a scene (told before its line's column switch).
   void SceneOpened(int number);
   void ColumnSwitched(const DotLine& dot);
   // The text of a line that is no column switch (not empty, its leading
