@@ -15,52 +15,31 @@ namespace {
 constexpr std::size_t kScenesAhead = 256;
 constexpr std::size_t kScenesHanded = 64;
 
-// Thrown through TimeScript when the clock is no longer wanted.
-struct TimingStopped {};
-
-// The timing's own events: its notices are the split's too, and the split
-// tells them; it only looks whether it should stop.
-class ClockEvents : public RunEvents {
-public:
-  explicit ClockEvents(const std::atomic<bool>& stop) : stop_(stop) {}
-  void ShowProgress(std::uint64_t line) override {
-    if (line % 1024 == 0 && stop_.load(std::memory_order_relaxed)) throw TimingStopped{};
-  }
-
-private:
-  const std::atomic<bool>& stop_;
-};
-
 } // namespace
 
 SceneClock::SceneClock(const std::string& sourcePath, TimingOptions options)
-    : thread_([this, sourcePath, options = std::move(options)]() mutable { Run(sourcePath, std::move(options)); }) {}
+    : options_(ClockOptions(std::move(options), *this)), feed_(sourcePath, options_, timing_) {}
 
-SceneClock::~SceneClock() {
-  stop_ = true;
-  thread_.join();
+TimingOptions SceneClock::ClockOptions(TimingOptions options, SceneClock& clock) {
+  options.scenesOnly = true;
+  options.sceneTimed = [&clock](const SceneTiming& scene) { clock.Add(scene); };
+  return options;
 }
 
-void SceneClock::Run(const std::string& sourcePath, TimingOptions options) {
-  bool completed = false;
-  ScriptTiming timing;
+void SceneClock::SplitEnded(bool completed) {
+  if (ended_) return;
+  ended_ = true;
   try {
-    options.scenesOnly = true;
-    options.sceneTimed = [this](const SceneTiming& scene) { Add(scene); };
-    platform::TextReader source;
-    ClockEvents events(stop_);
-    if (source.Open(sourcePath))
-      completed = TimeScript(source, sourcePath, options, timing, events) == TimingResult::completed;
+    if (completed) feed_.Finish();
   } catch (...) {
-    // A file that cannot be read stops the split too, which says why.
     completed = false;
   }
   Hand();
   std::lock_guard<std::mutex> lock(mutex_);
   done_ = true;
   completed_ = completed;
-  total_ = timing.total;
-  target_ = timing.target;
+  total_ = timing_.total;
+  target_ = timing_.target;
   changed_.notify_all();
 }
 
@@ -74,21 +53,29 @@ void SceneClock::Add(const SceneTiming& scene) {
 
 void SceneClock::Hand() {
   std::lock_guard<std::mutex> lock(mutex_);
-  scenes_.insert(scenes_.end(), timed_.begin(), timed_.end());
+  handed_.insert(handed_.end(), timed_.begin(), timed_.end());
+  handedCount_ += timed_.size();
   timed_.clear();
-  if (awaited_ && *awaited_ < scenes_.size()) {
+  if (awaited_ && *awaited_ < handedCount_) {
     awaited_.reset();
     changed_.notify_all();
   }
 }
 
+// The composer takes the scenes handed over a batch at a time too: the lock
+// is the split's as well, and the split is the slower thread.
 std::optional<SceneSpan> SceneClock::Scene(std::size_t index) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!done_ && index >= scenes_.size()) {
-    // Once behind, the composer waits for a few scenes more than it needs,
-    // so that the two threads do not take turns scene by scene.
-    awaited_ = index + kScenesAhead;
-    changed_.wait(lock, [&] { return done_ || !awaited_; });
+  if (index < scenes_.size()) return scenes_[index];
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!done_ && index >= handedCount_) {
+      // Once behind, the composer waits for a few scenes more than it needs,
+      // so that the two threads do not take turns scene by scene.
+      awaited_ = index + kScenesAhead;
+      changed_.wait(lock, [&] { return done_ || !awaited_; });
+    }
+    scenes_.insert(scenes_.end(), handed_.begin(), handed_.end());
+    handed_.clear();
   }
   if (index < scenes_.size()) return scenes_[index];
   return std::nullopt;

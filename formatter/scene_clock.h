@@ -1,20 +1,19 @@
 // The times a two-column script shows in its margin: each scene's start and
 // length, and after the last line the running time against the target.
 //
-// The script is timed by TimeScript in a thread of its own while the column
-// split reads it, keeping only the scene totals; the page composer asks for
-// a scene's times when it prints the scene's number and waits only when it
-// is ahead of the timing. Scenes are counted as the scene markers open them,
-// the same in the timing and in the work files.
+// The script is timed as TimeScript times it, keeping only the scene totals,
+// from what the column split tells it (TimingFeed) as it reads the script:
+// the script is read once, and the timing costs the split's thread little
+// more than counting the AUDIO words. The page composer asks for a scene's
+// times when it prints the scene's number and waits only when it is ahead of
+// the split. Scenes are counted as the split's scene markers open them.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "formatter/timing.h"
@@ -32,12 +31,17 @@ std::string RunningTimeSentence(Milliseconds total, std::optional<Milliseconds> 
 
 class SceneClock {
 public:
-  // Starts timing the script at `sourcePath` with `options` (their
-  // `scenesOnly` and `sceneTimed` are the clock's own).
+  // Times the script at `sourcePath` with `options` (their `scenesOnly`
+  // and `sceneTimed` are the clock's own) from what the split tells Feed.
   SceneClock(const std::string& sourcePath, TimingOptions options);
-  ~SceneClock();
   SceneClock(const SceneClock&) = delete;
   SceneClock& operator=(const SceneClock&) = delete;
+
+  // For the split, in its thread.
+  TimingFeed& Feed() { return feed_; }
+  // Once the split has ended, in its thread (also when it failed: then the
+  // script could not be timed). Until then, Completed waits.
+  void SplitEnded(bool completed);
 
   // Scene `index` (from 0, in the order of the markers); none past the last,
   // or when the script could not be timed.
@@ -50,14 +54,14 @@ public:
   std::string Sentence() { return RunningTimeSentence(Total(), Target()); }
 
 private:
-  void Run(const std::string& sourcePath, TimingOptions options);
+  static TimingOptions ClockOptions(TimingOptions options, SceneClock& clock);
   void Add(const SceneTiming& scene);
   void Hand();
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<SceneSpan> scenes_;
-  std::vector<SceneSpan> timed_; // the timing's own, not yet handed over
+  std::vector<SceneSpan> handed_; // handed over, not yet taken by the composer
+  std::size_t handedCount_ = 0;   // of the script so far
   // The scene the composer waits for, if it waits: the timing wakes it only
   // then, not at every scene.
   std::optional<std::size_t> awaited_;
@@ -65,8 +69,16 @@ private:
   bool completed_ = false;
   Milliseconds total_ = 0;
   std::optional<Milliseconds> target_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+
+  // The composer's alone: every scene it has taken.
+  std::vector<SceneSpan> scenes_;
+
+  // The split's thread alone uses these.
+  std::vector<SceneSpan> timed_; // the timing's own, not yet handed over
+  TimingOptions options_;
+  ScriptTiming timing_;
+  TimingFeed feed_;
+  bool ended_ = false;
 };
 
 } // namespace formatter

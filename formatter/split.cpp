@@ -10,6 +10,7 @@
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
 #include "formatter/source_lines.h"
+#include "formatter/timing.h"
 #include "platform/system/dos_path.h"
 #include "platform/text/page_grid.h"
 
@@ -50,7 +51,8 @@ public:
   ColumnSplit(SplitContext& c, platform::TextReader& source, WorkFileWriter& left, WorkFileWriter& right)
       : s_(c.settings), st_(c.split), out_(c.output), scenes_(c.scenes), events_(c.events), source_(source),
         left_(left), right_(right), chain_(source.Path(), c.split.outputPath), bodyStarted_(c.bodyStarted),
-        warnings_(c.split.warnings), fileName_(c.split.sourcePath), revised_(c.output.revisedLines.get()) {
+        warnings_(c.split.warnings), fileName_(c.split.sourcePath), revised_(c.output.revisedLines.get()),
+        timing_(c.timing) {
     st_.chainedFiles.clear();
   }
 
@@ -129,6 +131,9 @@ private:
   const RevisedLines* revised_;
   bool lineRevised_ = false;
   bool pendingRevised_ = false;
+  // The timing told of the text and the events it needs; most runs have
+  // none, and pay a test of the pointer at each.
+  TimingFeed* timing_;
 };
 
 SplitResult ColumnSplit::Run() {
@@ -225,6 +230,7 @@ ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
   st_.previousColumn = st_.currentColumn;
   const std::string_view trimmed = TrimBlanks(raw);
   const DotLine dot = ReadDotLine(trimmed, Utf8());
+  if (timing_ != nullptr) timing_->Line(lineInFile_, Utf8());
   if (dot.command == DotCommand::none) {
     if (trimmed.size() >= 2 && trimmed[0] == '.' && IsLetter(trimmed[1]))
       Warn(WarningKind::unknownCommand,
@@ -238,6 +244,7 @@ ColumnSplit::Next ColumnSplit::ProcessLine(std::string& raw) {
       st_.descriptionPending = false;
     }
     ColumnSwitch(dot);
+    if (timing_ != nullptr) timing_->ColumnSwitched(dot);
     HandleText(dot.SwitchText());
     return Next::read;
   }
@@ -261,6 +268,7 @@ void ColumnSplit::OpenScene(std::string_view text) {
   BalanceColumns();
   ++s_.sceneNumber;
   left_.SceneLine(s_.sceneNumber);
+  if (timing_ != nullptr) timing_->SceneOpened(s_.sceneNumber);
   if (!out_.sceneSortMode || scenes_.sceneCount() >= SceneTable::kMaxScenes) return;
   SceneEntry entry;
   entry.number = s_.sceneNumber;
@@ -280,6 +288,7 @@ void ColumnSplit::HandleText(std::string_view input) {
     st_.blockStart = false;
     if (!st_.pendingText.empty() && IsBlank(st_.pendingText.back()) && text[0] == '-')
       st_.pendingText.pop_back();
+    if (timing_ != nullptr && !st_.switchLine) timing_->Text(text);
     joined_.assign(st_.pendingText);
     joined_ += text;
     WrapIntoColumn(joined_, source_.LineContinues());
@@ -293,6 +302,7 @@ void ColumnSplit::HandleText(std::string_view input) {
     return;
   }
   // An empty line: a paragraph break.
+  if (timing_ != nullptr) timing_->ParagraphEnded();
   if (out_.sceneSortMode && st_.descriptionPending) {
     scenes_.entries.back().description.assign(1, ' ');
     st_.descriptionPending = false;
@@ -318,6 +328,7 @@ void ColumnSplit::ContinueText() {
   while (source_.LineContinues()) {
     source_.ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
     CheckControlBytes(piece_);
+    if (timing_ != nullptr) timing_->MoreText(piece_);
     const bool more = source_.LineContinues();
     joined_.assign(st_.pendingText);
     joined_ += more ? std::string_view(piece_) : TrimTrailing(piece_);
@@ -439,7 +450,9 @@ ColumnSplit::Next ColumnSplit::RunCommand(const DotLine& dot, std::string& raw) 
   case DotCommand::targetTime:
   case DotCommand::wordRate:
   case DotCommand::characterRate:
-    break; // for the timing alone: the column and the paragraph go on
+    // For the timing alone: the column and the paragraph go on.
+    if (timing_ != nullptr) timing_->Command(dot);
+    break;
   case DotCommand::none:
   case DotCommand::columnSwitch:
     break; // dealt with by ProcessLine
@@ -489,6 +502,7 @@ void ColumnSplit::SetHeading(const DotLine& dot) {
 // to be processed next.
 ColumnSplit::Next ColumnSplit::FullWidthBlock(const DotLine& dot, std::string& raw) {
   std::string line(dot.Argument(4));
+  if (timing_ != nullptr) timing_->ParagraphEnded(); // full-width text is not read
   if (!st_.pendingText.empty()) FlushPending();
   BalanceColumns();
   std::string carry;
@@ -540,6 +554,7 @@ ColumnSplit::Next ColumnSplit::CommentBlock(std::string& line) {
 
 ColumnSplit::Next ColumnSplit::NewPage(std::string& line) {
   st_.blockStart = true;
+  if (timing_ != nullptr) timing_->ParagraphEnded();
   if (!out_.sceneSortMode) {
     if (!st_.pendingText.empty()) FlushPending();
     BalanceColumns();
@@ -565,6 +580,7 @@ ColumnSplit::Next ColumnSplit::Chain(std::string_view line) {
     return Next::abandon;
   }
   events_.Chaining(step.name);
+  if (timing_ != nullptr) timing_->Chained(step.name);
   st_.chainedFiles.push_back({step.name, source_.Path()});
   st_.sourcePath = step.name;
   fileName_ = step.name;

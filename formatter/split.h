@@ -15,6 +15,8 @@
 
 namespace formatter {
 
+class TimingFeed;
+
 struct SplitContext {
   ScriptSettings& settings;
   SplitState& split;
@@ -24,6 +26,9 @@ struct SplitContext {
   // Called once, as the body of the script begins (the column-heading
   // marker is written): the dot commands before it have all been read.
   std::function<void()> bodyStarted = nullptr;
+  // Told what the timing needs of every line read, when the script is timed
+  // as it is split.
+  TimingFeed* timing = nullptr;
 };
 
 enum class SplitResult {

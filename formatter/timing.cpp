@@ -530,21 +530,53 @@ std::optional<Milliseconds> ScriptTiming::UnitStart(std::uint64_t index) const {
   return std::nullopt;
 }
 
-namespace {
-
 // Reads a script as the column split does (the same reader, chains and
 // dot commands, the same rule for where a scene opens) and times what its
-// AUDIO column says.
+// AUDIO column says; or, with no reader, times what the split tells it.
 class ScriptTimer {
 public:
-  ScriptTimer(platform::TextReader& source, const std::string& sourceName, const TimingOptions& options,
+  ScriptTimer(platform::TextReader* source, const std::string& sourceName, const TimingOptions& options,
               ScriptTiming& timing, RunEvents& events)
-      : source_(source), options_(options), timing_(timing), events_(events), chain_(source.Path()),
-        fileName_(sourceName), spoken_(false, options.rules ? *options.rules : DefaultTimingRules()) {
-    chain_.FollowTo(options.chainFiles);
+      : source_(source), options_(options), timing_(timing), events_(events),
+        chain_(source != nullptr ? source->Path() : sourceName), fileName_(sourceName),
+        spoken_(false, options.rules ? *options.rules : DefaultTimingRules()) {
+    if (source_ != nullptr) chain_.FollowTo(options.chainFiles);
   }
 
   TimingResult Run();
+
+  // Told by the split (TimingFeed).
+  void Begin();
+  void FedLine(std::uint64_t number, bool utf8) {
+    lineNumber_ = number;
+    fedUtf8_ = utf8;
+    spoken_.SetUtf8(utf8);
+  }
+  void FedColumn(char letter) { column_ = letter; }
+  void FedScene(int number) {
+    sceneNumber_ = number - 1;
+    OpenScene();
+  }
+  void FedText(std::string_view text);
+  void FedSwitchText(std::string_view text) {
+    if (text.empty())
+      lineAudio_ = false;
+    else
+      FedText(text);
+  }
+  void FedMoreText(std::string_view piece) {
+    if (lineAudio_) Audio(piece, false);
+  }
+  void FedParagraphEnd() {
+    blockStart_ = true;
+    CloseParagraph();
+  }
+  void FedCommand(const DotLine& dot) {
+    std::string unused;
+    RunCommand(dot, unused);
+  }
+  void FedChain(const std::string& name) { fileName_ = name; }
+  void Finish();
 
 private:
   using Next = LineNext;
@@ -565,14 +597,13 @@ private:
   void Warn(const std::string& what) {
     timing_.warnings.push_back(fileName_ + " line " + std::to_string(lineNumber_) + ": " + what);
   }
-  bool Utf8() const { return encoding_.Utf8(); }
+  bool Utf8() const { return source_ != nullptr ? encoding_.Utf8() : fedUtf8_; }
   SceneTiming& Scene() { return timing_.scenes.back(); }
   void SceneDone() {
     if (options_.sceneTimed) options_.sceneTimed(Scene());
   }
-  void Finish();
 
-  platform::TextReader& source_;
+  platform::TextReader* source_; // none when the split tells the lines
   const TimingOptions& options_;
   ScriptTiming& timing_;
   RunEvents& events_;
@@ -596,32 +627,40 @@ private:
   bool inScene_ = false;     // a scene marker has opened a scene
   bool beforeCounts_ = false; // the text before the first scene has time or words
   bool paragraphClosed_ = false;
+  std::vector<RateRun> spareRuns_;
+  bool fedUtf8_ = false;
+  bool lineAudio_ = false; // the text of the line being read is AUDIO text
 };
 
-TimingResult ScriptTimer::Run() {
+void ScriptTimer::Begin() {
   wordsPerMinute_ = options_.wordsPerMinute.value_or(kDefaultWordsPerMinute);
   charactersPerMinute_ = options_.charactersPerMinute.value_or(kDefaultCharactersPerMinute);
   timing_ = ScriptTiming{};
   timing_.wordsPerMinute = wordsPerMinute_;
   timing_.charactersPerMinute = charactersPerMinute_;
   timing_.scenes.emplace_back(); // the text before the first scene
-  source_.DecodeInto(&encoding_);
-  source_.ExpandTabs(true);
+}
+
+TimingResult ScriptTimer::Run() {
+  Begin();
+  platform::TextReader& source = *source_;
+  source.DecodeInto(&encoding_);
+  source.ExpandTabs(true);
   if (!ProcessSourceLines(
-          source_, [this](std::string& line) { ReadSourceLine(line); },
+          source, [this](std::string& line) { ReadSourceLine(line); },
           [this](std::string& line) { return ProcessLine(line); })) {
-    source_.Close();
-    source_.DecodeInto(nullptr);
+    source.Close();
+    source.DecodeInto(nullptr);
     return TimingResult::abandoned;
   }
-  source_.Close();
-  source_.DecodeInto(nullptr);
+  source.Close();
+  source.DecodeInto(nullptr);
   Finish();
   return TimingResult::completed;
 }
 
 void ScriptTimer::ReadSourceLine(std::string& line) {
-  source_.ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+  source_->ReadPiece(line, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
   ++lineNumber_;
   events_.ShowProgress(lineNumber_);
 }
@@ -629,7 +668,9 @@ void ScriptTimer::ReadSourceLine(std::string& line) {
 ScriptTimer::Next ScriptTimer::ProcessLine(std::string& raw) {
   spoken_.SetUtf8(Utf8());
   const std::string_view trimmed = TrimBlanks(raw);
-  const DotLine dot = ReadDotLine(trimmed);
+  // As the split reads it: the text of a column switch in a UTF-8 script
+  // begins after the whole character that follows the letter.
+  const DotLine dot = ReadDotLine(trimmed, Utf8());
   if (dot.command == DotCommand::none) {
     Text(trimmed, false);
     return Next::read;
@@ -668,24 +709,29 @@ void ScriptTimer::Text(std::string_view input, bool switchLine) {
   if (text.empty()) {
     if (switchLine) return;
     // An empty line: a paragraph break.
-    blockStart_ = true;
-    CloseParagraph();
+    FedParagraphEnd();
     return;
   }
+  FedText(text);
+  ReadRestOfLine(lineAudio_);
+}
+
+// `text` is not empty: the first piece of a line's text, the line's leading
+// blanks gone unless it follows a column switch.
+void ScriptTimer::FedText(std::string_view text) {
   blockStart_ = false;
   Paragraph();
   paragraphHasText_ = true;
-  const bool audio = column_ == 'A';
-  if (audio)
+  lineAudio_ = column_ == 'A';
+  if (lineAudio_)
     Audio(text, true);
   else
     VideoText(text);
-  ReadRestOfLine(audio);
 }
 
 void ScriptTimer::ReadRestOfLine(bool audio) {
-  while (source_.LineContinues()) {
-    source_.ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
+  while (source_->LineContinues()) {
+    source_->ReadPiece(piece_, platform::TextReader::kPieceSize, platform::TextReader::PieceEnd::beforeBlank);
     if (audio) Audio(piece_, false);
   }
 }
@@ -738,6 +784,8 @@ void ScriptTimer::VideoText(std::string_view text) {
 ParagraphTiming& ScriptTimer::Paragraph() {
   if (!paragraph_) {
     paragraph_.emplace();
+    paragraph_->runs = std::move(spareRuns_);
+    paragraph_->runs.clear();
     paragraphHasText_ = false;
   }
   return *paragraph_;
@@ -769,7 +817,10 @@ void ScriptTimer::CloseParagraph() {
   scene.count += paragraph.count;
   timing_.count += paragraph.count;
   paragraphClosed_ = true;
-  if (!options_.scenesOnly) scene.paragraphs.push_back(std::move(paragraph));
+  if (!options_.scenesOnly)
+    scene.paragraphs.push_back(std::move(paragraph));
+  else
+    spareRuns_ = std::move(paragraph.runs); // its storage serves the next paragraph
   paragraph_.reset();
 }
 
@@ -805,7 +856,8 @@ ScriptTimer::Next ScriptTimer::RunCommand(const DotLine& dot, std::string& raw) 
     sceneNumber_ = SceneNumberBefore(dot);
     break;
   case DotCommand::chain: {
-    ChainStep step = chain_.Follow(dot.line, source_);
+    if (source_ == nullptr) break; // the split follows it
+    ChainStep step = chain_.Follow(dot.line, *source_);
     if (step.result != ChainResult::followed) {
       events_.Notice(step.result == ChainResult::refused ? NoticeKind::chainRefused : NoticeKind::chainMissing,
                      step.message);
@@ -817,8 +869,10 @@ ScriptTimer::Next ScriptTimer::RunCommand(const DotLine& dot, std::string& raw) 
     break;
   }
   case DotCommand::comment:
+    if (source_ == nullptr) break;
     return CommentBlock(raw);
   case DotCommand::fullWidth:
+    if (source_ == nullptr) break;
     return FullWidthBlock(raw);
   case DotCommand::newPage:
     blockStart_ = true;
@@ -863,7 +917,7 @@ ScriptTimer::Next ScriptTimer::FullWidthBlock(std::string& raw) {
   Next next = Next::read;
   std::string line;
   while (next == Next::read)
-    next = NextBlockLine(source_, [this](std::string& read) { ReadSourceLine(read); }, line);
+    next = NextBlockLine(*source_, [this](std::string& read) { ReadSourceLine(read); }, line);
   blockStart_ = true;
   if (next == Next::again) raw = line;
   return next;
@@ -872,7 +926,7 @@ ScriptTimer::Next ScriptTimer::FullWidthBlock(std::string& raw) {
 // As the column split reads a comment block.
 ScriptTimer::Next ScriptTimer::CommentBlock(std::string& raw) {
   for (;;) {
-    if (source_.AtEnd()) return Next::endOfSource;
+    if (source_->AtEnd()) return Next::endOfSource;
     ReadSourceLine(raw);
     raw = std::string(TrimBlanks(raw));
     if (!raw.empty() && raw[0] != '.') continue;
@@ -895,11 +949,31 @@ void ScriptTimer::Finish() {
   timing_.total = running_;
 }
 
-} // namespace
 
 TimingResult TimeScript(platform::TextReader& source, const std::string& sourceName, const TimingOptions& options,
                         ScriptTiming& timing, RunEvents& events) {
-  return ScriptTimer(source, sourceName, options, timing, events).Run();
+  return ScriptTimer(&source, sourceName, options, timing, events).Run();
 }
+
+TimingFeed::TimingFeed(const std::string& sourceName, const TimingOptions& options, ScriptTiming& timing)
+    : timer_(std::make_unique<ScriptTimer>(nullptr, sourceName, options, timing, SilentEvents())) {
+  timer_->Begin();
+}
+
+TimingFeed::~TimingFeed() = default;
+
+void TimingFeed::Line(std::uint64_t number, bool utf8) { timer_->FedLine(number, utf8); }
+void TimingFeed::ColumnSwitched(const DotLine& dot) {
+  timer_->FedColumn(dot.letter);
+  timer_->FedSwitchText(dot.SwitchText());
+}
+
+void TimingFeed::SceneOpened(int number) { timer_->FedScene(number); }
+void TimingFeed::Text(std::string_view text) { timer_->FedText(text); }
+void TimingFeed::MoreText(std::string_view piece) { timer_->FedMoreText(piece); }
+void TimingFeed::ParagraphEnded() { timer_->FedParagraphEnd(); }
+void TimingFeed::Command(const DotLine& dot) { timer_->FedCommand(dot); }
+void TimingFeed::Chained(const std::string& name) { timer_->FedChain(name); }
+void TimingFeed::Finish() { timer_->Finish(); }
 
 } // namespace formatter

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -266,5 +267,42 @@ enum class TimingResult { completed, abandoned };
 // timing. The source is closed on return.
 TimingResult TimeScript(platform::TextReader& source, const std::string& sourceName,
                         const TimingOptions& options, ScriptTiming& timing, RunEvents& events);
+
+class ScriptTimer;
+struct DotLine;
+
+// The timing of a script that another reads: the column split, which reads
+// every line anyway, tells it what it finds, so that the script is read
+// once. Told the lines as the split reads them, it gives the times
+// TimeScript gives (a chain is the split's to follow; the timing hears only
+// of the file it is in).
+class TimingFeed {
+public:
+  TimingFeed(const std::string& sourceName, const TimingOptions& options, ScriptTiming& timing);
+  ~TimingFeed();
+  TimingFeed(const TimingFeed&) = delete;
+  TimingFeed& operator=(const TimingFeed&) = delete;
+
+  // A line of the file (number from 1) is processed, not one inside a block
+  // of comment or full-width lines.
+  void Line(std::uint64_t number, bool utf8);
+  // A scene marker opens a scene (told before its line's column switch).
+  void SceneOpened(int number);
+  void ColumnSwitched(const DotLine& dot);
+  // The text of a line that is no column switch (not empty, its leading
+  // blanks gone), and the later pieces of a long line as they are read.
+  void Text(std::string_view text);
+  void MoreText(std::string_view piece);
+  // An empty line, a new page, a block of full-width lines.
+  void ParagraphEnded();
+  // .TM, .TT, .WM and .CM.
+  void Command(const DotLine& dot);
+  void Chained(const std::string& name);
+  // At the end of the source: the last scene is timed, the total known.
+  void Finish();
+
+private:
+  std::unique_ptr<ScriptTimer> timer_;
+};
 
 } // namespace formatter

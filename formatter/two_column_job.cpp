@@ -24,7 +24,15 @@ SplitResult TwoColumnJob::Split(platform::TextReader& source) {
   StartClock(source);
   work_.Create(output_.outputFolder);
   SplitContext context{settings_, split_, output_, scenes_, events_};
-  const SplitResult result = SplitColumns(context, source, work_.Left(), work_.Right());
+  if (clock_) context.timing = &clock_->Feed();
+  SplitResult result = SplitResult::abandoned;
+  try {
+    result = SplitColumns(context, source, work_.Left(), work_.Right());
+  } catch (...) {
+    if (clock_) clock_->SplitEnded(false);
+    throw;
+  }
+  if (clock_) clock_->SplitEnded(result == SplitResult::completed);
   if (result == SplitResult::abandoned) {
     work_.Remove();
     return result;
@@ -80,21 +88,23 @@ private:
 };
 
 // The split of a script in a thread of its own. It hands over the settings
-// as they stand where the body begins, and tells the growing work files when
-// it is done, also when it fails.
+// as they stand where the body begins, and tells the growing work files and
+// the clock when it is done, also when it fails.
 class SplitInThread {
 public:
   SplitInThread(SplitContext& context, platform::TextReader& source, ColumnWorkFiles& work,
-                platform::GrowingFile& left, platform::GrowingFile& right)
+                platform::GrowingFile& left, platform::GrowingFile& right, SceneClock* clock)
       : settings_(context.settings) {
     context.bodyStarted = [this] { Hand(); };
-    thread_ = std::thread([&, this] {
+    if (clock != nullptr) context.timing = &clock->Feed();
+    thread_ = std::thread([&, this, clock] {
       try {
         result_ = SplitColumns(context, source, work.Left(), work.Right());
         if (result_ == SplitResult::completed) work.FinishWriting();
       } catch (...) {
         failure_ = std::current_exception();
       }
+      if (clock != nullptr) clock->SplitEnded(!failure_ && result_ == SplitResult::completed);
       left.Finished();
       right.Finished();
       Hand();
@@ -158,7 +168,7 @@ TwoColumnJob::Overlapped TwoColumnJob::SplitAndCompose(platform::TextReader& sou
   // The split thread keeps the settings and output settings of the run; the
   // composer works on copies of them.
   SplitContext context{settings_, split_, output_, scenes_, events_};
-  SplitInThread splitter(context, source, work_, left, right);
+  SplitInThread splitter(context, source, work_, left, right, clock_.get());
   ScriptSettings composed = splitter.AtBody();
   OutputSettings output = asChosen;
   prepare(composed, output);

@@ -38,10 +38,9 @@ public:
 
   void RemoveWorkFiles() { work_.Remove(); }
 
-  // From the next split on, the script is also timed with `options`, in a
-  // thread of its own while it is split: for the timing margin of the
-  // outputs whose settings ask for it (OutputSettings::timingMargin), and
-  // for RunningTime. The source must be a file that can be read twice.
+  // From the next split on, the script is also timed with `options` as it
+  // is split: for the timing margin of the outputs whose settings ask for it
+  // (OutputSettings::timingMargin), and for RunningTime.
   void KeepTime(const TimingOptions& options) { timed_ = options; }
   // "Running time 0:38, target 0:30: 0:08 over" once the script is timed;
   // empty when it is not, or could not be.

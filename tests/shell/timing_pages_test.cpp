@@ -177,6 +177,22 @@ TEST(TimingPages, TimesWithoutRoomUnderTheNumberTakeLinesOfTheirOwn) {
   EXPECT_NE(at("Running time 1:00:01"), lines.size());
 }
 
+// The margin times the scenes the pages number. In a UTF-8 script a column
+// switch followed at once by a letter of more than one byte has no text, so
+// the scene marker after it opens scene 2; the report counts it so too.
+TEST(TimingPages, ScenesAfterASwitchWithAMultiByteLetterAreTheScenesOfThePages) {
+  ScratchDir dir;
+  WriteFile("UTF.ASC", ".V# Opening\r\n.A One two three four five.\r\n\r\n.V\xc3\xb1\r\n"
+                       ".A# Six seven eight nine ten eleven twelve thirteen fourteen fifteen.\r\n");
+  const ProgramResult timed = RunProgram("--two-column UTF.ASC --timing -o -");
+  ASSERT_EQ(timed.status, 0) << timed.err;
+  EXPECT_EQ(Margin(timed.out),
+            (std::vector<std::string>{"1", "0:00", "+0:02", "2", "0:02", "+0:04", "Running time 0:06"}));
+  const ProgramResult report = RunProgram("--times UTF.ASC --format csv");
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_NE(report.out.find("\n2,0:00:02,0:00:04,10,0,"), std::string::npos) << report.out;
+}
+
 TEST(TimingPages, UsageAndSourcesReadOnce) {
   ScratchDir dir;
   WriteFile("SPOT.ASC", kSpot);
