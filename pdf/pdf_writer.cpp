@@ -495,6 +495,53 @@ void PdfWriter::EndSheet() {
   sheetStarted_ = false;
 }
 
+// Rows in one column are drawn as they come; the rows of a block that part
+// in two columns the same way are drawn column by column, so that each
+// column's text follows on in the page's text.
+void PdfWriter::DrawColumns(const std::function<double(std::size_t)>& baselineOf) {
+  Drawing& d = *drawing_;
+  for (std::size_t r = 0; r < sheet_.size();) {
+    const int split = splits_[r];
+    std::size_t end = r + 1;
+    while (split > 0 && end < sheet_.size() && splits_[end] == split)
+      ++end;
+    const std::size_t at = static_cast<std::size_t>(split);
+    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, split > 0 ? at : kGridColumns},
+                                   std::pair<std::size_t, std::size_t>{at, split > 0 ? kGridColumns : at}}) {
+      if (from >= to || !RunShown(r, end, from, to)) continue;
+      // Each column of a block is a paragraph of the document's structure,
+      // so that a reader that reads aloud or reflows follows the columns.
+      cairo_tag_begin(d.cr, "P", "");
+      for (std::size_t k = r; k < end; ++k) {
+        DrawRun(sheet_[k], from, to, false, baselineOf(k));
+        DrawRun(sheet_[k], from, to, true, baselineOf(k));
+      }
+      cairo_tag_end(d.cr, "P");
+    }
+    r = end;
+  }
+}
+
+// The sheet's scenes become bookmarks and its printed number its label.
+void PdfWriter::MarkSheet() {
+  Drawing& d = *drawing_;
+  for (const SceneRow& scene : scenes_) {
+    const std::string target = "page=" + std::to_string(pages_) + " pos=[" + std::to_string(d.left) + " " +
+                               std::to_string(d.top + static_cast<double>(scene.row) * d.lineHeight) + "]";
+    cairo_pdf_surface_add_outline(d.surface, CAIRO_PDF_OUTLINE_ROOT, scene.title.c_str(), target.c_str(),
+                                  static_cast<cairo_pdf_outline_flags_t>(0));
+  }
+  scenes_.clear();
+  // A page without a number of its own goes on from the page before.
+  const int label = label_ > 0 ? label_ : lastLabel_ > 0 ? lastLabel_ + 1 : 0;
+  // Labels are written from the first that is not the page's place in the
+  // document on: readers number the pages before it so by themselves.
+  ownLabels_ = ownLabels_ || (label > 0 && label != pages_);
+  if (ownLabels_ && label > 0) cairo_pdf_surface_set_page_label(d.surface, std::to_string(label).c_str());
+  lastLabel_ = label;
+  label_ = 0;
+}
+
 void PdfWriter::DrawSheet() {
   LayOut();
   Drawing& d = *drawing_;
@@ -526,29 +573,7 @@ void PdfWriter::DrawSheet() {
       c = end - 1;
     }
   }
-  // Rows in one column are drawn as they come; the rows of a block that
-  // part in two columns the same way are drawn column by column, so that
-  // each column's text follows on in the page's text.
-  for (std::size_t r = 0; r < sheet_.size();) {
-    const int split = splits_[r];
-    std::size_t end = r + 1;
-    while (split > 0 && end < sheet_.size() && splits_[end] == split)
-      ++end;
-    const std::size_t at = static_cast<std::size_t>(split);
-    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, split > 0 ? at : kGridColumns},
-                                   std::pair<std::size_t, std::size_t>{at, split > 0 ? kGridColumns : at}}) {
-      if (from >= to || !RunShown(r, end, from, to)) continue;
-      // Each column of a block is a paragraph of the document's structure,
-      // so that a reader that reads aloud or reflows follows the columns.
-      cairo_tag_begin(d.cr, "P", "");
-      for (std::size_t k = r; k < end; ++k) {
-        DrawRun(sheet_[k], from, to, false, baselineOf(k));
-        DrawRun(sheet_[k], from, to, true, baselineOf(k));
-      }
-      cairo_tag_end(d.cr, "P");
-    }
-    r = end;
-  }
+  DrawColumns(baselineOf);
   // The revision marks after the text, in red: a mark of its own in the
   // page's text, where a reader finds it at the line's end.
   cairo_set_source_rgb(d.cr, 0.8, 0, 0);
@@ -564,21 +589,7 @@ void PdfWriter::DrawSheet() {
   }
   cairo_restore(d.cr);
   ++pages_;
-  for (const SceneRow& scene : scenes_) {
-    const std::string target = "page=" + std::to_string(pages_) + " pos=[" + std::to_string(d.left) + " " +
-                               std::to_string(d.top + static_cast<double>(scene.row) * d.lineHeight) + "]";
-    cairo_pdf_surface_add_outline(d.surface, CAIRO_PDF_OUTLINE_ROOT, scene.title.c_str(), target.c_str(),
-                                  static_cast<cairo_pdf_outline_flags_t>(0));
-  }
-  scenes_.clear();
-  // A page without a number of its own goes on from the page before.
-  const int label = label_ > 0 ? label_ : lastLabel_ > 0 ? lastLabel_ + 1 : 0;
-  // Labels are written from the first that is not the page's place in the
-  // document on: readers number the pages before it so by themselves.
-  ownLabels_ = ownLabels_ || (label > 0 && label != pages_);
-  if (ownLabels_ && label > 0) cairo_pdf_surface_set_page_label(d.surface, std::to_string(label).c_str());
-  lastLabel_ = label;
-  label_ = 0;
+  MarkSheet();
   cairo_show_page(d.cr);
   sheet_.clear();
   splits_.clear();

@@ -89,6 +89,8 @@ private:
   void EndLine();
   void EndSheet();
   void DrawSheet();
+  void DrawColumns(const std::function<double(std::size_t)>& baselineOf);
+  void MarkSheet();
   bool SheetBlank() const; // nothing of the current sheet would show
   bool RunShown(std::size_t first, std::size_t last, std::size_t from, std::size_t to) const;
   // The cells [from, to) of a row: their text or what is struck over it;
