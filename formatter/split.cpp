@@ -175,7 +175,7 @@ void ColumnSplit::TakeControlPlaces(std::string_view text) {
   std::size_t taken = 0;
   unsigned char byte = 0;
   for (; taken < controlPlaces_.size() && controlPlaces_[taken].offset < readTo; ++taken)
-    // A form feed is a blank of the design's, and so meant.
+    // A form feed counts as a blank in script text, and so is meant.
     if (byte == 0 && controlPlaces_[taken].byte != '\f') byte = controlPlaces_[taken].byte;
   controlPlaces_.erase(controlPlaces_.begin(), controlPlaces_.begin() + static_cast<std::ptrdiff_t>(taken));
   if (byte == 0) return;

@@ -508,8 +508,8 @@ void SelectSourceFile(ScreenContext& ui, SelectedFiles& files, platform::TextRea
   const bool editable = !manual && extension == "ASC";
   const std::string title = manual ? "FOLIOFRM.DOC LOCATION" : "Filename or Directory Mask";
   std::string name = manual ? "FOLIOFRM.DOC" : "*." + extension;
-  // "F1 help" and "F8 edit" stand before the design's text, which keeps
-  // its column.
+  // "F1 help" and "F8 edit" stand before the dialog's own help text, which
+  // keeps its column.
   ShowDialogHelp(ui, 20,
                  std::string(ui.edit && editable ? "F8 edit  " : "         ") +
                      (ui.help ? "F1 help  " : "         ") +

@@ -618,7 +618,7 @@ void PromptKey(ViewerPlace& v, std::uint8_t code, bool extended) {
   ShowPage(v);
 }
 
-// Which keys a code stands for: the design's by the code alone, an ordinary
+// Which keys a code stands for: the viewer's classic keys by the code alone, an ordinary
 // key only, or an extended key only.
 enum class KeyKind : std::uint8_t { either, plain, extended };
 
@@ -628,7 +628,7 @@ struct ViewerKey {
   void (*action)(ViewerPlace&); // null: leave the viewer
 };
 
-// An extended key is read as 0 and then its scan code, and the design's keys
+// An extended key is read as 0 and then its scan code, and the classic keys
 // are looked up by that second byte alone: the letters that share a scan
 // code's value (Q, I, H, P, G, O) act as the key of that code. The keys
 // pagers of today answer to are ordinary keys only.

@@ -31,7 +31,7 @@ inline const std::vector<std::string>& DemoMenuItems() {
   return items;
 }
 
-// `items` and `background` must outlive the spec.
+// `items` and `background` must outlive the menu description returned.
 inline toolkit::MenuTreeSpec MenuSpec(std::span<const std::string> items, int topRow, int leftCol,
                                       std::string_view title, std::span<const std::uint8_t> background) {
   toolkit::MenuTreeSpec spec;

@@ -113,12 +113,7 @@ void TextDevice::Flush() {
     // The frame before was the screen's, whose cursor may have shown.
     std::string bytes = gridShown_.valid ? std::string() : std::string("\x1b[?25l");
     bytes += RenderGrid(gridShown_, gridNext_, Info().caps);
-    bytes += pendingBell_;
-    pendingBell_.clear();
-    lastFlushMs_ = Clock().NowMs();
-    if (bytes.empty()) return;
-    bytesSent_ += bytes.size();
-    port_.Write(bytes);
+    SendFrame(std::move(bytes));
     return;
   }
   Frame frame = CurrentFrame();
@@ -130,6 +125,11 @@ void TextDevice::Flush() {
   }
   std::string bytes = RenderFrame(fullRepaint_ ? nullptr : &shown_, frame, Info().caps, shown_, rowsShown_);
   fullRepaint_ = false;
+  SendFrame(std::move(bytes));
+}
+
+// A frame's bytes go out in one write, with a bell that waited for them.
+void TextDevice::SendFrame(std::string bytes) {
   bytes += pendingBell_;
   pendingBell_.clear();
   lastFlushMs_ = Clock().NowMs();

@@ -143,6 +143,7 @@ private:
   void Poll(); // takes in what has arrived, without waiting
   bool WaitUntilBigEnough();
   void ShowEnlargeRequest(TerminalSize size);
+  void SendFrame(std::string bytes);
   [[noreturn]] void Leave();
   Frame CurrentFrame() const;
 
