@@ -600,7 +600,7 @@ void PageComposer::WriteRevisionMark(std::size_t column) {
 }
 
 void PageComposer::MarkScene() {
-  if (!text_.Writing()) return;
+  if (!text_.Marking()) return;
   std::string words = pair_.left.empty() ? pair_.right : pair_.left;
   words.erase(std::remove(words.begin(), words.end(), '_'), words.end());
   text_.MarkScene(TrimBlanks(sceneText_), TrimBlanks(words));

@@ -33,6 +33,8 @@ public:
   void MarkPage(int number) {
     if (Writing()) out_.Mark({platform::OutputMark::Kind::page, number, {}, {}});
   }
+  // Marks are wanted: printing is on and a drawing of the pages takes them.
+  bool Marking() const { return Writing() && out_.TakesMarks(); }
   void MarkScene(std::string_view number, std::string_view text) {
     if (Writing()) out_.Mark({platform::OutputMark::Kind::scene, 0, number, text});
   }

@@ -58,7 +58,14 @@ private:
   void Add(const SceneTiming& scene);
   void Hand();
 
-  std::mutex mutex_;
+  // The three threads' parts stand on cache lines of their own: the split
+  // writes its part at every scene, the composer reads its part at every
+  // scene, and a line shared between them would travel between the two
+  // processors at each.
+  static constexpr std::size_t kCacheLine = 64;
+
+  // Shared, under the lock.
+  alignas(kCacheLine) std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<SceneSpan> handed_; // handed over, not yet taken by the composer
   std::size_t handedCount_ = 0;   // of the script so far
@@ -71,10 +78,10 @@ private:
   std::optional<Milliseconds> target_;
 
   // The composer's alone: every scene it has taken.
-  std::vector<SceneSpan> scenes_;
+  alignas(kCacheLine) std::vector<SceneSpan> scenes_;
 
   // The split's thread alone uses these.
-  std::vector<SceneSpan> timed_; // the timing's own, not yet handed over
+  alignas(kCacheLine) std::vector<SceneSpan> timed_; // the timing's own, not yet handed over
   TimingOptions options_;
   ScriptTiming timing_;
   TimingFeed feed_;

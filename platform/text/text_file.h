@@ -355,10 +355,13 @@ public:
   // Hands `mark` to a sink after the bytes written before it; a file or a
   // port gets nothing.
   void Mark(const OutputMark& mark) {
-    if (sink_ == nullptr) return;
+    if (!TakesMarks()) return;
     Flush();
     sink_->TakeMark(mark);
   }
+  // Whether marks reach a drawing of the pages: what is made only for one
+  // can be left unmade for a file.
+  bool TakesMarks() const { return sink_ != nullptr; }
   // The copies of an output to write here when `asked` are asked for.
   int CopiesToWrite(int asked) const { return sink_ != nullptr ? sink_->CopiesToWrite(asked) : asked; }
   void Flush();
