@@ -1,6 +1,12 @@
 #include "formatter/scene_clock.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <type_traits>
+#include <unistd.h>
+
 #include "formatter/timing_report.h"
+#include "platform/system/temp_files.h"
 
 namespace formatter {
 
@@ -8,6 +14,71 @@ std::string RunningTimeSentence(Milliseconds total, std::optional<Milliseconds> 
   std::string sentence = "Running time " + FormatRunningTime(total);
   if (target) sentence += ", target " + FormatRunningTime(*target) + ": " + TargetDifference(total, *target);
   return sentence;
+}
+
+static_assert(std::is_trivially_copyable_v<SceneSpan>, "scenes go to their file as bytes");
+
+SceneLog::~SceneLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+bool WriteAll(int fd, const char* bytes, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t put = ::pwrite(fd, bytes, size, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+    at += put;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, char* bytes, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, bytes, size, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+    at += got;
+  }
+  return true;
+}
+
+off_t OffsetOf(std::size_t scene) {
+  return static_cast<off_t>(scene * sizeof(SceneSpan));
+}
+
+} // namespace
+
+void SceneLog::Append(const std::vector<SceneSpan>& spans) {
+  if (!memoryOnly_ && fd_ < 0) fd_ = platform::UnlinkedFile();
+  if (!memoryOnly_ && fd_ >= 0 &&
+      WriteAll(fd_, reinterpret_cast<const char*>(spans.data()), spans.size() * sizeof(SceneSpan),
+               OffsetOf(inFile_))) {
+    inFile_ += spans.size();
+    return;
+  }
+  memoryOnly_ = true;
+  inMemory_.insert(inMemory_.end(), spans.begin(), spans.end());
+}
+
+bool SceneLog::Read(std::size_t first, std::size_t count, std::vector<SceneSpan>& into) {
+  count = std::min(count, size() - first);
+  into.resize(count);
+  const std::size_t fromFile = first < inFile_ ? std::min(count, inFile_ - first) : 0;
+  if (fromFile > 0 &&
+      !ReadAll(fd_, reinterpret_cast<char*>(into.data()), fromFile * sizeof(SceneSpan), OffsetOf(first))) {
+    into.clear();
+    return false;
+  }
+  const std::size_t memoryFirst = first + fromFile - inFile_;
+  std::copy_n(inMemory_.begin() + static_cast<std::ptrdiff_t>(memoryFirst), count - fromFile,
+              into.begin() + static_cast<std::ptrdiff_t>(fromFile));
+  return true;
 }
 
 namespace {
@@ -53,7 +124,7 @@ void SceneClock::Add(const SceneTiming& scene) {
 
 void SceneClock::Hand() {
   std::lock_guard<std::mutex> lock(mutex_);
-  handed_.insert(handed_.end(), timed_.begin(), timed_.end());
+  if (!timed_.empty()) log_.Append(timed_);
   handedCount_ += timed_.size();
   timed_.clear();
   if (awaited_ && *awaited_ < handedCount_) {
@@ -62,23 +133,21 @@ void SceneClock::Hand() {
   }
 }
 
-// The composer takes the scenes handed over a batch at a time too: the lock
-// is the split's as well, and the split is the slower thread.
+// The composer reads the log a block at a time: the lock is the split's as
+// well, and the split is the slower thread.
 std::optional<SceneSpan> SceneClock::Scene(std::size_t index) {
-  if (index < scenes_.size()) return scenes_[index];
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!done_ && index >= handedCount_) {
-      // Once behind, the composer waits for a few scenes more than it needs,
-      // so that the two threads do not take turns scene by scene.
-      awaited_ = index + kScenesAhead;
-      changed_.wait(lock, [&] { return done_ || !awaited_; });
-    }
-    scenes_.insert(scenes_.end(), handed_.begin(), handed_.end());
-    handed_.clear();
+  if (index >= windowFirst_ && index - windowFirst_ < window_.size()) return window_[index - windowFirst_];
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!done_ && index >= handedCount_) {
+    // Once behind, the composer waits for a few scenes more than it needs,
+    // so that the two threads do not take turns scene by scene.
+    awaited_ = index + kScenesAhead;
+    changed_.wait(lock, [&] { return done_ || !awaited_; });
   }
-  if (index < scenes_.size()) return scenes_[index];
-  return std::nullopt;
+  window_.clear();
+  windowFirst_ = index;
+  if (index >= log_.size() || !log_.Read(index, kWindow, window_)) return std::nullopt;
+  return window_[0];
 }
 
 bool SceneClock::Completed() {

@@ -25,6 +25,31 @@ struct SceneSpan {
   Milliseconds length = 0;
 };
 
+// Every scene's times, in the order of the scenes, kept for as many passes
+// over the pages as are made (copies, an output made again from the same
+// work files). They wait in an unlinked file, so a script of any length
+// keeps only a block of them in memory; where no such file can be made or
+// written, the rest stay in memory. Not safe for two threads at once.
+class SceneLog {
+public:
+  SceneLog() = default;
+  ~SceneLog();
+  SceneLog(const SceneLog&) = delete;
+  SceneLog& operator=(const SceneLog&) = delete;
+
+  std::size_t size() const { return inFile_ + inMemory_.size(); }
+  void Append(const std::vector<SceneSpan>& spans);
+  // Up to `count` scenes from `first` (below size()) into `into`; false when
+  // the file cannot be read back.
+  bool Read(std::size_t first, std::size_t count, std::vector<SceneSpan>& into);
+
+private:
+  int fd_ = -1;
+  bool memoryOnly_ = false;           // no file could be made or written
+  std::size_t inFile_ = 0;            // the first scenes, in the file
+  std::vector<SceneSpan> inMemory_;   // the rest
+};
+
 // "Running time 0:38", with ", target 0:30: 0:08 over" when there is a
 // target: the words of the timing report.
 std::string RunningTimeSentence(Milliseconds total, std::optional<Milliseconds> target);
@@ -67,7 +92,7 @@ private:
   // Shared, under the lock.
   alignas(kCacheLine) std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<SceneSpan> handed_; // handed over, not yet taken by the composer
+  SceneLog log_;                  // every scene handed over
   std::size_t handedCount_ = 0;   // of the script so far
   // The scene the composer waits for, if it waits: the timing wakes it only
   // then, not at every scene.
@@ -77,8 +102,10 @@ private:
   Milliseconds total_ = 0;
   std::optional<Milliseconds> target_;
 
-  // The composer's alone: every scene it has taken.
-  alignas(kCacheLine) std::vector<SceneSpan> scenes_;
+  // The composer's alone: a block of the log, from scene `windowFirst_`.
+  static constexpr std::size_t kWindow = 4096;
+  alignas(kCacheLine) std::vector<SceneSpan> window_;
+  std::size_t windowFirst_ = 0;
 
   // The split's thread alone uses these.
   alignas(kCacheLine) std::vector<SceneSpan> timed_; // the timing's own, not yet handed over

@@ -9,6 +9,7 @@
 
 #include "formatter/script_text.h"
 #include "platform/system/fatal_error.h"
+#include "platform/system/temp_files.h"
 
 namespace prompter {
 
@@ -33,24 +34,11 @@ constexpr std::size_t kPlaceEvery = 256;
 // Lines made ahead of the cue in idle time.
 constexpr std::size_t kReadyAhead = 1024;
 
-// A file nobody else can reach: made in TMPDIR (or /tmp) and unlinked at
-// once, so it goes with the program however it ends.
-int UnlinkedFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = folder + "/folioframe-live-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
-
 // The bytes of `path` in an unlinked file; -1 when they cannot be copied.
 int CopyOf(const std::string& path) {
   const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return -1;
-  int to = UnlinkedFile();
+  int to = platform::UnlinkedFile();
   std::string buffer(std::size_t{1} << 20, '\0');
   for (;;) {
     if (to < 0) break;

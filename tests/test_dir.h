@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +63,28 @@ public:
   ~FixedOutputDate() { ::unsetenv("SOURCE_DATE_EPOCH"); }
   FixedOutputDate(const FixedOutputDate&) = delete;
   FixedOutputDate& operator=(const FixedOutputDate&) = delete;
+};
+
+// An environment variable set for the life of the object, then as it was.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 } // namespace testing_support

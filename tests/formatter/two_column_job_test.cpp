@@ -28,6 +28,7 @@ struct JobOptions {
   bool printer = false;
   int copies = 1;
   int startPage = 1;
+  bool timed = false;
 };
 
 JobRun RunJob(const std::string& name, bool overlapped, const JobOptions& options) {
@@ -44,6 +45,7 @@ JobRun RunJob(const std::string& name, bool overlapped, const JobOptions& option
   output.startPage = options.startPage;
   output.skipping = options.startPage != 1;
   output.titleDoubleSpacing = true;
+  output.timingMargin = options.timed;
   auto fromFirstPage = [](const formatter::ScriptSettings& script, formatter::OutputSettings& out) {
     if (out.startPage < script.firstPageNumber) out.startPage = script.firstPageNumber;
   };
@@ -54,6 +56,7 @@ JobRun RunJob(const std::string& name, bool overlapped, const JobOptions& option
   EXPECT_TRUE(out.Create(overlapped ? "OVERLAPPED.TWO" : "ONEBYONE.TWO"));
   {
     formatter::TwoColumnJob job(settings, split, output, scenes, events);
+    if (options.timed) job.KeepTime(formatter::TimingOptions{});
     if (overlapped) {
       EXPECT_TRUE(out.CanRestart());
       const auto result = job.SplitAndCompose(source, out, fromFirstPage);
@@ -130,6 +133,29 @@ TEST(TwoColumnJob, SplitAndComposeAtOnceGiveTheBytesOfOneAfterTheOther) {
   for (const Case& c : cases) {
     WriteFile("CASE.ASC", c.script);
     ExpectSameRuns(c.label, "CASE.ASC");
+  }
+}
+
+// The margin's times of every scene stand again on a second copy: the
+// scenes beyond the first few thousand wait in an unlinked file between the
+// copies, or in memory where no such file can be made.
+TEST(TwoColumnJob, EveryCopyOfALongTimedScriptCarriesTheSameTimes) {
+  ScratchDir dir;
+  WriteFile("LONG.ASC", Lines(3 * 4096 + 100, "Scene"));
+  const JobOptions twoCopies{.printer = true, .copies = 2, .timed = true};
+  const JobRun run = RunJob("LONG.ASC", true, twoCopies);
+  ASSERT_EQ(run.output.size() % 2, 0u);
+  const std::string first = run.output.substr(0, run.output.size() / 2);
+  EXPECT_EQ(FirstDifference(run.output.substr(run.output.size() / 2), first), "");
+  EXPECT_NE(first.find("Running time "), std::string::npos);
+  // The last scene's start, under its number: 12,387 scenes of 6 words at
+  // 150 a minute before it, 2.4 s each.
+  EXPECT_NE(first.find("  8:15:29 "), std::string::npos);
+  EXPECT_NE(first.find("Running time 8:15:31"), std::string::npos);
+  {
+    ScopedEnv noTemporaryFolder("TMPDIR", "/nonexistent/folder");
+    const JobRun inMemory = RunJob("LONG.ASC", true, twoCopies);
+    EXPECT_EQ(FirstDifference(inMemory.output, run.output), "");
   }
 }
 
