@@ -403,7 +403,8 @@ bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
       Choice("J. Printer port", Kind::port, options.printerPort),
       Exit("        eXit to main menu - or press <ESC>"),
   };
-  const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output", false, nullptr, &options.watermark};
+  const ScreenLayout layout{
+      51, 43, "Options: Folioframe Prompter Output", false, nullptr, &options.watermark, &options.revisedFrom};
   if (call.pass == OptionPass::user && HelpLineChanged(layout)) ShowHelpLine(ui, layout);
   auto disabled = [&] {
     ItemSet set = PrinterItemsDisabled(options.printTo, 8, 9, 10);

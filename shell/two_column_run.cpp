@@ -1,10 +1,5 @@
 #include "shell/two_column_run.h"
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
-#include "formatter/revision_diff.h"
 #include "formatter/two_column_job.h"
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
@@ -59,7 +54,6 @@ private:
     job_.RemoveWorkFiles();
     splitAgain_ = true;
   }
-  bool ReadRevision();
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -132,33 +126,12 @@ bool TwoColumnRun::AcceptOptions() {
     events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
     return false;
   }
-  if (!ReadRevision()) return false;
+  // The split names the script's first file by its path.
+  if (!ReadRevisionMarks(state_, output_.revisedFrom, state_.files.sourcePath, output_.revisedLines,
+                         output_.revisionLabel))
+    return false;
   ClearArea(tk_, kBoxRow, kBoxRow + 1, 23, 60);
   output_.skipping = output_.startPage != 1;
-  return true;
-}
-
-// The marks of F4's older script, labelled as the batch mode labels them.
-// False after the notice why the older script cannot be read.
-bool TwoColumnRun::ReadRevision() {
-  output_.revisedLines.reset();
-  output_.revisionLabel.clear();
-  if (output_.revisedFrom.empty()) return true;
-  platform::TextReader older;
-  platform::TextReader newer;
-  const bool olderOpen = older.Open(output_.revisedFrom);
-  if (!olderOpen || !newer.Open(state_.files.sourcePath)) {
-    const int err = errno;
-    RingBell(tk_);
-    tk_.device->SetCursorPosition(ui_.boxRow - 1, 5);
-    tk_.MessageText = "Cannot read " + (olderOpen ? state_.files.sourcePath : output_.revisedFrom) + ": " +
-                      std::strerror(err);
-    ShowMessage(tk_, msgNotice);
-    return false;
-  }
-  output_.revisedLines = std::make_shared<const formatter::RevisedLines>(
-      formatter::RevisedSourceLines(older, output_.revisedFrom, newer, state_.files.sourcePath));
-  output_.revisionLabel = formatter::DefaultRevisionLabel(platform::OutputDate());
   return true;
 }
 
