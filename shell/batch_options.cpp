@@ -458,7 +458,8 @@ const OptionSpec kOptions[] = {
      "their first VIDEO lines), with the old and the new length; text only"},
     {"--revised-from", nullptr, "OLD", value, kMarked, kNoMode, SetRevisedFrom,
      "an earlier version of SOURCE: every line with new or changed text is marked with * at the page's "
-     "right edge (red in a PDF), a removed paragraph on the line after it"},
+     "right edge (red in a PDF), a removed paragraph on the line after it (in the prompter's, one that held "
+     "AUDIO text)"},
     {"--revision", nullptr, "TEXT", value, kMarked, kNoMode, SetRevision,
      "with --revised-from: the revision's label at the end of every page heading (default: the date); a "
      "prompter output without a heading has it on a first line of its own"},
