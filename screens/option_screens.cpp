@@ -286,8 +286,12 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
       --screen.optionCursor;
     else
       ChooseOption(ui, screen, layout, disabledItems, call, background);
+    // The times in the margin and the revision marks change the pages: a
+    // screen file made without them is not shown again. The watermark is
+    // drawn on PDF pages alone.
     if (!refresh && layout.f2Toggle && tk.Command == cmdBotmLn) {
       *layout.f2Toggle = !*layout.f2Toggle;
+      optionsChosen = true;
       RenewHelpLine(ui, layout, background);
       continue;
     }
@@ -297,7 +301,9 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
       continue;
     }
     if (!refresh && layout.revisedFrom && tk.Command == cmdDelWrd) {
+      const std::string before = *layout.revisedFrom;
       EditByKey(ui, call, "Mark revisions from the script", *layout.revisedFrom);
+      if (*layout.revisedFrom != before) optionsChosen = true;
       RenewHelpLine(ui, layout, background);
       continue;
     }

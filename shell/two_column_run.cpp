@@ -1,5 +1,9 @@
 #include "shell/two_column_run.h"
 
+#include <cerrno>
+#include <memory>
+
+#include "formatter/revision_diff.h"
 #include "formatter/two_column_job.h"
 #include "screens/progress_boxes.h"
 #include "screens/run_screens.h"
@@ -43,7 +47,8 @@ private:
   bool TakesChangedSource() const override { return true; }
   // The changed script is split anew into fresh work files, from the
   // settings a script starts with.
-  void SourceChanged() override {
+  void SourceChanged() override { SplitAfresh(); }
+  void SplitAfresh() {
     formatter::SplitState fresh;
     fresh.sourcePath = state_.split.sourcePath;
     fresh.sourceName = state_.split.sourceName;
@@ -55,6 +60,11 @@ private:
     splitAgain_ = true;
   }
 
+  static bool SameMarks(const std::shared_ptr<const formatter::RevisedLines>& a,
+                        const std::shared_ptr<const formatter::RevisedLines>& b) {
+    return a == b || (a && b && a->files == b->files);
+  }
+
   ProgramState& state_;
   ScreenContext& ui_;
   ToolkitState& tk_;
@@ -63,6 +73,8 @@ private:
   formatter::TwoColumnJob job_;
   int keptCopies_ = 1; // the copies chosen, while a disk PDF is made of one
   bool splitAgain_ = false; // the script changed since its work files were made
+  bool splitMade_ = false;
+  std::shared_ptr<const formatter::RevisedLines> splitMarks_; // the marks in the work files
 };
 
 void TwoColumnRun::Run() {
@@ -130,6 +142,15 @@ bool TwoColumnRun::AcceptOptions() {
   if (!ReadRevisionMarks(state_, output_.revisedFrom, state_.files.sourcePath, output_.revisedLines,
                          output_.revisionLabel))
     return false;
+  // The marks travel in the work files: other marks (another older script,
+  // or one changed since) need the script split again, read from its name
+  // as after an edit.
+  if (splitMade_ && !SameMarks(output_.revisedLines, splitMarks_)) {
+    state_.source.Close();
+    if (!state_.source.Open(state_.files.sourceDiskPath))
+      platform::RaiseIoError(errno, false, platform::place::openSource, state_.files.sourceDiskPath);
+    SplitAfresh();
+  }
   ClearArea(tk_, kBoxRow, kBoxRow + 1, 23, 60);
   output_.skipping = output_.startPage != 1;
   return true;
@@ -153,6 +174,8 @@ formatter::OutputResult TwoColumnRun::Make(platform::TextWriter& out) {
                            : "Folioframe is now processing " + state_.files.sourceName);
     if (split) {
       splitAgain_ = false;
+      splitMade_ = true;
+      splitMarks_ = output_.revisedLines;
       // The first output of the source splits it into the work files, which
       // the outputs after it reuse.
       ShowLinesBox(ui_, output_);

@@ -80,12 +80,17 @@ TEST_F(OptionsTest, F3AndF4EditTheWatermarkAndTheRevisedFromFile) {
   const std::string f1(keys::f1), f3(keys::f3), f4(keys::f4), esc(keys::esc);
   TwoColumn(f3 + "DRAFT\r" + f4 + "OLD.ASC\r" + f1);
   EXPECT_EQ(tk.Command, cmdHelp);
+  // Marks change the pages: a screen file made without them is not shown again.
+  EXPECT_TRUE(chosen);
   EXPECT_EQ(output.watermark, "DRAFT");
   EXPECT_EQ(output.revisedFrom, "OLD.ASC");
   EXPECT_EQ(Trimmed(Row(13, 1, 80)), "<F3> Watermark: DRAFT  <F4> Revised from: OLD.ASC");
   EXPECT_EQ(Row(4), "│ A. Print to                    Printer  │");
   EXPECT_EQ(Row(11), "└─ Options: Folioframe Two-Column Output ─┘");
-  TwoColumn(std::string(keys::f2) + f3 + "X" + esc + f1);
+  TwoColumn(f3 + "X" + esc + f4 + "X" + esc + f1);
+  EXPECT_FALSE(chosen);
+  TwoColumn(std::string(keys::f2) + f1);
+  EXPECT_TRUE(chosen);
   EXPECT_EQ(output.watermark, "DRAFT");
   EXPECT_EQ(Trimmed(Row(13, 1, 80)), "<F2> Times: on  <F3> Watermark: DRAFT  <F4> Revised from: OLD.ASC");
   // Emptied: none. The screen's own help line comes back with the last.

@@ -298,6 +298,27 @@ TEST_F(RevisedOutputTest, ThePrompterScreenMarksTheDiskFileAndThePdf) {
   ExpectWatermarkAndRedMarks("NEW.PDF", "--prompter NEW.ASC --pdf", marked);
 }
 
+// F4 set for the next output of the same script: its pages are marked
+// (the two-column work files are split again for the marks), and taken
+// away again, they are not.
+TEST_F(RevisedOutputTest, MarksSetForAnotherOutputOfTheSameScript) {
+  TwoColumnOf("new");
+  Key("aa" + kF1); // a disk file, no marks
+  Key("\r");
+  Key("y");
+  Key(std::string(keys::f4) + "OLD.ASC\r" + "a" + kF1); // a PDF with them
+  Key("\r");
+  Key("y");
+  Key(std::string(keys::f4) + std::string(7, '\x7f') + "\r" + "aaa" + kF1); // a disk file again
+  Key("\r");
+  Key("y"); // overwrite
+  Key("n");
+  Key("\x1b");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(ReadFile("NEW.PDF"), Batch("--two-column NEW.ASC --pdf --revised-from OLD.ASC"));
+  EXPECT_EQ(ReadFile("NEW.TWO"), Batch("--two-column NEW.ASC"));
+}
+
 // An older script that cannot be read is told, and the option screen stays
 // for another name.
 TEST_F(RevisedOutputTest, AnOlderScriptThatCannotBeReadIsTold) {
