@@ -30,9 +30,6 @@ OutputResult ResultOf(ComposeResult result) {
 namespace {
 
 constexpr char kUnderlineMark = '\xFB'; // 251: starts an underline line of the composed text
-// Revision marks stand at the right edge of the 80 columns, clear of the
-// AUDIO column's end (75) and of a printer's last column.
-constexpr std::size_t kRevisionMarkColumn = 78;
 
 // One left line and its partner.
 struct Pair {
@@ -71,7 +68,7 @@ private:
   // The scene just opened, named by its number and its first VIDEO line (its
   // first AUDIO words where it has no picture).
   void MarkScene();
-  void WriteRevisionMark(std::size_t column);
+  void WriteRevisionMark(std::size_t column) { text_.WriteRevisionMark(column); }
 
   CopyEnd Copy();
   void TopOfPageOne();
@@ -589,14 +586,6 @@ void PageComposer::PrintPair() {
   Overprint();
   CountedEmptyLine();
   if (s_.doubleSpacing && (!pair_.left.empty() || !pair_.right.empty())) CountedEmptyLine();
-}
-
-// A line with revised text: "*" in column 78, or a blank after a line that
-// reaches it.
-void PageComposer::WriteRevisionMark(std::size_t column) {
-  WriteBlanks(std::max(1L, static_cast<long>(kRevisionMarkColumn) - 1 - static_cast<long>(column)));
-  text_.MarkRevision();
-  Put('*');
 }
 
 void PageComposer::MarkScene() {

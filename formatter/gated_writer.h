@@ -3,6 +3,7 @@
 // and until printing is abandoned.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -41,6 +42,16 @@ public:
   // The next character is a revision mark (drawn in its colour).
   void MarkRevision() {
     if (Writing()) out_.Mark({platform::OutputMark::Kind::revision, 0, {}, {}});
+  }
+  // Ends a line of revised text that fills `column` cells: "*" in column
+  // 78, or a blank after a line that reaches it. The mark stands at the
+  // right edge of the 80 columns, clear of the text's end (75 at most) and
+  // of a printer's last column.
+  static constexpr std::size_t kRevisionMarkColumn = 78;
+  void WriteRevisionMark(std::size_t column) {
+    WriteBlanks(std::max(1L, static_cast<long>(kRevisionMarkColumn) - 1 - static_cast<long>(column)));
+    MarkRevision();
+    Put('*');
   }
   // Rows from here on part at cell `split` (0: one column); told only when
   // it changes.

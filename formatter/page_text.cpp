@@ -138,22 +138,23 @@ void PageTextOutput::WritePageHeader(const ScriptSettings& s, const ComposerStat
   WriteRevisionLabel(VisibleLength(header, utf8) + number.size());
 }
 
-void PageTextOutput::MakeRoomForLabel(std::string& header, std::size_t after) const {
-  if (revisionLabel.empty()) return;
+void MakeRoomForLabel(std::string& header, std::size_t after, std::string_view label, bool utf8) {
+  if (label.empty()) return;
   const std::size_t used = VisibleLength(header, utf8) + after;
-  const std::size_t wanted = used + 1 + (utf8 ? platform::Utf8Cells(revisionLabel) : revisionLabel.size());
+  const std::size_t wanted = used + 1 + (utf8 ? platform::Utf8Cells(label) : label.size());
   if (wanted <= kRevisionLabelEnd) return;
   const std::size_t blanks = std::min(header.find_first_not_of(' '), header.size());
   header.erase(0, std::min(blanks, wanted - kRevisionLabelEnd));
 }
 
-void PageTextOutput::WriteRevisionLabel(std::size_t used) {
+std::string RevisionLabelAfter(std::size_t used, std::string_view label, bool utf8) {
   constexpr std::size_t kEnd = kRevisionLabelEnd;
-  if (revisionLabel.empty() || used + 1 >= kEnd) return;
-  const std::string_view label = CutCells(revisionLabel, kEnd - used - 1, utf8);
-  const std::size_t cells = utf8 ? platform::Utf8Cells(label) : label.size();
-  WriteBlanks(static_cast<long>(kEnd - used - cells));
-  Write(label);
+  if (label.empty() || used + 1 >= kEnd) return {};
+  const std::string_view cut = CutCells(label, kEnd - used - 1, utf8);
+  const std::size_t cells = utf8 ? platform::Utf8Cells(cut) : cut.size();
+  std::string text(kEnd - used - cells, ' ');
+  text += cut;
+  return text;
 }
 
 void PageTextOutput::WritePageTop(const ScriptSettings& s, const ComposerState& st, int pageNumber) {

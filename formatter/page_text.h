@@ -45,6 +45,16 @@ inline std::string Blanks(long count) {
   return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' ');
 }
 
+// The revision label ends a page heading at column 78 (the two-column
+// pages' and the prompter's alike). To make room for it a heading gives up
+// its leading blanks first (`after`: the cells that follow the heading on
+// its line); what still does not fit of the label is cut.
+inline constexpr std::size_t kRevisionLabelEnd = 78;
+void MakeRoomForLabel(std::string& header, std::size_t after, std::string_view label, bool utf8);
+// The blanks and the label that follow a heading line of `used` cells;
+// empty when there is no label or no room for one.
+std::string RevisionLabelAfter(std::size_t used, std::string_view label, bool utf8);
+
 class PageTextOutput : public GatedWriter {
 public:
   // `abandonRequested` is the run's flag: a poll sets it, and nothing more is
@@ -138,12 +148,10 @@ public:
 
 private:
   std::size_t WriteMarkedText(std::string& text, bool& underlineOn, bool measure);
-  // The revision label after a heading of `used` cells. To make room for it
-  // a heading gives up its leading blanks first (`after`: the cells that
-  // follow the heading); what still does not fit of the label is cut.
-  static constexpr std::size_t kRevisionLabelEnd = 78;
-  void MakeRoomForLabel(std::string& header, std::size_t after) const;
-  void WriteRevisionLabel(std::size_t used);
+  void MakeRoomForLabel(std::string& header, std::size_t after) const {
+    formatter::MakeRoomForLabel(header, after, revisionLabel, utf8);
+  }
+  void WriteRevisionLabel(std::size_t used) { Write(RevisionLabelAfter(used, revisionLabel, utf8)); }
   std::size_t WriteMarkedCells(std::string_view text, bool& underlineOn);
 
   RunEvents& events_;

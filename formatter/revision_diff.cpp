@@ -153,10 +153,14 @@ Revision CompareParagraphs(const std::vector<std::string>& older, const std::vec
       }
     }
     if (oldAt < oldEnd) {
-      if (end < newer.size())
+      const RemovedParagraphs removed{oldAt, oldEnd - oldAt};
+      if (end < newer.size()) {
         revision.paragraphs[end].removedBefore = true;
-      else
+        revision.paragraphs[end].removed = removed;
+      } else {
         revision.removedAtEnd = true;
+        revision.removedLast = removed;
+      }
     }
     if (end < newer.size()) revision.paragraphs[end].wordChanged.assign(RevisionWords(newer[end]).size(), false);
     nextOld = oldEnd + 1;
@@ -173,13 +177,35 @@ struct ParagraphLine {
   std::size_t file = 0; // into the names of the files read
   std::uint64_t line = 0;
   std::size_t words = 0;
+  bool spoken = false; // AUDIO text, which the prompter prints
 };
 
 struct ReadScript {
   std::vector<std::string> paragraphs;
   std::vector<std::vector<ParagraphLine>> lines; // of each paragraph, when asked for
+  std::vector<bool> spoken;                      // each paragraph holds AUDIO text
   std::vector<std::string> files;
 };
+
+// The column the text of the lines after a dot command stands in, as the
+// prompter's output pass follows it: a switch names its column, a chain
+// leaves none, the timing commands and .NP leave it as it was, and any
+// other command opens a column that is never printed.
+char ColumnAfter(const DotLine& dot, char column) {
+  switch (dot.command) {
+  case DotCommand::none:
+  case DotCommand::newPage:
+  case DotCommand::runningTime:
+  case DotCommand::targetTime:
+  case DotCommand::wordRate:
+  case DotCommand::characterRate:
+    return column;
+  case DotCommand::chain:
+    return ' ';
+  default:
+    return dot.letter;
+  }
+}
 
 // `path` starts the chain; the lines of the first file are told as in
 // `firstName`.
@@ -192,13 +218,17 @@ void ReadScriptParagraphs(platform::TextReader& source, const std::string& path,
   std::uint64_t lineInFile = 0;
   std::string line;
   bool inComment = false;
+  char column = ' ';
+  bool spoken = false; // of the paragraph being read
   const auto close = [&] {
     if (!paragraph.empty()) {
       read.paragraphs.push_back(std::move(paragraph));
+      read.spoken.push_back(spoken);
       if (withLines) read.lines.push_back(std::move(lines));
     }
     paragraph.clear();
     lines.clear();
+    spoken = false;
   };
   while (!source.AtEnd() && source.ReadLine(line)) {
     ++lineInFile;
@@ -211,8 +241,10 @@ void ReadScriptParagraphs(platform::TextReader& source, const std::string& path,
       close();
       continue;
     }
+    bool lineSpoken = column == 'A';
     if (IsDot(trimmed)) {
       const DotLine dot = ReadDotLine(trimmed);
+      column = ColumnAfter(dot, column);
       if (dot.command == DotCommand::comment) {
         inComment = true;
         continue;
@@ -224,10 +256,15 @@ void ReadScriptParagraphs(platform::TextReader& source, const std::string& path,
         lineInFile = 0;
         continue;
       }
+      lineSpoken = dot.command == DotCommand::none ? lineSpoken
+                   : dot.command == DotCommand::columnSwitch
+                       ? column == 'A' && !TrimBlanks(dot.SwitchText()).empty()
+                       : false;
     }
+    spoken = spoken || lineSpoken;
     paragraph.append(trimmed);
     paragraph += '\n';
-    if (withLines) lines.push_back({read.files.size() - 1, lineInFile, RevisionWords(trimmed).size()});
+    if (withLines) lines.push_back({read.files.size() - 1, lineInFile, RevisionWords(trimmed).size(), lineSpoken});
   }
   close();
 }
@@ -240,9 +277,9 @@ std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std:
   return std::move(read.paragraphs);
 }
 
-bool RevisedLines::Has(std::string_view file, std::uint64_t line) const {
+std::uint8_t RevisedLines::Marks(std::string_view file, std::uint64_t line) const {
   const auto found = files.find(file);
-  return found != files.end() && line < found->second.size() && found->second[line];
+  return found != files.end() && line < found->second.size() ? found->second[line] : std::uint8_t{0};
 }
 
 RevisedLines RevisedSourceLines(platform::TextReader& older, const std::string& olderPath,
@@ -253,28 +290,59 @@ RevisedLines RevisedSourceLines(platform::TextReader& older, const std::string& 
   ReadScriptParagraphs(newer, newer.Path(), newerName, true, now);
   const Revision revision = CompareParagraphs(was.paragraphs, now.paragraphs);
   RevisedLines marked;
-  const auto mark = [&](const ParagraphLine& at) {
-    std::vector<bool>& lines = marked.files[now.files[at.file]];
-    if (lines.size() <= at.line) lines.resize(at.line + 1, false);
-    lines[at.line] = true;
+  const auto mark = [&](const ParagraphLine& at, std::uint8_t how) {
+    std::vector<std::uint8_t>& lines = marked.files[now.files[at.file]];
+    if (lines.size() <= at.line) lines.resize(at.line + 1, 0);
+    lines[at.line] |= how;
   };
+  const auto spokenRemoved = [&](const RemovedParagraphs& removed) {
+    for (std::size_t k = removed.first; k < removed.first + removed.count && k < was.spoken.size(); ++k)
+      if (was.spoken[k]) return true;
+    return false;
+  };
+  bool spokenRemovalPending = false; // for the next spoken line
+  const ParagraphLine* lastSpoken = nullptr;
   for (std::size_t p = 0; p < now.paragraphs.size(); ++p) {
     const RevisedParagraph& paragraph = revision.paragraphs[p];
     const std::vector<ParagraphLine>& lines = now.lines[p];
-    if (paragraph.removedBefore && !lines.empty()) mark(lines.front());
+    if (paragraph.removedBefore && !lines.empty()) mark(lines.front(), kAfterRemoved);
+    if (paragraph.removedBefore && spokenRemoved(paragraph.removed)) spokenRemovalPending = true;
     std::size_t word = 0;
     for (const ParagraphLine& line : lines) {
+      if (line.spoken) {
+        if (spokenRemovalPending) mark(line, kAfterSpokenRemoved);
+        spokenRemovalPending = false;
+        lastSpoken = &line;
+      }
       const std::size_t end = std::min(word + line.words, paragraph.wordChanged.size());
       if (paragraph.added ||
           std::find(paragraph.wordChanged.begin() + static_cast<std::ptrdiff_t>(word),
                     paragraph.wordChanged.begin() + static_cast<std::ptrdiff_t>(end), true) !=
               paragraph.wordChanged.begin() + static_cast<std::ptrdiff_t>(end))
-        mark(line);
+        mark(line, kChangedWords);
       word = end;
     }
   }
-  if (revision.removedAtEnd && !now.lines.empty() && !now.lines.back().empty()) mark(now.lines.back().back());
+  if (revision.removedAtEnd && !now.lines.empty() && !now.lines.back().empty())
+    mark(now.lines.back().back(), kAfterRemoved);
+  if (revision.removedAtEnd && spokenRemoved(revision.removedLast)) spokenRemovalPending = true;
+  if (spokenRemovalPending && lastSpoken != nullptr) mark(*lastSpoken, kAfterSpokenRemoved);
   return marked;
+}
+
+std::shared_ptr<const RevisedLines> ReadRevisedLines(const std::string& olderPath, const std::string& sourcePath,
+                                                     const std::string& sourceName, std::string& unreadable) {
+  platform::TextReader older;
+  platform::TextReader newer;
+  if (!older.Open(olderPath)) {
+    unreadable = olderPath;
+    return nullptr;
+  }
+  if (!newer.Open(sourcePath)) {
+    unreadable = sourcePath;
+    return nullptr;
+  }
+  return std::make_shared<const RevisedLines>(RevisedSourceLines(older, olderPath, newer, sourceName));
 }
 
 std::string DefaultRevisionLabel(const platform::DateTime& date) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,16 +32,24 @@ std::vector<std::size_t> MatchSequences(std::span<const std::uint64_t> older, st
 // text has no blanks between its words). Underscores are not part of a word.
 std::vector<std::string> RevisionWords(std::string_view paragraph);
 
+// Paragraphs of the old version that were removed, by their index there.
+struct RemovedParagraphs {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
 struct RevisedParagraph {
   std::vector<bool> wordChanged; // for each of its RevisionWords: new or changed
   bool added = false;            // no paragraph of the old version stands at its place
   bool removedBefore = false;    // a paragraph of the old version was removed just before it
+  RemovedParagraphs removed;     // those removed just before it
   bool Revised() const;
 };
 
 struct Revision {
   std::vector<RevisedParagraph> paragraphs; // one for each paragraph of the newer version
   bool removedAtEnd = false;                // paragraphs removed after the last one
+  RemovedParagraphs removedLast;            // those
 };
 
 // Compares the paragraphs of two versions. Between two paragraphs kept as
@@ -57,13 +66,24 @@ Revision CompareParagraphs(const std::vector<std::string>& older, const std::vec
 std::vector<std::string> ReadParagraphs(platform::TextReader& source, const std::string& path);
 
 // The source lines a revision marks, by the file of the chain they are in
-// (named as the column split names it) and their number in it from 1: the
-// lines that hold a new or changed word, and the first line of the
-// paragraph after a removed one (the last line of the script for
-// paragraphs removed at its end).
+// (named as the column split names it) and their number in it from 1, each
+// with the ways it is marked (bits):
+inline constexpr std::uint8_t kChangedWords = 1; // holds a new or changed word
+// The first line of the paragraph after a removed one (the last line of the
+// script for paragraphs removed at its end): the two-column pages mark it.
+inline constexpr std::uint8_t kAfterRemoved = 2;
+// Where the prompter, which prints the spoken (AUDIO) text alone, marks a
+// removal that took spoken text away: the first spoken line after it, or
+// the last spoken line of the script when none follows. Removed paragraphs
+// of other text only leave the prompter's text as it was.
+inline constexpr std::uint8_t kAfterSpokenRemoved = 4;
 struct RevisedLines {
-  std::map<std::string, std::vector<bool>, std::less<>> files;
-  bool Has(std::string_view file, std::uint64_t line) const;
+  std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
+  // The two-column marks: new or changed words, or after a removal.
+  bool Has(std::string_view file, std::uint64_t line) const {
+    return (Marks(file, line) & (kChangedWords | kAfterRemoved)) != 0;
+  }
+  std::uint8_t Marks(std::string_view file, std::uint64_t line) const;
 };
 
 // Compares the script open in `newer` with the earlier version open in
@@ -72,6 +92,13 @@ struct RevisedLines {
 // name the split knows it by), those of its chain by their chain names.
 RevisedLines RevisedSourceLines(platform::TextReader& older, const std::string& olderPath,
                                 platform::TextReader& newer, const std::string& newerName);
+
+// RevisedSourceLines of the script at `sourcePath`, its first file told as
+// `sourceName`, against the older version at `olderPath`. Null when one of
+// the two cannot be opened: `unreadable` is then its path, and errno tells
+// why.
+std::shared_ptr<const RevisedLines> ReadRevisedLines(const std::string& olderPath, const std::string& sourcePath,
+                                                     const std::string& sourceName, std::string& unreadable);
 
 // The revision label when none is given: the date as "1993-03-05".
 std::string DefaultRevisionLabel(const platform::DateTime& date);

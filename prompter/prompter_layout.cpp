@@ -17,6 +17,7 @@ PrompterPageText AlignPageText(const std::string& heading, const std::array<std:
   PrompterPageText text;
   text.headingSet = !heading.empty();
   text.titles = titles;
+  if (settings.revisedLines) text.revisionLabel = settings.revisionLabel;
   if (settings.columnPosition == "Left") {
     text.laterHeading = heading;
     text.firstHeading = heading;
@@ -51,6 +52,8 @@ void PrompterLayout::StartCopy(int firstSceneOffset, bool printing) {
   topOfPage = true;
   printingOn = printing;
   lines_ = 0;
+  lineRevised = false;
+  pendingRevised_ = revisedLine_ = removalPending_ = false;
 }
 
 void PrompterLayout::MarkScene(const std::string& number, std::string_view words) {
@@ -70,10 +73,16 @@ void PrompterLayout::CountLine() {
 }
 
 void PrompterLayout::Wrap(std::string_view text, bool more) {
+  // The first line written holds the pending text, the rest only this
+  // source line's, as in a column of the two-column script.
+  bool revised = pendingRevised_ || lineRevised;
+  pendingRevised_ = revised;
   const std::string_view rest = formatter::WrapView(
       text, {.width = static_cast<std::size_t>(geometry_.columnWidth), .more = more, .utf8 = page_.utf8},
       [&](std::string_view piece) {
+        revisedLine_ = revised;
         if (!abandoned_) TextLine(piece);
+        revised = pendingRevised_ = lineRevised;
         if (geometry_.spacingLines > 0) Spacing();
       });
   // `rest` may view pendingText itself: it is copied before that changes.
@@ -82,12 +91,15 @@ void PrompterLayout::Wrap(std::string_view text, bool more) {
   // full stop: the reader's eye needs none in a narrow column.
   if (!more && !carry_.empty() && !formatter::IsBlank(carry_.back()) && carry_.back() != '-') carry_ += ' ';
   pendingText.swap(carry_);
+  if (pendingText.empty()) pendingRevised_ = false;
 }
 
 void PrompterLayout::Flush() {
+  revisedLine_ = pendingRevised_;
   if (!abandoned_) TextLine(pendingText);
   if (geometry_.spacingLines > 0) Spacing();
   pendingText.clear();
+  pendingRevised_ = false;
 }
 
 void PrompterLayout::TextLine(std::string_view piece) {
@@ -107,6 +119,11 @@ void PrompterLayout::BareAudioLine() {
 
 void PrompterLayout::EmitLine(std::string_view piece) {
   piece = formatter::TrimTrailing(piece);
+  // Only a line with text takes a mark; a line laid out but not written
+  // (before the start scene) takes it with it.
+  const bool revised = !piece.empty() && (revisedLine_ || removalPending_);
+  if (!piece.empty()) removalPending_ = false;
+  revisedLine_ = false;
   long before = 0; // columns written in front of the text
   if (scenePending) {
     // The first line of a scene follows one empty line, at the top of a page too.
@@ -135,6 +152,7 @@ void PrompterLayout::EmitLine(std::string_view piece) {
       if (c == '_') underlineOn = !underlineOn;
     return;
   }
+  const std::size_t cells = revised ? formatter::VisibleLength(piece, page_.utf8) : 0;
   if (!printer_) {
     // Screen and disk: the text without its underscores.
     for (;;) {
@@ -146,11 +164,13 @@ void PrompterLayout::EmitLine(std::string_view piece) {
       piece.remove_prefix(at + 1);
     }
     Write(piece);
+    if (revised) WriteRevisionMark(static_cast<std::size_t>(before) + cells);
     return;
   }
   underline_.assign(static_cast<std::size_t>(before), ' ');
   underlineUsed_ = false;
   WriteUnderlined(piece, underlineOn);
+  if (revised) WriteRevisionMark(static_cast<std::size_t>(before) + cells);
   Overprint();
 }
 
@@ -189,6 +209,12 @@ void PrompterLayout::WriteHeaderLine(std::string_view text, std::string_view aft
   Overprint();
 }
 
+void PrompterLayout::WriteLabelledHeading(std::string heading, const std::string& after) {
+  formatter::MakeRoomForLabel(heading, after.size(), text_.revisionLabel, page_.utf8);
+  const std::size_t used = formatter::VisibleLength(heading, page_.utf8) + after.size();
+  WriteHeaderLine(heading, after + formatter::RevisionLabelAfter(used, text_.revisionLabel, page_.utf8));
+}
+
 void PrompterLayout::Spacing() {
   if (!topOfPage) {
     for (int i = 0; i < geometry_.spacingLines && !abandoned_; ++i) {
@@ -219,7 +245,7 @@ void PrompterLayout::PageCheck() {
     std::string header;
     if (geometry_.numberedMargin) header = Blanks(pageNumber < 10 ? 2 : pageNumber < 100 ? 1 : 0);
     header += text_.laterHeading;
-    WriteHeaderLine(header, "  Page " + std::to_string(pageNumber));
+    WriteLabelledHeading(std::move(header), "  Page " + std::to_string(pageNumber));
     Write("\r\n\r\n\r\n");
     lineOnPage = 3;
   }
@@ -229,8 +255,10 @@ void PrompterLayout::PageCheck() {
 void PrompterLayout::TitleBlock() {
   topOfPage = true;
   MarkPage(pageNumber);
-  if (text_.headingSet && !abandoned_) {
-    WriteHeaderLine(text_.firstHeading);
+  // The first page names the revision its marks are of, on a line of its
+  // own where the script sets no heading.
+  if ((text_.headingSet || !text_.revisionLabel.empty()) && !abandoned_) {
+    WriteLabelledHeading(text_.firstHeading);
     Write("\r\n\r\n\r\n");
     lineOnPage += 3;
     Poll();

@@ -30,6 +30,10 @@ struct PrompterPageText {
   std::string laterHeading; // the heading part of the header of later pages
   std::string firstHeading; // the heading of the first page
   std::array<std::string, 3> titles;
+  // Ends the first page's heading and every page header at column 78 (a
+  // revision's marks are on); without a heading the first page has a line
+  // of its own for it.
+  std::string revisionLabel;
 };
 
 // Aligns the heading (its last visible character in column 65, column 75 on
@@ -60,6 +64,12 @@ public:
   bool scenePending = false; // the next line printed opens a scene
   bool topOfPage = true;
   using formatter::GatedWriter::printingOn;
+  // Revision marks: the source line whose text is handed over next holds a
+  // new or changed word. Each line written with text of such a line ends
+  // in the mark.
+  bool lineRevised = false;
+  // Spoken text was removed here: the next line of text written is marked.
+  void MarkRemoval() { removalPending_ = true; }
 
   // Text is held back, to be written with what follows.
   bool Holding() const { return !pendingText.empty() || !carry_.empty(); }
@@ -67,6 +77,7 @@ public:
   void DropHeld() {
     pendingText.clear();
     carry_.clear();
+    pendingRevised_ = false;
   }
   // Resets the run state for a new copy.
   void StartCopy(int firstSceneOffset, bool printing);
@@ -106,6 +117,9 @@ private:
   // A header or title line: `text` with an underline state of its own, then
   // `after` (not underlined), then the printer's overprint.
   void WriteHeaderLine(std::string_view text, std::string_view after = {});
+  // A heading line that ends in the revision label, if there is one: the
+  // heading gives up leading blanks to make room for it.
+  void WriteLabelledHeading(std::string heading, const std::string& after = {});
   void Overprint();
 
   formatter::RunEvents& events_;
@@ -119,6 +133,9 @@ private:
   std::string carry_;     // the rest of a wrap, on its way to pendingText
   std::string underline_; // the underline line of the printer line being written
   bool underlineUsed_ = false;
+  bool pendingRevised_ = false; // pendingText holds text of a revised line
+  bool revisedLine_ = false;    // the line being written holds such text
+  bool removalPending_ = false; // the next line of text is marked for a removal
 };
 
 } // namespace prompter

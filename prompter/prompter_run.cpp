@@ -7,6 +7,7 @@
 
 #include "formatter/dot_commands.h"
 #include "formatter/output_layer.h"
+#include "formatter/revision_diff.h"
 #include "formatter/script_text.h"
 #include "formatter/source_chain.h"
 #include "platform/system/clock.h"
@@ -91,6 +92,15 @@ private:
   std::string piece_;
   platform::RunEncoding encoding_;
   AudioWatcher* watcher_ = nullptr;
+  // Revision marks: the source lines to mark (none: no marks), the file
+  // being read as the table names it, and the marks of its line being
+  // handled.
+  const formatter::RevisedLines* revised_ = nullptr;
+  std::string fileName_;
+  std::uint64_t lineInFile_ = 0;
+  std::uint8_t lineMarks_ = 0;
+  void NextLineMarks(bool lineStart);
+  void TellRemoval();
 };
 
 OutputPass::CopyEnd OutputPass::Copy(const std::string& sourcePath) {
@@ -109,6 +119,10 @@ std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePa
   OpenSource(source_, sourcePath);
   chain_.emplace(sourcePath);
   chain_->FollowTo(c_.chainFiles);
+  revised_ = options_.revisedLines.get();
+  fileName_ = sourcePath;
+  lineInFile_ = 0;
+  lineMarks_ = 0;
   currentColumn_ = previousColumn_ = ' ';
   blockStart_ = true;
   skipping_ = options_.startScene > c_.header.firstSceneOffset + 1;
@@ -126,7 +140,9 @@ std::optional<OutputPass::CopyEnd> OutputPass::Begin(const std::string& sourcePa
 
 std::optional<OutputPass::CopyEnd> OutputPass::Step() {
   if (!source_.AtEnd()) {
+    const bool lineStart = !source_.LineContinues();
     ReadSourcePiece(source_, raw_);
+    if (revised_ != nullptr) NextLineMarks(lineStart);
     const Flow flow = HandleLine(raw_, *chain_);
     if (flow == Flow::abandoned) return CopyEnd::abandoned;
     if (flow == Flow::stopScene) {
@@ -183,6 +199,25 @@ void OutputPass::ResumeAt(const PassPlace& place) {
   layout_.topOfPage = place.topOfPage;
 }
 
+// The marks of the source line a piece read belongs to: a piece that goes
+// on with a line has its marks, and tells no removal again.
+void OutputPass::NextLineMarks(bool lineStart) {
+  if (!lineStart) {
+    lineMarks_ &= static_cast<std::uint8_t>(~formatter::kAfterSpokenRemoved);
+    return;
+  }
+  lineMarks_ = revised_->Marks(fileName_, ++lineInFile_);
+  layout_.lineRevised = (lineMarks_ & formatter::kChangedWords) != 0;
+}
+
+// A removal of spoken text before this line marks the next line printed:
+// told once the text pending before it has been printed.
+void OutputPass::TellRemoval() {
+  if ((lineMarks_ & formatter::kAfterSpokenRemoved) == 0) return;
+  layout_.MarkRemoval();
+  lineMarks_ &= static_cast<std::uint8_t>(~formatter::kAfterSpokenRemoved);
+}
+
 OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain& chain) {
   if (layout_.printingOn) layout_.CountLine();
   previousColumn_ = currentColumn_;
@@ -196,6 +231,8 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
   // scene markers by the "#" in column 3, exactly as the column split knows
   // them, so that both count the same scenes.
   const formatter::DotLine dot = formatter::ReadDotLine(line, encoding_.Utf8());
+  // A switch prints the text pending before its own.
+  if (dot.command != DotCommand::columnSwitch) TellRemoval();
   switch (dot.command) {
   case DotCommand::none:
     break; // ordinary text of the current column, dot included
@@ -206,6 +243,8 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     formatter::ChainStep step = chain.Follow(line, source_);
     if (step.result != formatter::ChainResult::followed)
       platform::RaiseIoError(ENOENT, false, platform::place::openPrompterChain, step.name);
+    fileName_ = step.name;
+    lineInFile_ = 0;
     return Flow::next;
   }
   case DotCommand::newPage:
@@ -222,6 +261,7 @@ OutputPass::Flow OutputPass::HandleLine(std::string& raw, formatter::SourceChain
     line = dot.SwitchText();
     const Flow flow = ColumnSwitch(dot);
     if (flow != Flow::next) return flow;
+    TellRemoval();
     break;
   }
   default:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ struct PrompterSettings {
   bool pauseBetweenPages = false;          // printer only
   std::string printerPort = "LPT1";
   std::string watermark; // behind every page of a PDF output (empty: none)
+  // The older script the interactive program marks the revisions from
+  // (empty: none), and the marks themselves, as the two-column output has
+  // them: the source lines changed since (none: no marks), each printed
+  // line with text of one marked with "*" at the page's right edge, and
+  // the revision's label at the end of the page heading.
+  std::string revisedFrom;
+  std::shared_ptr<const formatter::RevisedLines> revisedLines;
+  std::string revisionLabel;
 };
 
 constexpr int kLastScene = 9999;

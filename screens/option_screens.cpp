@@ -286,8 +286,12 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
       --screen.optionCursor;
     else
       ChooseOption(ui, screen, layout, disabledItems, call, background);
+    // The times in the margin and the revision marks change the pages: a
+    // screen file made without them is not shown again. The watermark is
+    // drawn on PDF pages alone.
     if (!refresh && layout.f2Toggle && tk.Command == cmdBotmLn) {
       *layout.f2Toggle = !*layout.f2Toggle;
+      optionsChosen = true;
       RenewHelpLine(ui, layout, background);
       continue;
     }
@@ -297,7 +301,9 @@ bool RunScreen(ScreenContext& ui, OptionScreenState::Screen& screen, bool& leave
       continue;
     }
     if (!refresh && layout.revisedFrom && tk.Command == cmdDelWrd) {
+      const std::string before = *layout.revisedFrom;
       EditByKey(ui, call, "Mark revisions from the script", *layout.revisedFrom);
+      if (*layout.revisedFrom != before) optionsChosen = true;
       RenewHelpLine(ui, layout, background);
       continue;
     }
@@ -403,7 +409,8 @@ bool RunPrompterOptions(ScreenContext& ui, OptionScreenState& state, prompter::P
       Choice("J. Printer port", Kind::port, options.printerPort),
       Exit("        eXit to main menu - or press <ESC>"),
   };
-  const ScreenLayout layout{51, 43, "Options: Folioframe Prompter Output", false, nullptr, &options.watermark};
+  const ScreenLayout layout{
+      51, 43, "Options: Folioframe Prompter Output", false, nullptr, &options.watermark, &options.revisedFrom};
   if (call.pass == OptionPass::user && HelpLineChanged(layout)) ShowHelpLine(ui, layout);
   auto disabled = [&] {
     ItemSet set = PrinterItemsDisabled(options.printTo, 8, 9, 10);

@@ -280,9 +280,11 @@ bool ReadableTwice(const std::string& path, const char* option, const BatchOptio
   return false;
 }
 
-// --revised-from on the two-column output: the lines to mark and the
-// label. The source is read once more for it.
-int ReadRevision(const BatchOptions& options, const std::string& sourcePath, formatter::OutputSettings& output) {
+// --revised-from on the two-column and the prompter output: the lines to
+// mark, the script's first file named `sourceName` as the output's pass
+// names it, and the label. The source is read once more for it.
+int ReadRevision(const BatchOptions& options, const std::string& sourcePath, const std::string& sourceName,
+                 std::shared_ptr<const formatter::RevisedLines>& lines, std::string& label) {
   if (options.revisedFrom.empty()) {
     if (options.revision) {
       Say("--revision labels the marks of --revised-from: give that too");
@@ -291,19 +293,13 @@ int ReadRevision(const BatchOptions& options, const std::string& sourcePath, for
     return 0;
   }
   if (!ReadableTwice(sourcePath, "--revised-from", options)) return 2;
-  platform::TextReader older;
-  if (!older.Open(options.revisedFrom)) {
-    Say("Cannot read " + options.revisedFrom + ": " + std::strerror(errno));
+  std::string unreadable;
+  lines = formatter::ReadRevisedLines(options.revisedFrom, sourcePath, sourceName, unreadable);
+  if (!lines) {
+    Say("Cannot read " + unreadable + ": " + std::strerror(errno));
     return 1;
   }
-  platform::TextReader newer;
-  if (!newer.Open(sourcePath)) {
-    Say("Cannot read " + sourcePath + ": " + std::strerror(errno));
-    return 1;
-  }
-  output.revisedLines = std::make_shared<const formatter::RevisedLines>(
-      formatter::RevisedSourceLines(older, options.revisedFrom, newer, options.source));
-  output.revisionLabel = options.revision ? *options.revision : formatter::DefaultRevisionLabel(platform::OutputDate());
+  label = options.revision ? *options.revision : formatter::DefaultRevisionLabel(platform::OutputDate());
   return 0;
 }
 
@@ -338,7 +334,9 @@ int RunTwoColumn(const BatchOptions& options) {
     job.KeepTime({.wordsPerMinute = options.wordsPerMinute, .charactersPerMinute = options.charactersPerMinute});
     output.timingMargin = true;
   }
-  if (const int status = ReadRevision(options, paths.source, output); status != 0) return status;
+  if (const int status = ReadRevision(options, paths.source, options.source, output.revisedLines, output.revisionLabel);
+      status != 0)
+    return status;
 
   auto fromFirstPage = [](const formatter::ScriptSettings& script, formatter::OutputSettings& out) {
     if (out.startPage < script.firstPageNumber) out.startPage = script.firstPageNumber;
@@ -384,6 +382,11 @@ int RunPrompter(const BatchOptions& options) {
   settings.columnWidth = options.width;
   settings.lineSpacing = options.spacing;
   settings.acrossPerfs = options.acrossPerfs;
+  // The output pass names the script's first file by the path it reads.
+  if (const int status = ReadRevision(options, paths.source, paths.source, settings.revisedLines,
+                                      settings.revisionLabel);
+      status != 0)
+    return status;
 
   // The prompter reads the script in passes of its own: a check pass finds
   // what the split would warn of.

@@ -25,6 +25,7 @@ enum ModeSet : unsigned {
   kLive = 1u << 4, // the live prompter: on the terminal, no output file
   kCheck = 1u << 5, // the script's warnings alone
   kPaged = kTwoColumn | kSceneSort,
+  kMarked = kTwoColumn | kPrompter, // revision marks
   kOutputs = kTwoColumn | kPrompter | kSceneSort | kPrintFile,
   kScripts = kTwoColumn | kPrompter | kSceneSort | kLive, // read a script and warn
   kTimes = 1u << 6, // the timing report, on standard output
@@ -455,11 +456,13 @@ const OptionSpec kOptions[] = {
     {"--revised-from", nullptr, "OLD", value, kTimes, kNoMode, SetRevisedFrom,
      "an earlier version of SOURCE: after the report, the scenes whose length changed since (paired by "
      "their first VIDEO lines), with the old and the new length; text only"},
-    {"--revised-from", nullptr, "OLD", value, kTwoColumn, kNoMode, SetRevisedFrom,
+    {"--revised-from", nullptr, "OLD", value, kMarked, kNoMode, SetRevisedFrom,
      "an earlier version of SOURCE: every line with new or changed text is marked with * at the page's "
-     "right edge (red in a PDF), a removed paragraph on the line after it"},
-    {"--revision", nullptr, "TEXT", value, kTwoColumn, kNoMode, SetRevision,
-     "with --revised-from: the revision's label at the end of every page heading (default: the date)"},
+     "right edge (red in a PDF), a removed paragraph on the line after it (in the prompter's, one that held "
+     "AUDIO text)"},
+    {"--revision", nullptr, "TEXT", value, kMarked, kNoMode, SetRevision,
+     "with --revised-from: the revision's label at the end of every page heading (default: the date); a "
+     "prompter output without a heading has it on a first line of its own"},
     {"--format", nullptr, "srt|vtt", value, kSubtitles, kNoMode, SetSubtitleFormat,
      "SubRip or WebVTT (default: from OUTPUT's extension, else srt)"},
     {"--wpm", nullptr, "N", value, kTimes | kSubtitles | kLive | kTwoColumn | kSceneSort, kNoMode, SetWordsPerMinute,
@@ -748,6 +751,7 @@ std::string BatchHelpText() {
          "\n"
          "Batch mode formats SOURCE and writes the bytes a disk output would get:\n" +
          OutputOptions(nullptr, kOutputs) + OutputOptions("Two-column output:", kTwoColumn) +
+         OutputOptions("Two-column and prompter output:", kMarked) +
          OutputOptions("Two-column output and scene sort:", kPaged) +
          OutputOptions("Prompter output:", kPrompter) + OutputOptions("Scene sort:", kSceneSort) +
          OutputOptions("Printing a file as it is:", kPrintFile) +

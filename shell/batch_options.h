@@ -73,10 +73,11 @@ struct BatchOptions {
   std::optional<int> charactersPerMinute;
   formatter::TimingFormat timesFormat = formatter::TimingFormat::text;
   // An earlier version of the script: the timing report lists the scenes
-  // whose length changed since.
+  // whose length changed since; the two-column and the prompter output mark
+  // the lines changed since.
   std::string revisedFrom;
-  // Two-column output with revisedFrom: the label in the page headings
-  // (none given: the date).
+  // Those outputs with revisedFrom: the label in the page headings (none
+  // given: the date).
   std::optional<std::string> revision;
   // Subtitles: --format, else the OUTPUT's extension, else SubRip.
   std::optional<formatter::SubtitleFormat> subtitleFormat;

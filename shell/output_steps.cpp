@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 #include <chrono>
 
+#include "formatter/revision_diff.h"
 #include "formatter/script_warnings.h"
 #include "formatter/work_files.h"
+#include "platform/system/clock.h"
 #include "output/leftover_files.h"
 #include "platform/system/printer_port.h"
 #include "screens/option_screens.h"
@@ -445,6 +448,26 @@ void ShowNothingPrintedNotice(ProgramState& state, std::string_view ended) {
   tk.device->SetCursorPosition(state.ui.boxRow - 1, 17);
   tk.MessageText = std::string(ended) + std::string(formatter::kNothingPrinted);
   ShowMessage(tk, msgNotice);
+}
+
+bool ReadRevisionMarks(ProgramState& state, const std::string& revisedFrom, const std::string& sourcePath,
+                       std::shared_ptr<const formatter::RevisedLines>& lines, std::string& label) {
+  lines.reset();
+  label.clear();
+  if (revisedFrom.empty()) return true;
+  std::string unreadable;
+  lines = formatter::ReadRevisedLines(revisedFrom, sourcePath, sourcePath, unreadable);
+  if (!lines) {
+    const int err = errno;
+    ToolkitState& tk = state.ui.tk;
+    RingBell(tk);
+    tk.device->SetCursorPosition(state.ui.boxRow - 1, 5);
+    tk.MessageText = "Cannot read " + unreadable + ": " + std::strerror(err);
+    ShowMessage(tk, msgNotice);
+    return false;
+  }
+  label = formatter::DefaultRevisionLabel(platform::OutputDate());
+  return true;
 }
 
 void ShowStatusBox(ProgramState& state, const std::string& text) {

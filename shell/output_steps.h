@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,14 @@ Opened OpenDestination(ProgramState& state, const DestinationRequest& request);
 // An output that is not to be kept: nothing of it remains, and no screen
 // file is ready to be shown again.
 void DropOutput(ProgramState& state);
+
+// The marks of the older script `revisedFrom` (F4) on the script at
+// `sourcePath`, which also names its first file, labelled with the date as
+// the batch mode labels them; none when `revisedFrom` is empty. False after
+// the notice why one of the two cannot be read: the option screen comes
+// back.
+bool ReadRevisionMarks(ProgramState& state, const std::string& revisedFrom, const std::string& sourcePath,
+                       std::shared_ptr<const formatter::RevisedLines>& lines, std::string& label);
 
 // A progress box at row boxRow, starting at column 23 or as far left as a
 // long text needs to fit on the screen.

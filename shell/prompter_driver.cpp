@@ -99,10 +99,14 @@ bool PrompterRun::RunOptions() {
 }
 
 bool PrompterRun::AcceptOptions() {
-  if (options_.stopScene >= options_.startScene) return true;
-  RingBell(ui_.tk);
-  events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
-  return false;
+  if (options_.stopScene < options_.startScene) {
+    RingBell(ui_.tk);
+    events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
+    return false;
+  }
+  // The output pass names the script's first file by the path it reads.
+  return ReadRevisionMarks(state_, options_.revisedFrom, state_.files.sourceDiskPath, options_.revisedLines,
+                           options_.revisionLabel);
 }
 
 DestinationRequest PrompterRun::Destination() {

@@ -1,7 +1,6 @@
 #include "shell/two_column_run.h"
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "formatter/revision_diff.h"
@@ -48,7 +47,8 @@ private:
   bool TakesChangedSource() const override { return true; }
   // The changed script is split anew into fresh work files, from the
   // settings a script starts with.
-  void SourceChanged() override {
+  void SourceChanged() override { SplitAfresh(); }
+  void SplitAfresh() {
     formatter::SplitState fresh;
     fresh.sourcePath = state_.split.sourcePath;
     fresh.sourceName = state_.split.sourceName;
@@ -59,7 +59,11 @@ private:
     job_.RemoveWorkFiles();
     splitAgain_ = true;
   }
-  bool ReadRevision();
+
+  static bool SameMarks(const std::shared_ptr<const formatter::RevisedLines>& a,
+                        const std::shared_ptr<const formatter::RevisedLines>& b) {
+    return a == b || (a && b && a->files == b->files);
+  }
 
   ProgramState& state_;
   ScreenContext& ui_;
@@ -69,6 +73,8 @@ private:
   formatter::TwoColumnJob job_;
   int keptCopies_ = 1; // the copies chosen, while a disk PDF is made of one
   bool splitAgain_ = false; // the script changed since its work files were made
+  bool splitMade_ = false;
+  std::shared_ptr<const formatter::RevisedLines> splitMarks_; // the marks in the work files
 };
 
 void TwoColumnRun::Run() {
@@ -132,33 +138,21 @@ bool TwoColumnRun::AcceptOptions() {
     events_.Notice(formatter::NoticeKind::stopBeforeStart, formatter::kStopBeforeStart);
     return false;
   }
-  if (!ReadRevision()) return false;
+  // The split names the script's first file by its path.
+  if (!ReadRevisionMarks(state_, output_.revisedFrom, state_.files.sourcePath, output_.revisedLines,
+                         output_.revisionLabel))
+    return false;
+  // The marks travel in the work files: other marks (another older script,
+  // or one changed since) need the script split again, read from its name
+  // as after an edit.
+  if (splitMade_ && !SameMarks(output_.revisedLines, splitMarks_)) {
+    state_.source.Close();
+    if (!state_.source.Open(state_.files.sourceDiskPath))
+      platform::RaiseIoError(errno, false, platform::place::openSource, state_.files.sourceDiskPath);
+    SplitAfresh();
+  }
   ClearArea(tk_, kBoxRow, kBoxRow + 1, 23, 60);
   output_.skipping = output_.startPage != 1;
-  return true;
-}
-
-// The marks of F4's older script, labelled as the batch mode labels them.
-// False after the notice why the older script cannot be read.
-bool TwoColumnRun::ReadRevision() {
-  output_.revisedLines.reset();
-  output_.revisionLabel.clear();
-  if (output_.revisedFrom.empty()) return true;
-  platform::TextReader older;
-  platform::TextReader newer;
-  const bool olderOpen = older.Open(output_.revisedFrom);
-  if (!olderOpen || !newer.Open(state_.files.sourcePath)) {
-    const int err = errno;
-    RingBell(tk_);
-    tk_.device->SetCursorPosition(ui_.boxRow - 1, 5);
-    tk_.MessageText = "Cannot read " + (olderOpen ? state_.files.sourcePath : output_.revisedFrom) + ": " +
-                      std::strerror(err);
-    ShowMessage(tk_, msgNotice);
-    return false;
-  }
-  output_.revisedLines = std::make_shared<const formatter::RevisedLines>(
-      formatter::RevisedSourceLines(older, output_.revisedFrom, newer, state_.files.sourcePath));
-  output_.revisionLabel = formatter::DefaultRevisionLabel(platform::OutputDate());
   return true;
 }
 
@@ -180,6 +174,8 @@ formatter::OutputResult TwoColumnRun::Make(platform::TextWriter& out) {
                            : "Folioframe is now processing " + state_.files.sourceName);
     if (split) {
       splitAgain_ = false;
+      splitMade_ = true;
+      splitMarks_ = output_.revisedLines;
       // The first output of the source splits it into the work files, which
       // the outputs after it reuse.
       ShowLinesBox(ui_, output_);

@@ -80,12 +80,17 @@ TEST_F(OptionsTest, F3AndF4EditTheWatermarkAndTheRevisedFromFile) {
   const std::string f1(keys::f1), f3(keys::f3), f4(keys::f4), esc(keys::esc);
   TwoColumn(f3 + "DRAFT\r" + f4 + "OLD.ASC\r" + f1);
   EXPECT_EQ(tk.Command, cmdHelp);
+  // Marks change the pages: a screen file made without them is not shown again.
+  EXPECT_TRUE(chosen);
   EXPECT_EQ(output.watermark, "DRAFT");
   EXPECT_EQ(output.revisedFrom, "OLD.ASC");
   EXPECT_EQ(Trimmed(Row(13, 1, 80)), "<F3> Watermark: DRAFT  <F4> Revised from: OLD.ASC");
   EXPECT_EQ(Row(4), "│ A. Print to                    Printer  │");
   EXPECT_EQ(Row(11), "└─ Options: Folioframe Two-Column Output ─┘");
-  TwoColumn(std::string(keys::f2) + f3 + "X" + esc + f1);
+  TwoColumn(f3 + "X" + esc + f4 + "X" + esc + f1);
+  EXPECT_FALSE(chosen);
+  TwoColumn(std::string(keys::f2) + f1);
+  EXPECT_TRUE(chosen);
   EXPECT_EQ(output.watermark, "DRAFT");
   EXPECT_EQ(Trimmed(Row(13, 1, 80)), "<F2> Times: on  <F3> Watermark: DRAFT  <F4> Revised from: OLD.ASC");
   // Emptied: none. The screen's own help line comes back with the last.
@@ -94,14 +99,24 @@ TEST_F(OptionsTest, F3AndF4EditTheWatermarkAndTheRevisedFromFile) {
   EXPECT_EQ(output.revisedFrom, "");
   EXPECT_EQ(Trimmed(Row(13, 1, 80)), "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
 
-  // The prompter's screen has F3 alone: the marks are the two-column output's.
+  // The prompter's screen has both, the same way.
   prompter::PrompterSettings p;
   ui.boxRow = 16; // under the prompter's taller box
-  RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::refresh});
-  Key(f4 + f3 + "CONFIDENTIAL\r" + f1);
-  RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::user});
+  const auto prompterScreen = [&](const std::string& keys) {
+    RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::refresh});
+    Key(keys);
+    RunPrompterOptions(ui, state, p, 0, {.row = 3, .col = 15, .pass = OptionPass::user});
+  };
+  prompterScreen(f4 + "OLD.ASC\r" + f3 + "CONFIDENTIAL\r" + f1);
   EXPECT_EQ(p.watermark, "CONFIDENTIAL");
-  EXPECT_EQ(Trimmed(Row(19, 1, 80)), "<F3> Watermark: CONFIDENTIAL");
+  EXPECT_EQ(p.revisedFrom, "OLD.ASC");
+  EXPECT_EQ(Trimmed(Row(19, 1, 80)), "<F3> Watermark: CONFIDENTIAL  <F4> Revised from: OLD.ASC");
+  EXPECT_EQ(Trimmed(Row(15, 1, 80)), "└─────── Options: Folioframe Prompter Output ────────┘");
+  prompterScreen(f4 + "X" + esc + f1);
+  EXPECT_EQ(p.revisedFrom, "OLD.ASC");
+  prompterScreen(f3 + std::string(12, '\x7f') + "\r" + f4 + std::string(7, '\x7f') + "\r" + f1);
+  EXPECT_EQ(p.revisedFrom, "");
+  EXPECT_EQ(Trimmed(Row(19, 1, 80)), "To toggle among options, <SPACE> bar to item, then press <ENTER>.");
 }
 
 TEST_F(OptionsTest, CyclesAndDisabledItems) {

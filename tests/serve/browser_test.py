@@ -233,7 +233,8 @@ class PrompterPages(unittest.TestCase):
         self.assertNotEqual(control_token, display_token)
         cases = [
             ("/display", 403), ("/control", 403), ("/text.json", 403),
-            ("/display?t=" + control_token[:-1] + "0", 403),
+            # One digit changed: a token that ends in 0 gets a 1.
+            ("/display?t=" + control_token[:-1] + ("1" if control_token.endswith("0") else "0"), 403),
             ("/control?t=" + display_token, 403),  # the display token only watches
             ("/display?t=" + display_token, 200), ("/control?t=" + control_token, 200),
             ("/../../etc/passwd?t=" + control_token, 404), ("/CMakeLists.txt?t=" + control_token, 404),
