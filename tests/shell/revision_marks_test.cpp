@@ -226,7 +226,9 @@ TEST(PrompterRevisionMarks, MarkTheLinesOfATableOfEdits) {
     EXPECT_EQ(marks.marked, edit.marked) << edit.what << "\n" << ReadFile("OUT.PRM");
     // The label ends the heading, in column 78: nothing else changes.
     ASSERT_EQ(marks.changed.size(), 1u) << edit.what;
-    if (edit.options.empty()) EXPECT_EQ(marks.changed[0], heading) << edit.what;
+    if (edit.options.empty()) {
+      EXPECT_EQ(marks.changed[0], heading) << edit.what;
+    }
     EXPECT_EQ(marks.page.lines[0].size(), 78u) << edit.what << marks.page.lines[0];
     EXPECT_EQ(marks.page.lines[0].substr(marks.page.lines[0].size() - 3), " R2") << edit.what;
   }
