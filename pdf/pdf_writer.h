@@ -83,6 +83,8 @@ private:
   using Row = std::vector<Cell>;
   struct Drawing; // cairo and pango state
 
+  void OpenPart();
+  void ClosePart();
   void LayOut(); // the grid on the paper, once
   void TakeCharacter(std::string_view utf8);
   void Advance(int cells);
@@ -127,6 +129,8 @@ private:
   bool sheetStarted_ = false;
   std::string pendingUtf8_; // an unfinished UTF-8 sequence
   int pages_ = 0;
+  int partPages_ = 0; // drawn on the current cairo surface
+  std::string date_;  // of the document's making, as PDF metadata takes it
   std::uint64_t missingGlyphs_ = 0;
   bool finished_ = false;
   bool laidOut_ = false;
