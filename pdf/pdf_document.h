@@ -35,8 +35,10 @@ struct PdfSettings {
   // The pages drawn on one cairo surface before the next is begun: what
   // cairo keeps of a surface until it is finished (structure, fonts used)
   // grows with its pages, so a long document is drawn in parts and made
-  // one file as they come. Fewer pages a part cost a font subset each.
-  int pagesPerPart = 512;
+  // one file as they come. Each part carries subsets of its own of the
+  // fonts it uses, which a CJK script feels most: a thousand pages keep
+  // cairo's records to about a megabyte and the fonts' copies few.
+  int pagesPerPart = 1024;
 };
 
 // The author, subject and keywords of a whole job's PDFs, from the
