@@ -19,8 +19,6 @@ namespace {
 constexpr int kObjectsPerStream = 200;
 // Bytes of stream data held back in case "endstream" is cut across pieces.
 constexpr std::size_t kStreamTail = 32;
-// Numbers a spill holds before they go to its temporary file.
-constexpr std::size_t kNumbersHeld = 16384;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -295,7 +293,8 @@ std::string TextString(std::string_view utf8) {
 
 } // namespace
 
-ObjectPacker::ObjectPacker(Sink sink) : sink_(std::move(sink)) {
+ObjectPacker::ObjectPacker(Sink sink, std::size_t held)
+    : sink_(std::move(sink)), ranges_(std::max<std::size_t>(held, 3)), children_(std::max<std::size_t>(held, 1)) {
   pagesRoot_ = Next();
 }
 
@@ -661,7 +660,7 @@ NumberSpill::~NumberSpill() {
 
 void NumberSpill::Add(std::uint32_t number) {
   held_.push_back(number);
-  if (held_.size() == kNumbersHeld) Flush();
+  if (held_.size() >= heldLimit_) Flush();
 }
 
 void NumberSpill::Flush() {
@@ -686,19 +685,34 @@ void NumberSpill::Flush() {
 }
 
 void NumberSpill::Read(std::size_t group, const std::function<void(const std::uint32_t*, std::size_t)>& piece) {
+  // The file's numbers, then those held, in whole groups: what is left of
+  // a group at the end of a piece begins the next.
+  std::vector<std::uint32_t> numbers(4096 * group);
+  std::size_t have = 0;
+  const auto deliver = [&] {
+    const std::size_t whole = have - have % group;
+    piece(numbers.data(), whole);
+    std::copy(numbers.begin() + static_cast<std::ptrdiff_t>(whole),
+              numbers.begin() + static_cast<std::ptrdiff_t>(have), numbers.begin());
+    have -= whole;
+  };
   if (file_ != nullptr) {
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
       throw std::system_error(errno, std::generic_category(), "temporary file");
-    std::vector<std::uint32_t> numbers(4096 * group);
     for (std::uint64_t left = spilled_; left > 0;) {
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, numbers.size()));
-      if (std::fread(numbers.data(), sizeof numbers[0], want, file_) != want)
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, numbers.size() - have));
+      if (std::fread(numbers.data() + have, sizeof numbers[0], want, file_) != want)
         throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), "temporary file");
-      piece(numbers.data(), want);
+      have += want;
       left -= want;
+      deliver();
     }
   }
-  piece(held_.data(), held_.size());
+  for (std::uint32_t n : held_) {
+    numbers[have++] = n;
+    if (have == numbers.size()) deliver();
+  }
+  deliver();
 }
 
 void ObjectPacker::WriteGathered(std::uint32_t number, const std::string& open, NumberSpill& spill,

@@ -44,7 +44,7 @@ namespace pdf {
 // thrown as std::system_error.
 class NumberSpill {
 public:
-  NumberSpill() = default;
+  explicit NumberSpill(std::size_t held) : heldLimit_(held) {}
   ~NumberSpill();
   NumberSpill(const NumberSpill&) = delete;
   NumberSpill& operator=(const NumberSpill&) = delete;
@@ -56,6 +56,7 @@ public:
 
 private:
   void Flush();
+  std::size_t heldLimit_;
   std::vector<std::uint32_t> held_;
   std::FILE* file_ = nullptr;
   std::uint64_t spilled_ = 0;
@@ -66,8 +67,11 @@ public:
   using Sink = std::function<void(std::string_view)>;
   // `sink` receives the packed file in order; what it throws goes on to
   // the caller of Write or Finish. Failures of the temporary file are
-  // thrown as std::system_error.
-  explicit ObjectPacker(Sink sink);
+  // thrown as std::system_error. The long lists of the file's end (the
+  // document's structure elements, the label ranges) go to a temporary
+  // file past `held` numbers each.
+  static constexpr std::size_t kNumbersHeld = 16384;
+  explicit ObjectPacker(Sink sink, std::size_t held = kNumbersHeld);
   ~ObjectPacker();
   ObjectPacker(const ObjectPacker&) = delete;
   ObjectPacker& operator=(const ObjectPacker&) = delete;

@@ -561,8 +561,8 @@ void PdfWriter::MarkSheet() {
   scenes_.clear();
   // A page without a number of its own goes on from the page before.
   const int label = label_ > 0 ? label_ : lastLabel_ > 0 ? lastLabel_ + 1 : 0;
-  // Labels are written from the first that is not the page's place in the
-  // document on: readers number the pages before it so by themselves.
+  // Until a printed number differs from the page's place in the document,
+  // the pages are labelled by their places (also those before any number).
   ownLabels_ = ownLabels_ || (label > 0 && label != pages_);
   packer_.AddPageLabel(ownLabels_ && label > 0 ? label : pages_);
   lastLabel_ = label;

@@ -23,8 +23,9 @@
 // alone. A wide character is drawn across both its cells, so that the text
 // of a CJK word reads as one word.
 //
-// Each sheet is drawn and ended as soon as its form feed arrives, so memory
-// does not grow with the number of pages. The printer form is written into
+// Each sheet is drawn and ended as soon as its form feed arrives, on cairo
+// surfaces of `pagesPerPart` pages each that the packer makes one file as
+// they come, so memory does not grow with the number of pages. The printer form is written into
 // Form() (or handed to Take and TakeCodes); the PDF goes into `file`, which
 // the caller owns, opened before and closed after Finish(). Failures writing
 // it are raised as platform::FatalError. A writer destroyed unfinished
