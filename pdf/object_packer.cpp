@@ -1,9 +1,13 @@
 #include "pdf/object_packer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace pdf {
@@ -24,15 +28,69 @@ bool IsDelimiter(char c) {
   return IsBlank(c) || std::strchr("()<>[]{}/%", c) != nullptr;
 }
 
+bool IsDigits(std::string_view s) {
+  return !s.empty() && s.size() <= 10 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::uint64_t NumberOf(std::string_view digits) {
+  std::uint64_t n = 0;
+  for (char c : digits)
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  return n;
+}
+
+std::string Ref(std::uint32_t number) {
+  return std::to_string(number) + " 0 R";
+}
+
+// A number of a page's space as short as it reads the same to a millionth.
+std::string Coordinate(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  std::string s = text;
+  while (s.back() == '0')
+    s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+// Compresses what it is given piece by piece, the compressed bytes to `out`.
+class Deflater {
+public:
+  explicit Deflater(std::function<void(std::string_view)> out) : out_(std::move(out)) {
+    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&z_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  void Add(std::string_view text) { Run(text, Z_NO_FLUSH); }
+  void End() { Run({}, Z_FINISH); }
+
+private:
+  void Run(std::string_view text, int flush) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z_.avail_in = static_cast<uInt>(text.size());
+    unsigned char buffer[16384];
+    int status;
+    do {
+      z_.next_out = buffer;
+      z_.avail_out = sizeof buffer;
+      status = deflate(&z_, flush);
+      if (status == Z_STREAM_ERROR) throw std::bad_alloc();
+      const std::size_t made = sizeof buffer - z_.avail_out;
+      if (made > 0) out_(std::string_view(reinterpret_cast<const char*>(buffer), made));
+    } while (z_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+  z_stream z_{};
+  std::function<void(std::string_view)> out_;
+};
+
 std::string Compress(std::string_view text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-                static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw std::bad_alloc();
-  // Held until the end: no more than its own size.
-  out.resize(size);
-  out.shrink_to_fit();
+  std::string out;
+  Deflater deflater([&](std::string_view bytes) { out += bytes; });
+  deflater.Add(text);
+  deflater.End();
   return out;
 }
 
@@ -76,6 +134,113 @@ std::string Tightened(std::string_view body) {
   return out;
 }
 
+std::size_t SkipBlanks(std::string_view s, std::size_t i) {
+  while (i < s.size() && IsBlank(s[i]))
+    ++i;
+  return i;
+}
+
+// The end of the token of tightened text that starts at `i`: a string, a
+// hex string, a name, a delimiter, or a run of regular characters.
+std::size_t TokenEnd(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return i;
+  const char c = s[i];
+  if (c == '(') {
+    int depth = 0;
+    for (; i < s.size(); ++i) {
+      if (s[i] == '\\') {
+        ++i;
+      } else if (s[i] == '(') {
+        ++depth;
+      } else if (s[i] == ')' && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return s.size();
+  }
+  if (c == '<' || c == '>') {
+    if (i + 1 < s.size() && s[i + 1] == c) return i + 2;
+    if (c == '>') return i + 1;
+    const std::size_t end = s.find('>', i);
+    return end == std::string_view::npos ? s.size() : end + 1;
+  }
+  if (std::strchr("[]{})", c) != nullptr) return i + 1;
+  ++i; // a name's slash, or the first regular character
+  while (i < s.size() && !IsDelimiter(s[i]))
+    ++i;
+  return i;
+}
+
+// The end of the value that starts at `i`: a dictionary or an array as a
+// whole, "N G R" as one.
+std::size_t ValueEnd(std::string_view s, std::size_t i) {
+  const std::size_t end = TokenEnd(s, i);
+  const std::string_view token = s.substr(i, end - i);
+  if (token == "<<" || token == "[") {
+    const std::string_view close = token == "[" ? "]" : ">>";
+    std::size_t at = SkipBlanks(s, end);
+    while (at < s.size() && s.substr(at, close.size()) != close)
+      at = SkipBlanks(s, ValueEnd(s, at));
+    return std::min(s.size(), at + close.size());
+  }
+  if (IsDigits(token)) {
+    const std::size_t g = SkipBlanks(s, end);
+    const std::size_t gEnd = TokenEnd(s, g);
+    const std::size_t r = SkipBlanks(s, gEnd);
+    if (IsDigits(s.substr(g, gEnd - g)) && TokenEnd(s, r) == r + 1 && s[r] == 'R') return r + 1;
+  }
+  return std::max(end, i + 1);
+}
+
+struct Item {
+  std::string_view key, value;
+  std::size_t valueAt; // where the value starts in the dictionary
+};
+
+// The entries of a tightened dictionary "<< /Key value ... >>".
+std::vector<Item> Entries(std::string_view dictionary) {
+  std::vector<Item> items;
+  if (dictionary.substr(0, 2) != "<<") return items;
+  std::size_t i = SkipBlanks(dictionary, 2);
+  while (i < dictionary.size() && dictionary[i] == '/') {
+    const std::size_t keyEnd = TokenEnd(dictionary, i);
+    const std::size_t at = SkipBlanks(dictionary, keyEnd);
+    if (at >= dictionary.size() || dictionary.substr(at, 2) == ">>") break;
+    const std::size_t end = ValueEnd(dictionary, at);
+    items.push_back({dictionary.substr(i, keyEnd - i), dictionary.substr(at, end - at), at});
+    i = SkipBlanks(dictionary, end);
+  }
+  return items;
+}
+
+std::string_view ValueOf(const std::vector<Item>& items, std::string_view key) {
+  for (const Item& item : items)
+    if (item.key == key) return item.value;
+  return {};
+}
+
+// The object number of a reference "N G R", 0 if it is none.
+std::uint64_t Referenced(std::string_view value) {
+  const std::size_t end = TokenEnd(value, 0);
+  if (!IsDigits(value.substr(0, end)) || ValueEnd(value, 0) != value.size()) return 0;
+  return NumberOf(value.substr(0, end));
+}
+
+// The references of an array "[ N G R ... ]", or of the one reference.
+std::vector<std::uint64_t> References(std::string_view value) {
+  std::vector<std::uint64_t> numbers;
+  if (value.substr(0, 1) != "[") {
+    if (const std::uint64_t n = Referenced(value)) numbers.push_back(n);
+    return numbers;
+  }
+  for (std::size_t i = SkipBlanks(value, 1); i < value.size() && value[i] != ']';) {
+    const std::size_t end = ValueEnd(value, i);
+    if (const std::uint64_t n = Referenced(value.substr(i, end - i))) numbers.push_back(n);
+    i = SkipBlanks(value, end);
+  }
+  return numbers;
+}
+
 // The line "N G obj", its number and generation.
 bool ObjectLine(std::string_view line, int& number, int& generation) {
   number = 0;
@@ -91,60 +256,108 @@ bool ObjectLine(std::string_view line, int& number, int& generation) {
   return line.substr(i) == " obj";
 }
 
-// The value of `key` in a trailer's dictionary, up to the next key.
-std::string ValueOf(const std::string& dictionary, std::string_view key) {
-  std::size_t at = dictionary.find(key);
-  if (at == std::string::npos) return {};
-  at += key.size();
-  std::size_t end = at;
-  int nesting = 0;
-  for (; end < dictionary.size(); ++end) {
-    const char c = dictionary[end];
-    if (c == '[' || c == '<') ++nesting;
-    if (c == ']' || c == '>') {
-      if (nesting == 0) break;
-      --nesting;
+// A PDF text string of UTF-8 text: literal when it is ASCII, else UTF-16BE
+// with its byte order mark, in hex.
+std::string TextString(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out = "(";
+    for (char c : utf8) {
+      if (c == '(' || c == ')' || c == '\\') out += '\\';
+      out += c;
     }
-    if (c == '/' && nesting == 0) break;
+    return out + ")";
   }
-  return Tightened(dictionary.substr(at, end - at));
-}
-
-// A reader numbers a page by the label range that starts at or before it,
-// and the ranges must begin with one at the first page. cairo writes a
-// range only from the first page whose label is not its place in the
-// document; the pages before it are numbered 1, 2, ... and get a range of
-// plain decimal numbers of their own at the start. The labels are the
-// number tree whose values are dictionaries of their own (the structure's
-// parent tree has references and arrays).
-std::string WithFirstLabelRange(std::string object) {
-  constexpr std::string_view kTree = "<< /Nums [";
-  if (object.compare(0, kTree.size(), kTree) != 0) return object;
-  std::size_t i = kTree.size();
-  while (i < object.size() && IsBlank(object[i]))
-    ++i;
-  const std::size_t first = i;
-  while (i < object.size() && object[i] >= '0' && object[i] <= '9')
-    ++i;
-  const std::string_view key = std::string_view(object).substr(first, i - first);
-  while (i < object.size() && IsBlank(object[i]))
-    ++i;
-  if (key.empty() || key == "0" || object.compare(i, 2, "<<") != 0) return object;
-  object.insert(first, "0 << /S /D >> ");
-  return object;
+  std::string out = "<FEFF";
+  const auto unit = [&](unsigned value) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", value & 0xFFFF);
+    out += hex;
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? lead : lead & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xD800 + (cp >> 10));
+      unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out + ">";
 }
 
 } // namespace
+
+ObjectPacker::ObjectPacker(Sink sink, std::size_t held)
+    : sink_(std::move(sink)), ranges_(std::max<std::size_t>(held, 3)), children_(std::max<std::size_t>(held, 1)) {
+  pagesRoot_ = Next();
+}
+
+ObjectPacker::~ObjectPacker() = default;
 
 void ObjectPacker::Emit(std::string_view bytes) {
   out_ += bytes.size();
   sink_(bytes);
 }
 
-ObjectPacker::Entry& ObjectPacker::EntryOf(int number) {
-  const auto n = static_cast<std::size_t>(number);
-  if (entries_.size() <= n) entries_.resize(n + 1);
-  return entries_[n];
+std::uint32_t ObjectPacker::Next() {
+  const std::uint32_t number = next_++;
+  if (number / kBlock >= entries_.size()) entries_.push_back(std::make_unique<std::uint64_t[]>(kBlock));
+  return number;
+}
+
+void ObjectPacker::SetEntry(std::uint32_t number, std::uint64_t entry) {
+  entries_[number / kBlock][number % kBlock] = entry;
+}
+
+std::uint64_t ObjectPacker::EntryAt(std::uint32_t number) const {
+  return entries_[number / kBlock][number % kBlock];
+}
+
+std::uint32_t ObjectPacker::Global(std::uint64_t local) {
+  // A part's numbers are below its /Size: the map is as large as the part.
+  if (local >= (std::uint64_t{1} << 31)) throw std::runtime_error("PDF object number out of range");
+  const auto n = static_cast<std::size_t>(local);
+  if (map_.size() <= n) map_.resize(n + 1, 0);
+  if (map_[n] == 0) map_[n] = Next();
+  return map_[n];
+}
+
+// The text with every reference "N G R" outside strings and names
+// renumbered to the file's numbers.
+void ObjectPacker::Bind(std::uint64_t local, std::uint32_t number) {
+  const auto n = static_cast<std::size_t>(local);
+  if (map_.size() <= n) map_.resize(n + 1, 0);
+  map_[n] = number;
+}
+
+std::string ObjectPacker::Renumbered(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size();) {
+    if (IsBlank(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t end = TokenEnd(text, i);
+    const std::string_view token = text.substr(i, end - i);
+    if (IsDigits(token)) {
+      const std::size_t after = ValueEnd(text, i);
+      if (after > end && text[after - 1] == 'R') {
+        out += Ref(Global(NumberOf(token)));
+        i = after;
+        continue;
+      }
+    }
+    out += token;
+    i = std::max(end, i + 1);
+  }
+  return out;
 }
 
 bool ObjectPacker::TakeLine(std::string& line) {
@@ -156,7 +369,19 @@ bool ObjectPacker::TakeLine(std::string& line) {
   return true;
 }
 
+void ObjectPacker::BeginPart() {
+  if (finished_) return;
+  pages_ += partPages_;
+  partPages_ = 0;
+  map_.clear();
+  map_.shrink_to_fit();
+  in_.clear();
+  trailer_.clear();
+  mode_ = Mode::top;
+}
+
 void ObjectPacker::Write(std::string_view bytes) {
+  if (mode_ == Mode::done) return; // after a part's end, before the next
   in_ += bytes;
   std::string line;
   for (;;) {
@@ -164,6 +389,7 @@ void ObjectPacker::Write(std::string_view bytes) {
     case Mode::top:
       if (!TakeLine(line)) return;
       if (ObjectLine(line, number_, generation_)) {
+        headerWritten_ = true;
         mode_ = Mode::object;
         scan_ = 0;
         depth_ = 0;
@@ -172,8 +398,8 @@ void ObjectPacker::Write(std::string_view bytes) {
         mode_ = Mode::xref;
       } else if (line == "trailer") {
         mode_ = Mode::trailer;
-      } else if (!line.empty()) {
-        // The header, or what is not cairo's: as it came.
+      } else if (!line.empty() && !headerWritten_) {
+        // The first part's header, as it came; the later parts' go.
         Emit(line);
         Emit("\n");
       }
@@ -184,14 +410,14 @@ void ObjectPacker::Write(std::string_view bytes) {
     case Mode::streamData:
       if (!TakeStreamData()) return;
       break;
-    case Mode::xref: // the offsets are those of the file before it was packed
+    case Mode::xref: // the offsets are those of the part as cairo wrote it
       if (!TakeLine(line)) return;
       if (line == "trailer") mode_ = Mode::trailer;
       break;
     case Mode::trailer:
       if (!TakeLine(line)) return;
       if (line == "startxref")
-        mode_ = Mode::done;
+        TakeTrailer();
       else
         trailer_ += line + "\n";
       break;
@@ -200,6 +426,13 @@ void ObjectPacker::Write(std::string_view bytes) {
       return;
     }
   }
+}
+
+void ObjectPacker::TakeTrailer() {
+  mode_ = Mode::done;
+  if (!keepInfo_ || info_ != 0) return;
+  const std::string trailer = Tightened(trailer_);
+  if (const std::uint64_t info = Referenced(ValueOf(Entries(trailer), "/Info"))) info_ = Global(info);
 }
 
 // Reads on in the object's text; false while its end has not come.
@@ -234,17 +467,15 @@ bool ObjectPacker::TakeObject() {
     if (in_.size() - scan_ < 9) return false;
     const std::string_view at = std::string_view(in_).substr(scan_);
     if (at.substr(0, 6) == "endobj" && IsDelimiter(at[6])) {
-      if (generation_ != 0) {
-        PassObject(number_, scan_ + 6);
-      } else {
-        AddSmall(number_, std::string_view(in_).substr(0, scan_));
-        in_.erase(0, scan_ + 6);
-      }
+      TakeSmall(static_cast<std::uint32_t>(number_), Tightened(std::string_view(in_).substr(0, scan_)));
+      in_.erase(0, scan_ + 6);
       mode_ = Mode::top;
       return true;
     }
     if (at.substr(0, 6) == "stream" && (at[6] == '\n' || at.substr(6, 2) == "\r\n")) {
-      PassObject(number_, scan_ + (at[6] == '\n' ? 7 : 8));
+      const std::size_t keyword = at[6] == '\n' ? 7 : 8;
+      PassObject(scan_);
+      in_.erase(0, keyword);
       mode_ = Mode::streamData;
       return true;
     }
@@ -252,11 +483,13 @@ bool ObjectPacker::TakeObject() {
   return false;
 }
 
-// The object's text up to `end` goes out as it came, at its offset.
-void ObjectPacker::PassObject(int number, std::size_t end) {
-  EntryOf(number) = {1, out_, static_cast<std::uint32_t>(generation_)};
-  Emit(std::to_string(number) + " " + std::to_string(generation_) + " obj\n");
-  Emit(std::string_view(in_).substr(0, end));
+// The stream's dictionary, up to `end` of in_, goes out renumbered, at its
+// offset; its data follows as it comes.
+void ObjectPacker::PassObject(std::size_t end) {
+  const std::uint32_t number = Global(static_cast<std::uint32_t>(number_));
+  const std::string dictionary = Renumbered(Tightened(std::string_view(in_).substr(0, end)));
+  SetEntry(number, out_ << 2 | 1);
+  Emit(std::to_string(number) + " 0 obj\n" + dictionary + "\nstream\n");
   in_.erase(0, end);
 }
 
@@ -289,78 +522,320 @@ bool ObjectPacker::TakeStreamData() {
   return true;
 }
 
-void ObjectPacker::AddSmall(int number, std::string_view body) {
-  EntryOf(number) = {2, packed_.size(), static_cast<std::uint32_t>(batchObjects_)};
-  table_ += std::to_string(number) + " " + std::to_string(batch_.size()) + " ";
-  batch_ += WithFirstLabelRange(Tightened(body));
-  batch_ += '\n';
-  if (++batchObjects_ == kObjectsPerStream) Seal();
+void ObjectPacker::TakeSmall(std::uint32_t local, std::string text) {
+  const std::vector<Item> items = Entries(text);
+  const std::string_view type = ValueOf(items, "/Type");
+  if (type == "/Catalog" || type == "/StructTreeRoot") return; // the file has one of its own
+  if (type == "/StructElem" && ValueOf(items, "/S") == "/Document") {
+    // The part's document element is the file's: its children, and the
+    // part's structure root it names, are the file's own.
+    if (document_ == 0) document_ = Next();
+    if (structRoot_ == 0) structRoot_ = Next();
+    const std::uint64_t root = Referenced(ValueOf(items, "/P"));
+    const auto mapped = [&](std::uint64_t n) { return n < map_.size() && map_[n] != 0; };
+    if (mapped(local) || root == 0 || mapped(root))
+      throw std::runtime_error("PDF structure element referred to before it was written");
+    Bind(local, document_);
+    Bind(root, structRoot_);
+    for (std::uint64_t child : References(ValueOf(items, "/K"))) {
+      children_.Add(Global(child));
+    }
+    return;
+  }
+  const bool info = type.empty() && !ValueOf(items, "/Producer").empty();
+  if (info && !keepInfo_) return; // only the last part's
+  const std::uint32_t number = Global(local);
+  std::string body = Renumbered(text);
+  if (info) {
+    info_ = number;
+  } else if (type == "/Pages" && ValueOf(items, "/Parent").empty()) {
+    body.insert(2, " /Parent " + Ref(pagesRoot_));
+    partRoots_.push_back(number);
+  } else if (type == "/Page") {
+    // Its key in the parent tree: its place in the whole file.
+    const int page = pages_ + partPages_++;
+    for (const Item& item : Entries(body))
+      if (item.key == "/StructParents" && IsDigits(item.value)) {
+        const std::string key = std::to_string(static_cast<std::uint64_t>(pages_) + NumberOf(item.value));
+        body.replace(item.valueAt, item.value.size(), key); // the views into body end here
+        break;
+      }
+    for (Pending& p : pending_)
+      if (p.page == page) p.pageObject = number;
+    WriteOutlineItems(false);
+  } else if (text.compare(0, 10, "<< /Nums [") == 0) {
+    // The part's parent tree, keyed by its pages: a leaf of the file's.
+    std::string nums = "<< /Nums [";
+    const std::string_view array = ValueOf(items, "/Nums");
+    Leaf leaf{number, -1, -1};
+    for (std::size_t i = SkipBlanks(array, 1); i < array.size() && array[i] != ']';) {
+      const std::size_t keyEnd = TokenEnd(array, i);
+      const std::size_t at = SkipBlanks(array, keyEnd);
+      const std::size_t end = ValueEnd(array, at);
+      const int key = pages_ + static_cast<int>(NumberOf(array.substr(i, keyEnd - i)));
+      if (leaf.first < 0) leaf.first = key;
+      leaf.last = key;
+      nums += " " + std::to_string(key) + " " + Renumbered(array.substr(at, end - at));
+      i = SkipBlanks(array, end);
+    }
+    if (leaf.first >= 0) {
+      body = nums + " ] /Limits [" + std::to_string(leaf.first) + " " + std::to_string(leaf.last) + "] >>";
+      parentLeaves_.push_back(leaf);
+    }
+  }
+  AddSmall(number, body);
 }
 
+void ObjectPacker::AddSmall(std::uint32_t number, std::string_view body) {
+  table_ += std::to_string(number) + " " + std::to_string(batch_.size()) + " ";
+  batch_ += body;
+  batch_ += '\n';
+  batchNumbers_.push_back(number);
+  if (batchNumbers_.size() == kObjectsPerStream) Seal();
+}
+
+// The gathered objects go out as an object stream at once: its number is
+// taken now, so nothing of it waits for the end.
 void ObjectPacker::Seal() {
-  if (batchObjects_ == 0) return;
+  if (batchNumbers_.empty()) return;
+  const std::uint32_t number = Next();
+  for (std::size_t k = 0; k < batchNumbers_.size(); ++k)
+    SetEntry(batchNumbers_[k], ((std::uint64_t{number} << 8 | k) << 2) | 2);
   table_.back() = '\n';
-  packed_.push_back({Compress(table_ + batch_), batchObjects_, table_.size()});
+  const std::string data = Compress(table_ + batch_);
+  SetEntry(number, out_ << 2 | 1);
+  Emit(std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(batchNumbers_.size()) + " /First " +
+       std::to_string(table_.size()) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+       " >>\nstream\n");
+  Emit(data);
+  Emit("\nendstream\nendobj\n");
   table_.clear();
   batch_.clear();
-  batchObjects_ = 0;
+  batchNumbers_.clear();
+}
+
+void ObjectPacker::AddBookmark(int page, std::string_view title, double x, double y) {
+  if (finished_) return;
+  if (outlines_ == 0) outlines_ = Next();
+  pending_.push_back({Next(), page, 0, std::string(title), x, y});
+  WriteOutlineItems(false);
+}
+
+// Each bookmark is written once its page has gone by and the next one is
+// known (or, at the end, there is none).
+void ObjectPacker::WriteOutlineItems(bool all) {
+  while (!pending_.empty() && (pending_.size() > 1 || all)) {
+    const Pending& p = pending_.front();
+    if (p.pageObject == 0 && !all) return;
+    std::string item = "<< /Title " + TextString(p.title) + " /Parent " + Ref(outlines_);
+    if (lastItem_ != 0) item += " /Prev " + Ref(lastItem_);
+    if (pending_.size() > 1) item += " /Next " + Ref(pending_[1].number);
+    if (p.pageObject != 0)
+      item += " /Dest [" + Ref(p.pageObject) + " /XYZ " + Coordinate(p.x) + " " + Coordinate(p.y) + " 0]";
+    AddSmall(p.number, item + " >>");
+    if (firstItem_ == 0) firstItem_ = p.number;
+    lastItem_ = p.number;
+    ++items_;
+    pending_.pop_front();
+  }
+}
+
+void ObjectPacker::AddPageLabel(int number) {
+  if (finished_) return;
+  number = std::max(number, 1);
+  const int page = labelled_++;
+  // A range goes on while the numbers count on with the pages, or while
+  // they stay the same in one that began with a repetition.
+  if (page > 0 && number == range_.number + (range_.repeated ? 0 : page - range_.page)) return;
+  range_ = {page, number, page > 0 && number == lastLabel_};
+  lastLabel_ = number;
+  for (const std::uint32_t n : {static_cast<std::uint32_t>(page), static_cast<std::uint32_t>(number),
+                                static_cast<std::uint32_t>(range_.repeated)})
+    ranges_.Add(n);
+}
+
+NumberSpill::~NumberSpill() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void NumberSpill::Add(std::uint32_t number) {
+  held_.push_back(number);
+  if (held_.size() >= heldLimit_) Flush();
+}
+
+void NumberSpill::Flush() {
+  if (held_.empty()) return;
+  if (file_ == nullptr) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/folioframe-pdf-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "temporary file");
+    ::unlink(path.c_str());
+    file_ = ::fdopen(fd, "w+b");
+    if (file_ == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      throw std::system_error(error, std::generic_category(), "temporary file");
+    }
+  }
+  if (std::fwrite(held_.data(), sizeof held_[0], held_.size(), file_) != held_.size())
+    throw std::system_error(errno, std::generic_category(), "temporary file");
+  spilled_ += held_.size();
+  held_.clear();
+}
+
+void NumberSpill::Read(std::size_t group, const std::function<void(const std::uint32_t*, std::size_t)>& piece) {
+  // The file's numbers, then those held, in whole groups: what is left of
+  // a group at the end of a piece begins the next.
+  std::vector<std::uint32_t> numbers(4096 * group);
+  std::size_t have = 0;
+  const auto deliver = [&] {
+    const std::size_t whole = have - have % group;
+    piece(numbers.data(), whole);
+    std::copy(numbers.begin() + static_cast<std::ptrdiff_t>(whole),
+              numbers.begin() + static_cast<std::ptrdiff_t>(have), numbers.begin());
+    have -= whole;
+  };
+  if (file_ != nullptr) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+      throw std::system_error(errno, std::generic_category(), "temporary file");
+    for (std::uint64_t left = spilled_; left > 0;) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, numbers.size() - have));
+      if (std::fread(numbers.data() + have, sizeof numbers[0], want, file_) != want)
+        throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), "temporary file");
+      have += want;
+      left -= want;
+      deliver();
+    }
+  }
+  for (std::uint32_t n : held_) {
+    numbers[have++] = n;
+    if (have == numbers.size()) deliver();
+  }
+  deliver();
+}
+
+void ObjectPacker::WriteGathered(std::uint32_t number, const std::string& open, NumberSpill& spill,
+                                 std::size_t group, const std::function<std::string(const std::uint32_t*)>& text,
+                                 std::string_view close) {
+  if (!spill.Spilled()) {
+    std::string body = open;
+    spill.Read(group, [&](const std::uint32_t* numbers, std::size_t count) {
+      for (std::size_t k = 0; k + group <= count; k += group)
+        body += text(numbers + k);
+    });
+    AddSmall(number, body + std::string(close));
+    return;
+  }
+  const std::uint32_t stream = Next();
+  const std::uint32_t length = Next();
+  SetEntry(number, (std::uint64_t{stream} << 8) << 2 | 2);
+  const std::string table = std::to_string(number) + " 0\n";
+  SetEntry(stream, out_ << 2 | 1);
+  Emit(std::to_string(stream) + " 0 obj\n<< /Type /ObjStm /N 1 /First " + std::to_string(table.size()) +
+       " /Filter /FlateDecode /Length " + Ref(length) + " >>\nstream\n");
+  std::uint64_t size = 0;
+  {
+    Deflater deflater([&](std::string_view bytes) {
+      size += bytes.size();
+      Emit(bytes);
+    });
+    deflater.Add(table + open);
+    spill.Read(group, [&](const std::uint32_t* numbers, std::size_t count) {
+      std::string piece;
+      for (std::size_t k = 0; k + group <= count; k += group)
+        piece += text(numbers + k);
+      deflater.Add(piece);
+    });
+    deflater.Add(close);
+    deflater.End();
+  }
+  Emit("\nendstream\nendobj\n");
+  AddSmall(length, std::to_string(size));
 }
 
 void ObjectPacker::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (!in_.empty() && mode_ != Mode::done) {
-    // Not cairo's ending: what is left goes out as it came.
-    Emit(in_);
-    in_.clear();
+  pages_ += partPages_;
+  partPages_ = 0;
+  WriteOutlineItems(true);
+  const std::uint32_t catalog = Next();
+  std::string root = "<< /Type /Catalog /Pages " + Ref(pagesRoot_);
+  // The page tree: the parts' trees under one root.
+  std::string kids;
+  for (std::uint32_t part : partRoots_)
+    kids += " " + Ref(part);
+  AddSmall(pagesRoot_, "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages_) + " >>");
+  if (outlines_ != 0) {
+    root += " /Outlines " + Ref(outlines_);
+    AddSmall(outlines_, "<< /Type /Outlines /First " + Ref(firstItem_) + " /Last " + Ref(lastItem_) + " /Count " +
+                            std::to_string(items_) + " >>");
   }
+  if (labelled_ > 0) {
+    const std::uint32_t labels = Next();
+    root += " /PageLabels " + Ref(labels);
+    // Flat, as readers take page labels best: a range a record of three.
+    WriteGathered(labels, "<< /Nums [", ranges_, 3, [](const std::uint32_t* r) {
+      const std::string number = std::to_string(r[1]);
+      return " " + std::to_string(r[0]) +
+             (r[2] != 0 ? " << /P (" + number + ") >>" : r[1] == 1 ? " << /S /D >>" : " << /S /D /St " + number + " >>");
+    }, " ] >>");
+  }
+  if (document_ != 0) {
+    WriteGathered(document_, "<< /Type /StructElem /S /Document /P " + Ref(structRoot_) + " /K [", children_, 1,
+                  [](const std::uint32_t* child) { return " " + Ref(*child); }, " ] >>");
+    const std::uint32_t parents = Next();
+    std::string leaves;
+    for (const Leaf& leaf : parentLeaves_)
+      leaves += " " + Ref(leaf.number);
+    AddSmall(parents, "<< /Kids [" + leaves + " ] >>");
+    AddSmall(structRoot_, "<< /Type /StructTreeRoot /ParentTree " + Ref(parents) + " /ParentTreeNextKey " +
+                              std::to_string(pages_) + " /K [" + Ref(document_) + "] >>");
+    root += " /StructTreeRoot " + Ref(structRoot_) + " /MarkInfo << /Marked true >>";
+  }
+  AddSmall(catalog, root + " >>");
   Seal();
-  // The object streams and the cross-reference stream take the numbers
-  // after cairo's own.
-  const std::string size = ValueOf(trailer_, "/Size");
-  const int base = std::max(static_cast<int>(entries_.size()), std::atoi(size.c_str()));
-  for (std::size_t k = 0; k < packed_.size(); ++k) {
-    const int number = base + static_cast<int>(k);
-    const Packed& p = packed_[k];
-    EntryOf(number) = {1, out_, 0};
-    Emit(std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(p.objects) + " /First " +
-         std::to_string(p.first) + " /Filter /FlateDecode /Length " + std::to_string(p.data.size()) +
-         " >>\nstream\n");
-    Emit(p.data);
-    Emit("\nendstream\nendobj\n");
-  }
-  for (Entry& e : entries_)
-    if (e.type == 2) e.field += static_cast<std::uint64_t>(base);
-  const int xref = base + static_cast<int>(packed_.size());
+
+  const std::uint32_t xref = Next();
   const std::uint64_t xrefAt = out_;
-  EntryOf(xref) = {1, xrefAt, 0};
-  EntryOf(0) = {0, 0, 65535};
+  SetEntry(xref, xrefAt << 2 | 1);
+  SetEntry(0, 0);
   int width = 1;
-  while ((std::max<std::uint64_t>(xrefAt, static_cast<std::uint64_t>(xref)) >> (8 * width)) != 0)
+  while ((std::max<std::uint64_t>(xrefAt, xref) >> (8 * width)) != 0)
     ++width;
   // Each row against the one before (the PNG "Up" predictor): offsets that
   // climb and indexes that count compress to little.
   const std::size_t columns = 1 + static_cast<std::size_t>(width) + 2;
-  std::string rows;
-  rows.reserve(entries_.size() * (columns + 1));
-  std::string previous(columns, '\0'), row(columns, '\0');
-  for (const Entry& e : entries_) {
-    row[0] = static_cast<char>(e.type);
-    for (int b = 0; b < width; ++b)
-      row[static_cast<std::size_t>(1 + b)] = static_cast<char>((e.field >> (8 * (width - 1 - b))) & 0xFF);
-    row[columns - 2] = static_cast<char>((e.index >> 8) & 0xFF);
-    row[columns - 1] = static_cast<char>(e.index & 0xFF);
-    rows += '\2';
-    for (std::size_t b = 0; b < columns; ++b)
-      rows += static_cast<char>(static_cast<unsigned char>(row[b]) - static_cast<unsigned char>(previous[b]));
-    previous.swap(row);
+  std::string data;
+  {
+    Deflater deflater([&](std::string_view bytes) { data += bytes; });
+    std::string rows;
+    std::string previous(columns, '\0'), row(columns, '\0');
+    for (std::uint32_t n = 0; n < next_; ++n) {
+      const std::uint64_t e = EntryAt(n);
+      const unsigned type = static_cast<unsigned>(e & 3);
+      const std::uint64_t field = type == 2 ? e >> 10 : e >> 2;
+      const unsigned index = n == 0 ? 65535 : type == 2 ? static_cast<unsigned>((e >> 2) & 0xFF) : 0;
+      row[0] = static_cast<char>(type);
+      for (int b = 0; b < width; ++b)
+        row[static_cast<std::size_t>(1 + b)] = static_cast<char>((field >> (8 * (width - 1 - b))) & 0xFF);
+      row[columns - 2] = static_cast<char>((index >> 8) & 0xFF);
+      row[columns - 1] = static_cast<char>(index & 0xFF);
+      rows += '\2';
+      for (std::size_t b = 0; b < columns; ++b)
+        rows += static_cast<char>(static_cast<unsigned char>(row[b]) - static_cast<unsigned char>(previous[b]));
+      previous.swap(row);
+      if (rows.size() >= 65536) {
+        deflater.Add(rows);
+        rows.clear();
+      }
+    }
+    deflater.Add(rows);
+    deflater.End();
   }
-  const std::string data = Compress(rows);
-  std::string dictionary = "<< /Type /XRef /Size " + std::to_string(entries_.size());
-  for (const char* key : {"/Root", "/Info", "/ID"}) {
-    const std::string value = ValueOf(trailer_, key);
-    if (!value.empty()) dictionary += std::string(" ") + key + " " + value;
-  }
+  std::string dictionary = "<< /Type /XRef /Size " + std::to_string(next_) + " /Root " + Ref(catalog);
+  if (info_ != 0) dictionary += " /Info " + Ref(info_);
   dictionary += " /W [1 " + std::to_string(width) + " 2] /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " +
                 std::to_string(columns) + " >> /Length " + std::to_string(data.size()) + " >>";
   Emit(std::to_string(xref) + " 0 obj\n" + dictionary + "\nstream\n");

@@ -32,6 +32,13 @@ struct PdfSettings {
   // Set large, light and diagonal behind every page, UTF-8; none when empty.
   // It is drawn as shapes, not text: a search or a copy never meets it.
   std::string watermark;
+  // The pages drawn on one cairo surface before the next is begun: what
+  // cairo keeps of a surface until it is finished (structure, fonts used)
+  // grows with its pages, so a long document is drawn in parts and made
+  // one file as they come. Each part carries subsets of its own of the
+  // fonts it uses, which a CJK script feels most: a thousand pages keep
+  // cairo's records to about a megabyte and the fonts' copies few.
+  int pagesPerPart = 1024;
 };
 
 // The author, subject and keywords of a whole job's PDFs, from the

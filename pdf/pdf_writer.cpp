@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -208,16 +209,6 @@ PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
   const PaperSize size = SizeOf(settings_.paper);
   d.pageWidth = size.width;
   d.pageHeight = size.height;
-  d.surface = cairo_pdf_surface_create_for_stream(&Drawing::Write, this, size.width, size.height);
-  d.cr = cairo_create(d.surface);
-  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, "Folioframe " FOLIOFRAME_VERSION);
-  const std::pair<cairo_pdf_metadata_t, const std::string*> described[] = {
-      {CAIRO_PDF_METADATA_AUTHOR, &settings_.author},
-      {CAIRO_PDF_METADATA_SUBJECT, &settings_.subject},
-      {CAIRO_PDF_METADATA_KEYWORDS, &settings_.keywords},
-  };
-  for (const auto& [item, text] : described)
-    if (!text->empty()) cairo_pdf_surface_set_metadata(d.surface, item, ValidUtf8(*text).c_str());
   // The document is made now, or at the reproducible time a build gives.
   std::time_t made = std::time(nullptr);
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
@@ -225,10 +216,8 @@ PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
     const long long seconds = std::strtoll(epoch, &end, 10);
     if (*end == '\0' && seconds >= 0) made = static_cast<std::time_t>(seconds);
   }
-  const std::string date = PdfDate(made);
-  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
-  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
-
+  date_ = PdfDate(made);
+  OpenPart();
   d.fonts = FcInitLoadConfig();
   FcConfigParseAndLoadFromMemory(d.fonts, reinterpret_cast<const FcChar8*>(kFontRules), FcTrue);
   FcConfigBuildFonts(d.fonts);
@@ -242,9 +231,43 @@ PdfWriter::PdfWriter(const PdfSettings& settings, platform::TextWriter& file)
   pango_cairo_context_set_font_options(d.context, options);
   cairo_font_options_destroy(options);
   pango_cairo_update_context(d.cr, d.context);
-
-  SetTitle(settings_.title);
   Check();
+}
+
+// A new cairo surface for the next pages, with the document's metadata
+// (the packer keeps the last part's).
+void PdfWriter::OpenPart() {
+  Drawing& d = *drawing_;
+  packer_.BeginPart();
+  d.surface = cairo_pdf_surface_create_for_stream(&Drawing::Write, this, d.pageWidth, d.pageHeight);
+  d.cr = cairo_create(d.surface);
+  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, "Folioframe " FOLIOFRAME_VERSION);
+  const std::pair<cairo_pdf_metadata_t, const std::string*> described[] = {
+      {CAIRO_PDF_METADATA_AUTHOR, &settings_.author},
+      {CAIRO_PDF_METADATA_SUBJECT, &settings_.subject},
+      {CAIRO_PDF_METADATA_KEYWORDS, &settings_.keywords},
+  };
+  for (const auto& [item, text] : described)
+    if (!text->empty()) cairo_pdf_surface_set_metadata(d.surface, item, ValidUtf8(*text).c_str());
+  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATE_DATE, date_.c_str());
+  cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_MOD_DATE, date_.c_str());
+  SetTitle(settings_.title);
+  if (d.context != nullptr) pango_cairo_update_context(d.cr, d.context);
+  partPages_ = 0;
+}
+
+// Ends the surface of the pages drawn so far; the last part's is ended by
+// Finish.
+void PdfWriter::ClosePart() {
+  Drawing& d = *drawing_;
+  if (tagged_) cairo_tag_end(d.cr, "Document");
+  tagged_ = false;
+  cairo_surface_finish(d.surface);
+  Check();
+  cairo_destroy(d.cr);
+  cairo_surface_destroy(d.surface);
+  d.cr = nullptr;
+  d.surface = nullptr;
 }
 
 void PdfWriter::SetGridLines(int lines) {
@@ -346,7 +369,14 @@ void PdfWriter::TakeMark(const platform::OutputMark& mark) {
 }
 
 void PdfWriter::Check() {
-  if (writeError_) std::rethrow_exception(writeError_);
+  if (writeError_) {
+    try {
+      std::rethrow_exception(writeError_);
+    } catch (const std::system_error& e) {
+      // The packer's temporary file, where the file's own errors are IoErrors.
+      platform::RaiseIoError(e.code().value(), true, kPlace, file_.Path());
+    }
+  }
   if (cairo_status(drawing_->cr) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_status(drawing_->surface) != CAIRO_STATUS_SUCCESS)
     platform::RaiseIoError(EIO, true, kPlace, file_.Path());
@@ -525,19 +555,16 @@ void PdfWriter::DrawColumns(const std::function<double(std::size_t)>& baselineOf
 // The sheet's scenes become bookmarks and its printed number its label.
 void PdfWriter::MarkSheet() {
   Drawing& d = *drawing_;
-  for (const SceneRow& scene : scenes_) {
-    const std::string target = "page=" + std::to_string(pages_) + " pos=[" + std::to_string(d.left) + " " +
-                               std::to_string(d.top + static_cast<double>(scene.row) * d.lineHeight) + "]";
-    cairo_pdf_surface_add_outline(d.surface, CAIRO_PDF_OUTLINE_ROOT, scene.title.c_str(), target.c_str(),
-                                  static_cast<cairo_pdf_outline_flags_t>(0));
-  }
+  for (const SceneRow& scene : scenes_)
+    packer_.AddBookmark(pages_ - 1, scene.title, d.left,
+                        d.pageHeight - (d.top + static_cast<double>(scene.row) * d.lineHeight));
   scenes_.clear();
   // A page without a number of its own goes on from the page before.
   const int label = label_ > 0 ? label_ : lastLabel_ > 0 ? lastLabel_ + 1 : 0;
-  // Labels are written from the first that is not the page's place in the
-  // document on: readers number the pages before it so by themselves.
+  // Until a printed number differs from the page's place in the document,
+  // the pages are labelled by their places (also those before any number).
   ownLabels_ = ownLabels_ || (label > 0 && label != pages_);
-  if (ownLabels_ && label > 0) cairo_pdf_surface_set_page_label(d.surface, std::to_string(label).c_str());
+  packer_.AddPageLabel(ownLabels_ && label > 0 ? label : pages_);
   lastLabel_ = label;
   label_ = 0;
 }
@@ -546,6 +573,10 @@ void PdfWriter::DrawSheet() {
   LayOut();
   Drawing& d = *drawing_;
   overflowSheet_ = false;
+  if (partPages_ == std::max(settings_.pagesPerPart, 1)) {
+    ClosePart();
+    OpenPart();
+  }
   if (!tagged_) {
     cairo_tag_begin(d.cr, "Document", "");
     tagged_ = true;
@@ -589,6 +620,7 @@ void PdfWriter::DrawSheet() {
   }
   cairo_restore(d.cr);
   ++pages_;
+  ++partPages_;
   MarkSheet();
   cairo_show_page(d.cr);
   sheet_.clear();
@@ -729,10 +761,15 @@ void PdfWriter::Finish() {
   if (overflowSheet_ && SheetBlank()) sheet_.clear();
   if (!sheet_.empty() || pages_ == 0) DrawSheet();
   SetTitle(settings_.title);
+  packer_.LastPart();
   if (tagged_) cairo_tag_end(drawing_->cr, "Document");
   cairo_surface_finish(drawing_->surface);
   Check();
-  packer_.Finish();
+  try {
+    packer_.Finish();
+  } catch (const std::system_error& e) {
+    platform::RaiseIoError(e.code().value(), true, kPlace, file_.Path());
+  }
 }
 
 } // namespace pdf

@@ -23,8 +23,9 @@
 // alone. A wide character is drawn across both its cells, so that the text
 // of a CJK word reads as one word.
 //
-// Each sheet is drawn and ended as soon as its form feed arrives, so memory
-// does not grow with the number of pages. The printer form is written into
+// Each sheet is drawn and ended as soon as its form feed arrives, on cairo
+// surfaces of `pagesPerPart` pages each that the packer makes one file as
+// they come, so memory does not grow with the number of pages. The printer form is written into
 // Form() (or handed to Take and TakeCodes); the PDF goes into `file`, which
 // the caller owns, opened before and closed after Finish(). Failures writing
 // it are raised as platform::FatalError. A writer destroyed unfinished
@@ -83,6 +84,8 @@ private:
   using Row = std::vector<Cell>;
   struct Drawing; // cairo and pango state
 
+  void OpenPart();
+  void ClosePart();
   void LayOut(); // the grid on the paper, once
   void TakeCharacter(std::string_view utf8);
   void Advance(int cells);
@@ -127,6 +130,8 @@ private:
   bool sheetStarted_ = false;
   std::string pendingUtf8_; // an unfinished UTF-8 sequence
   int pages_ = 0;
+  int partPages_ = 0; // drawn on the current cairo surface
+  std::string date_;  // of the document's making, as PDF metadata takes it
   std::uint64_t missingGlyphs_ = 0;
   bool finished_ = false;
   bool laidOut_ = false;

@@ -343,3 +343,126 @@ TEST(PdfWriter, ThePaperOfTheLocale) {
 }
 
 } // namespace
+
+namespace {
+
+// A step of an output: printer bytes, or a mark of the output.
+struct Step {
+  std::string bytes;
+  platform::OutputMark::Kind kind = platform::OutputMark::Kind::page;
+  int number = 0;
+  std::string label, text;
+};
+
+Step Bytes(std::string bytes) {
+  return {std::move(bytes), platform::OutputMark::Kind::page, 0, {}, {}};
+}
+
+Step Mark(platform::OutputMark::Kind kind, int number, std::string label = {}, std::string text = {}) {
+  return {{}, kind, number, std::move(label), std::move(text)};
+}
+
+void DrawSteps(const std::string& path, const std::vector<Step>& steps, const pdf::PdfSettings& settings) {
+  platform::TextWriter file;
+  ASSERT_TRUE(file.Create(path));
+  pdf::PdfWriter writer(settings, file);
+  for (const Step& step : steps) {
+    if (step.bytes.empty()) {
+      writer.Form().Flush();
+      writer.TakeMark({step.kind, step.number, step.label, step.text});
+    } else {
+      writer.Form().Write(step.bytes);
+    }
+  }
+  writer.Finish();
+  file.Close();
+}
+
+// What a reader finds in a PDF besides its text, as Debian's pypdf reads
+// it strictly: its title, the page labels, each bookmark's title, page and
+// height, each structure element of the document with its page and marked
+// content, and whether every page's key in the parent tree gives the
+// elements on that page in the order of their marked content.
+std::string Reading(const std::string& path) {
+  WriteFile("reading.py",
+            "import sys, pypdf\n"
+            "r = pypdf.PdfReader(sys.argv[1], strict=True)\n"
+            "pages = [p.indirect_reference.idnum for p in r.pages]\n"
+            "print(r.metadata.title)\n"
+            "print('labels:', *r.page_labels)\n"
+            "for o in r.outline: print(o.title, '@', r.get_destination_page_number(o) + 1, o.top)\n"
+            "root = r.trailer['/Root']['/StructTreeRoot']\n"
+            "print('marked:', r.trailer['/Root']['/MarkInfo']['/Marked'])\n"
+            "for d in root['/K']:\n"
+            "    d = d.get_object()\n"
+            "    print(d['/S'])\n"
+            "    for e in d['/K']:\n"
+            "        e = e.get_object()\n"
+            "        assert e['/P'].indirect_reference == d.indirect_reference\n"
+            "        print(' ', e['/S'], '@', pages.index(e.raw_get('/Pg').idnum) + 1, e['/K'])\n"
+            "def nums(node):\n"
+            "    node = node.get_object()\n"
+            "    a = node.get('/Nums', [])\n"
+            "    for i in range(0, len(a), 2): yield a[i], a[i + 1].get_object()\n"
+            "    for kid in node.get('/Kids', []): yield from nums(kid)\n"
+            "tree = dict(nums(root['/ParentTree']))\n"
+            "for i, p in enumerate(r.pages):\n"
+            "    on = [e.get_object() for e in tree[p['/StructParents']]]\n"
+            "    ok = all(pages.index(e.raw_get('/Pg').idnum) == i and e['/K'] == k for k, e in enumerate(on))\n"
+            "    print('page', i + 1, len(on), 'ok' if ok else 'WRONG')\n");
+  return CommandOutput("/usr/bin/python3 reading.py '" + path + "' 2>&1");
+}
+
+} // namespace
+
+// A document drawn in parts of a few pages reads exactly as one drawn
+// whole: its pages and their text, bookmarks, labels and structure.
+TEST(PdfWriter, ADocumentDrawnInPartsReadsAsOneDrawnWhole) {
+  ScratchDir dir;
+  using Kind = platform::OutputMark::Kind;
+  // Seven sheets: printed numbers from 4, one sheet without a number of
+  // its own, then the last printed number again; scenes on some sheets,
+  // two on one; a block in two columns on each.
+  std::vector<Step> steps;
+  const char* titles[] = {"Open (1 0 R) \\ endobj", "東京の店", "Night", "", "", "", "Last"};
+  for (int sheet = 0; sheet < 7; ++sheet) {
+    if (sheet != 3) steps.push_back(Mark(Kind::page, sheet < 3 ? 4 + sheet : 999));
+    if (*titles[sheet] != '\0') steps.push_back(Mark(Kind::scene, 0, std::to_string(sheet + 1), titles[sheet]));
+    steps.push_back(Bytes("Heading of sheet " + std::to_string(sheet + 1) + "\r\n"));
+    steps.push_back(Mark(Kind::columns, 30));
+    if (sheet == 2) steps.push_back(Mark(Kind::scene, 0, "3b", "Second on the sheet"));
+    steps.push_back(Bytes("Wide shot                     Words of sheet " + std::to_string(sheet + 1) + "\r\n"));
+    steps.push_back(Bytes("Close-up                      and more words\r\n"));
+    steps.push_back(Mark(Kind::columns, 0));
+    steps.push_back(Bytes("\r\f"));
+  }
+  pdf::PdfSettings settings;
+  settings.encoding = pdf::TextEncoding::utf8;
+  settings.gridLines = 20;
+  settings.title = "Cut (2 0 R) stream";
+  DrawSteps("whole.pdf", steps, settings);
+  const std::string whole = Reading("whole.pdf");
+  // The bookmarks stand at their rows: 36 points of margin, then the
+  // first row, then a row of the grid further.
+  EXPECT_EQ(whole.rfind("Cut (2 0 R) stream\n"
+                        "labels: 4 5 6 7 999 999 999\n"
+                        "1  Open (1 0 R) \\ endobj @ 1 ",
+                        0),
+            0u)
+      << whole;
+  for (const char* expected : {"2  東京の店 @ 2 ", "3  Night @ 3 ", "3b  Second on the sheet @ 3 ", "7  Last @ 7 ",
+                               "/Document\n  /P @ 1 0\n  /P @ 1 1\n  /P @ 1 2\n  /P @ 2 0\n", "  /P @ 7 2\n",
+                               "page 1 3 ok\n", "page 7 3 ok\n"})
+    EXPECT_NE(whole.find(expected), std::string::npos) << expected << "\n" << whole;
+  EXPECT_EQ(whole.find("Traceback"), std::string::npos) << whole;
+  const std::string text = CommandOutput("pdftotext -raw -enc UTF-8 whole.pdf -");
+  EXPECT_NE(text.find("Words of sheet 7\nand more words"), std::string::npos) << text;
+  for (int pages : {1, 3}) {
+    SCOPED_TRACE(pages);
+    settings.pagesPerPart = pages;
+    DrawSteps("parts.pdf", steps, settings);
+    EXPECT_EQ(Reading("parts.pdf"), whole);
+    EXPECT_EQ(CommandOutput("pdftotext -raw -enc UTF-8 parts.pdf -"), text);
+    EXPECT_EQ(PdfInfo("parts.pdf", "Pages"), "7");
+  }
+}
