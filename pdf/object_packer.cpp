@@ -796,7 +796,12 @@ void ObjectPacker::Finish() {
   }
   AddSmall(catalog, root + " >>");
   Seal();
+  WriteCrossReferenceStream(catalog);
+}
 
+// The cross-reference stream, the file's last object, and the trailer's
+// last lines.
+void ObjectPacker::WriteCrossReferenceStream(std::uint32_t catalog) {
   const std::uint32_t xref = Next();
   const std::uint64_t xrefAt = out_;
   SetEntry(xref, xrefAt << 2 | 1);

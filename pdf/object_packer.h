@@ -120,6 +120,7 @@ private:
   void AddSmall(std::uint32_t number, std::string_view body);
   void PassObject(std::size_t end);
   void Seal();
+  void WriteCrossReferenceStream(std::uint32_t catalog);
   void WriteOutlineItems(bool all);
   // The object `number`, its text `open`, the text of the spill's numbers
   // (`group` at a time), then `close`: packed with the rest when the
