@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -294,7 +295,8 @@ std::string TextString(std::string_view utf8) {
 } // namespace
 
 ObjectPacker::ObjectPacker(Sink sink, std::size_t held)
-    : sink_(std::move(sink)), ranges_(std::max<std::size_t>(held, 3)), children_(std::max<std::size_t>(held, 1)) {
+    : sink_(std::move(sink)), entries_(held / 1024), ranges_(std::max<std::size_t>(held, 3)),
+      children_(std::max<std::size_t>(held, 1)) {
   pagesRoot_ = Next();
 }
 
@@ -307,16 +309,92 @@ void ObjectPacker::Emit(std::string_view bytes) {
 
 std::uint32_t ObjectPacker::Next() {
   const std::uint32_t number = next_++;
-  if (number / kBlock >= entries_.size()) entries_.push_back(std::make_unique<std::uint64_t[]>(kBlock));
+  entries_.Add(number);
   return number;
 }
 
 void ObjectPacker::SetEntry(std::uint32_t number, std::uint64_t entry) {
-  entries_[number / kBlock][number % kBlock] = entry;
+  entries_.Set(number, entry);
 }
 
-std::uint64_t ObjectPacker::EntryAt(std::uint32_t number) const {
-  return entries_[number / kBlock][number % kBlock];
+namespace {
+
+[[noreturn]] void TemporaryFileFailed(int error) {
+  throw std::system_error(error != 0 ? error : EIO, std::generic_category(), "temporary file");
+}
+
+void WriteAt(int fd, const void* data, std::size_t size, off_t at) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::pwrite(fd, bytes, size, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) TemporaryFileFailed(errno);
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+    at += put;
+  }
+}
+
+void ReadAt(int fd, void* data, std::size_t size, off_t at) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, bytes, size, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) TemporaryFileFailed(got == 0 ? EIO : errno);
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+    at += got;
+  }
+}
+
+off_t EntryOffset(std::size_t number) {
+  return static_cast<off_t>(number * sizeof(std::uint64_t));
+}
+
+} // namespace
+
+EntryTable::~EntryTable() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void EntryTable::Add(std::uint32_t number) {
+  if (number / kBlock < blocks_.size()) return;
+  blocks_.push_back(std::make_unique<std::uint64_t[]>(kBlock));
+  if (blocks_.size() - firstHeld_ > heldLimit_) SpillOldest();
+}
+
+void EntryTable::SpillOldest() {
+  if (fd_ < 0) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/folioframe-pdf-XXXXXX";
+    fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd_ < 0) TemporaryFileFailed(errno);
+    ::unlink(path.c_str());
+  }
+  WriteAt(fd_, blocks_[firstHeld_].get(), kBlock * sizeof(std::uint64_t), EntryOffset(firstHeld_ * kBlock));
+  blocks_[firstHeld_].reset();
+  ++firstHeld_;
+}
+
+void EntryTable::Set(std::uint32_t number, std::uint64_t entry) {
+  const std::size_t block = number / kBlock;
+  if (block >= firstHeld_) {
+    blocks_[block][number % kBlock] = entry;
+    return;
+  }
+  WriteAt(fd_, &entry, sizeof entry, EntryOffset(number));
+  if (read_ && readBlock_ == block) read_[number % kBlock] = entry;
+}
+
+std::uint64_t EntryTable::At(std::uint32_t number) {
+  const std::size_t block = number / kBlock;
+  if (block >= firstHeld_) return blocks_[block][number % kBlock];
+  if (!read_ || readBlock_ != block) {
+    if (!read_) read_ = std::make_unique<std::uint64_t[]>(kBlock);
+    readBlock_ = block;
+    ReadAt(fd_, read_.get(), kBlock * sizeof(std::uint64_t), EntryOffset(block * kBlock));
+  }
+  return read_[number % kBlock];
 }
 
 std::uint32_t ObjectPacker::Global(std::uint64_t local) {

@@ -62,6 +62,34 @@ private:
   std::uint64_t spilled_ = 0;
 };
 
+// The cross-reference entries of the whole file, 8 bytes a number, in
+// blocks that never move: the newest `heldBlocks` in memory, older ones in
+// an unlinked temporary file. An entry is still set there once its block
+// has gone (a number taken early for an object written late), and read back
+// a block at a time. Failures of the file are thrown as std::system_error.
+class EntryTable {
+public:
+  explicit EntryTable(std::size_t heldBlocks) : heldLimit_(std::max<std::size_t>(heldBlocks, 1)) {}
+  ~EntryTable();
+  EntryTable(const EntryTable&) = delete;
+  EntryTable& operator=(const EntryTable&) = delete;
+
+  static constexpr std::size_t kBlock = 4096;
+  // Room for the entry of `number`, the next number (entries start as 0).
+  void Add(std::uint32_t number);
+  void Set(std::uint32_t number, std::uint64_t entry);
+  std::uint64_t At(std::uint32_t number);
+
+private:
+  void SpillOldest();
+  std::size_t heldLimit_;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_; // null once in the file
+  std::size_t firstHeld_ = 0;                             // blocks below it are in the file
+  int fd_ = -1;
+  std::unique_ptr<std::uint64_t[]> read_; // a block of the file, read back
+  std::size_t readBlock_ = 0;             // which, while read_ holds one
+};
+
 class ObjectPacker {
 public:
   using Sink = std::function<void(std::string_view)>;
@@ -135,7 +163,7 @@ private:
   // The part's object `local`, its text tightened: rewritten, or dropped.
   void TakeSmall(std::uint32_t local, std::string text);
   void SetEntry(std::uint32_t number, std::uint64_t entry);
-  std::uint64_t EntryAt(std::uint32_t number) const;
+  std::uint64_t EntryAt(std::uint32_t number) { return entries_.At(number); }
 
   Sink sink_;
   std::string in_;        // received and not yet handled
@@ -152,11 +180,10 @@ private:
   bool keepInfo_ = false;
   bool finished_ = false;
 
-  // Numbers of the whole file: an entry each, in blocks that never move.
-  // An entry is 0 for free, offset << 2 | 1 in the file, (stream << 8 |
-  // index) << 2 | 2 in an object stream.
-  static constexpr std::size_t kBlock = 4096;
-  std::vector<std::unique_ptr<std::uint64_t[]>> entries_;
+  // Numbers of the whole file: an entry each. An entry is 0 for free,
+  // offset << 2 | 1 in the file, (stream << 8 | index) << 2 | 2 in an
+  // object stream.
+  EntryTable entries_;
   std::uint32_t next_ = 1;
   std::vector<std::uint32_t> map_; // the part's numbers to the file's, 0 unmapped
 

@@ -51,19 +51,21 @@ std::string CairoLikePart(const std::string& text, const std::string& title) {
          "\n%%EOF\n";
 }
 
-// Three parts in pieces of `piece` bytes, the long lists going to the
-// temporary file past `held` numbers; a bookmark on each page, and labels.
-std::string Packed(std::size_t piece, std::size_t held = pdf::ObjectPacker::kNumbersHeld) {
+// Three parts (or `count`, the three over again) in pieces of `piece` bytes,
+// the long lists going to the temporary file past `held` numbers; a bookmark
+// on each page, and labels.
+std::string Packed(std::size_t piece, std::size_t held = pdf::ObjectPacker::kNumbersHeld, int count = 3) {
   std::string out;
   pdf::ObjectPacker packer([&](std::string_view bytes) { out += bytes; }, held);
   const std::string parts[] = {CairoLikePart("first", "Draft 1 0 R"), CairoLikePart("second", "Draft 2"),
                                CairoLikePart("third", "Cut \\) 2 0 R endobj stream\n(nested) 100%")};
   const char* bookmarks[] = {"Open (1 0 R) \\", "東京の店", "Close"};
   const int labels[] = {4, 4, 9};
-  for (int k = 0; k < 3; ++k) {
+  for (int n = 0; n < count; ++n) {
+    const auto k = static_cast<std::size_t>(n % 3);
     packer.BeginPart();
-    if (k == 2) packer.LastPart();
-    packer.AddBookmark(k, bookmarks[k], 36, 700.5);
+    if (n == count - 1) packer.LastPart();
+    packer.AddBookmark(n, bookmarks[k], 36, 700.5);
     packer.AddPageLabel(labels[k]);
     for (std::size_t i = 0; i < parts[k].size(); i += piece)
       packer.Write(std::string_view(parts[k]).substr(i, piece));
@@ -71,6 +73,28 @@ std::string Packed(std::size_t piece, std::size_t held = pdf::ObjectPacker::kNum
   packer.Finish();
   return out;
 }
+
+// Reads a packed file back strictly: its pages' contents, title, bookmarks,
+// labels, structure and parent tree.
+const char* const kReadBack =
+    "import sys, pypdf\n"
+    "r = pypdf.PdfReader(sys.argv[1], strict=True)\n"
+    "pages = [p.indirect_reference.idnum for p in r.pages]\n"
+    "for p in r.pages: print(p.get_contents().get_data())\n"
+    "print(r.metadata.title)\n"
+    "for o in r.outline: print(o.title, '@', r.get_destination_page_number(o) + 1, o.top)\n"
+    "print('labels:', *r.page_labels)\n"
+    "root = r.trailer['/Root']['/StructTreeRoot']\n"
+    "for d in root['/K']:\n"
+    "    d = d.get_object()\n"
+    "    print(d['/S'], *[(e['/S'], pages.index(e.raw_get('/Pg').idnum) + 1, e['/K'])\n"
+    "                    for e in (k.get_object() for k in d['/K'])])\n"
+    "tree = {}\n"
+    "for leaf in root['/ParentTree']['/Kids']:\n"
+    "    a = leaf.get_object()['/Nums']\n"
+    "    tree.update((a[i], a[i + 1].get_object()) for i in range(0, len(a), 2))\n"
+    "print(*[[pages.index(e.get_object().raw_get('/Pg').idnum) + 1 for e in tree[p['/StructParents']]]\n"
+    "        for p in r.pages])\n";
 
 } // namespace
 
@@ -87,25 +111,7 @@ TEST(ObjectPacker, PartsReadAsOneDocumentWhateverThePieces) {
   WriteFile("packed.pdf", packed);
   WriteFile("spilled.pdf", Packed(64, 1));
   EXPECT_NE(ReadFile("spilled.pdf"), packed);
-  WriteFile("read.py",
-            "import sys, pypdf\n"
-            "r = pypdf.PdfReader(sys.argv[1], strict=True)\n"
-            "pages = [p.indirect_reference.idnum for p in r.pages]\n"
-            "for p in r.pages: print(p.get_contents().get_data())\n"
-            "print(r.metadata.title)\n"
-            "for o in r.outline: print(o.title, '@', r.get_destination_page_number(o) + 1, o.top)\n"
-            "print('labels:', *r.page_labels)\n"
-            "root = r.trailer['/Root']['/StructTreeRoot']\n"
-            "for d in root['/K']:\n"
-            "    d = d.get_object()\n"
-            "    print(d['/S'], *[(e['/S'], pages.index(e.raw_get('/Pg').idnum) + 1, e['/K'])\n"
-            "                    for e in (k.get_object() for k in d['/K'])])\n"
-            "tree = {}\n"
-            "for leaf in root['/ParentTree']['/Kids']:\n"
-            "    a = leaf.get_object()['/Nums']\n"
-            "    tree.update((a[i], a[i + 1].get_object()) for i in range(0, len(a), 2))\n"
-            "print(*[[pages.index(e.get_object().raw_get('/Pg').idnum) + 1 for e in tree[p['/StructParents']]]\n"
-            "        for p in r.pages])\n");
+  WriteFile("read.py", kReadBack);
   const std::string expected = "b'BT (first endobj 1 0 R) Tj ET endstream-ish'\n"
                                "b'BT (second endobj 1 0 R) Tj ET endstream-ish'\n"
                                "b'BT (third endobj 1 0 R) Tj ET endstream-ish'\n"
@@ -123,4 +129,18 @@ TEST(ObjectPacker, PartsReadAsOneDocumentWhateverThePieces) {
   EXPECT_EQ(packed.find("Draft"), std::string::npos);
   EXPECT_EQ(packed.rfind("%PDF-1.5\n", 0), 0u);
   EXPECT_EQ(packed.find("%PDF-1.5", 1), std::string::npos);
+}
+
+// A file of more objects than the cross-reference entries held in memory:
+// the older entries wait in the temporary file, those of objects written
+// late (the page tree's root, the bookmarks) set there, and the file reads
+// as the one whose entries all stayed in memory.
+TEST(ObjectPacker, EntriesInTheTemporaryFileReadAsThoseInMemory) {
+  ScratchDir dir;
+  WriteFile("read.py", kReadBack);
+  WriteFile("held.pdf", Packed(4096, pdf::ObjectPacker::kNumbersHeld, 700));
+  WriteFile("spilled.pdf", Packed(4096, 1, 700));
+  const std::string held = CommandOutput("/usr/bin/python3 read.py held.pdf 2>&1");
+  EXPECT_NE(held.find("labels: 4 4 9 4 4 9"), std::string::npos) << held.substr(0, 400);
+  EXPECT_EQ(CommandOutput("/usr/bin/python3 read.py spilled.pdf 2>&1"), held);
 }
