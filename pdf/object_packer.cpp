@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/system/temp_files.h"
+
 namespace pdf {
 
 namespace {
@@ -364,13 +366,8 @@ void EntryTable::Add(std::uint32_t number) {
 }
 
 void EntryTable::SpillOldest() {
-  if (fd_ < 0) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/folioframe-pdf-XXXXXX";
-    fd_ = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd_ < 0) TemporaryFileFailed(errno);
-    ::unlink(path.c_str());
-  }
+  if (fd_ < 0) fd_ = platform::UnlinkedFile();
+  if (fd_ < 0) TemporaryFileFailed(errno);
   WriteAt(fd_, blocks_[firstHeld_].get(), kBlock * sizeof(std::uint64_t), EntryOffset(firstHeld_ * kBlock));
   blocks_[firstHeld_].reset();
   ++firstHeld_;
@@ -744,20 +741,16 @@ void NumberSpill::Add(std::uint32_t number) {
 void NumberSpill::Flush() {
   if (held_.empty()) return;
   if (file_ == nullptr) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/folioframe-pdf-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "temporary file");
-    ::unlink(path.c_str());
+    const int fd = platform::UnlinkedFile();
+    if (fd < 0) TemporaryFileFailed(errno);
     file_ = ::fdopen(fd, "w+b");
     if (file_ == nullptr) {
       const int error = errno;
       ::close(fd);
-      throw std::system_error(error, std::generic_category(), "temporary file");
+      TemporaryFileFailed(error);
     }
   }
-  if (std::fwrite(held_.data(), sizeof held_[0], held_.size(), file_) != held_.size())
-    throw std::system_error(errno, std::generic_category(), "temporary file");
+  if (std::fwrite(held_.data(), sizeof held_[0], held_.size(), file_) != held_.size()) TemporaryFileFailed(errno);
   spilled_ += held_.size();
   held_.clear();
 }

@@ -16,6 +16,7 @@
 #include "platform/text/cp437.h"
 #include "platform/system/dos_path.h"
 #include "platform/system/fatal_error.h"
+#include "platform/system/temp_files.h"
 #include "platform/text/page_grid.h"
 #include "platform/text/text_width.h"
 
@@ -373,8 +374,9 @@ void PdfWriter::Check() {
     try {
       std::rethrow_exception(writeError_);
     } catch (const std::system_error& e) {
-      // The packer's temporary file, where the file's own errors are IoErrors.
-      platform::RaiseIoError(e.code().value(), true, kPlace, file_.Path());
+      // The packer's temporary file (the file's own errors are IoErrors):
+      // told with the folder it is made in.
+      platform::RaiseIoError(e.code().value(), true, kPlace, platform::TemporaryFolder());
     }
   }
   if (cairo_status(drawing_->cr) != CAIRO_STATUS_SUCCESS ||
@@ -768,7 +770,7 @@ void PdfWriter::Finish() {
   try {
     packer_.Finish();
   } catch (const std::system_error& e) {
-    platform::RaiseIoError(e.code().value(), true, kPlace, file_.Path());
+    platform::RaiseIoError(e.code().value(), true, kPlace, platform::TemporaryFolder());
   }
 }
 

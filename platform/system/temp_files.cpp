@@ -250,9 +250,13 @@ void TempFile::Release() {
   path_.clear();
 }
 
-int UnlinkedFile() {
+std::string TemporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+int UnlinkedFile() {
+  const std::string folder = TemporaryFolder();
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   std::string name = folder + "/folioframe-XXXXXX";

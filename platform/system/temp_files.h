@@ -29,7 +29,10 @@ using TempFileNameTest = bool (*)(std::string_view name);
 // one that cannot be opened or locked to be sure. Returns how many went.
 int RemoveAbandonedTempFiles(const std::string& folder, TempFileNameTest isTemporary);
 
-// A file nobody else can reach: made in TMPDIR (or /tmp) and unlinked at
+// Where files nobody else can reach are made: TMPDIR, or /tmp.
+std::string TemporaryFolder();
+
+// A file nobody else can reach: made in TemporaryFolder() and unlinked at
 // once, so it goes with the program however it ends. Open for reading and
 // writing; -1 with errno set when none can be made.
 int UnlinkedFile();

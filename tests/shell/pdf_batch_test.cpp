@@ -171,6 +171,28 @@ TEST(PdfBatch, AFailedRunLeavesTheEarlierFile) {
   EXPECT_EQ(left, std::vector<std::string>{"OUT.PDF"});
 }
 
+// A long PDF keeps its long lists in a temporary file: where none can be
+// made, the run fails and says where it looked, and nothing is left.
+TEST(PdfBatch, ATemporaryFolderThatCannotTakeFilesFailsALongPdf) {
+  ScratchDir dir;
+  std::string big;
+  // Every scene and full-width line a paragraph of the document's: 22,000.
+  for (int i = 0; i < 7000; ++i)
+    big += ".V Picture " + std::to_string(i) + "\r\n.A Words\r\n\r\n.W Across\r\n\r\n";
+  WriteFile("BIG.ASC", big);
+  const ProgramResult r = RunProgram("--two-column BIG.ASC -o OUT.PDF");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::remove("OUT.PDF");
+  ProgramResult failed;
+  {
+    ScopedEnv noTemporaryFolder("TMPDIR", "/nonexistent/tmp");
+    failed = RunProgram("--two-column BIG.ASC -o OUT.PDF");
+  }
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("No such file or directory): /nonexistent/tmp"), std::string::npos) << failed.err;
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"BIG.ASC"});
+}
+
 // The page labels and the bookmarks of a PDF as Debian's pypdf reads them:
 // "labels: 4 5", then a line "TITLE @ PAGE" for each bookmark, in order.
 std::string Navigation(const std::string& path) {
