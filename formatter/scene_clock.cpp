@@ -75,9 +75,12 @@ bool SceneLog::Read(std::size_t first, std::size_t count, std::vector<SceneSpan>
     into.clear();
     return false;
   }
-  const std::size_t memoryFirst = first + fromFile - inFile_;
-  std::copy_n(inMemory_.begin() + static_cast<std::ptrdiff_t>(memoryFirst), count - fromFile,
-              into.begin() + static_cast<std::ptrdiff_t>(fromFile));
+  if (fromFile < count) {
+    // The rest follows the file's scenes, from the first in memory on.
+    const std::size_t memoryFirst = first + fromFile - inFile_;
+    std::copy_n(inMemory_.begin() + static_cast<std::ptrdiff_t>(memoryFirst), count - fromFile,
+                into.begin() + static_cast<std::ptrdiff_t>(fromFile));
+  }
   return true;
 }
 
