@@ -92,39 +92,6 @@ std::size_t ByteOrderMarkLength(std::string_view text) {
 
 namespace {
 
-// The bytes [begin, end) of an open file, read in blocks, classified as one
-// text: a sequence cut by a block is carried to the next, one cut by `end`
-// makes the text code page 437.
-TextEncoding ClassifyRange(int fd, std::uint64_t begin, std::uint64_t end) {
-  constexpr std::size_t kBlock = 1 << 16;
-  std::unique_ptr<char[]> block(new char[kBlock + 4]);
-  bool multiByte = false;
-  std::size_t kept = 0; // bytes of an unfinished sequence carried over
-  for (std::uint64_t at = begin; at < end;) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - at));
-    const ssize_t got = ::pread(fd, block.get() + kept, want, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    at += static_cast<std::uint64_t>(got);
-    std::string_view text(block.get(), kept + static_cast<std::size_t>(got));
-    const TextEncoding part = ClassifyText(text, false);
-    if (part == TextEncoding::cp437) return part;
-    if (part == TextEncoding::utf8) multiByte = true;
-    // Carry the bytes of a sequence the block cut.
-    std::size_t tail = 0;
-    while (tail < text.size() && tail < 3 &&
-           IsContinuation(static_cast<unsigned char>(text[text.size() - 1 - tail])))
-      ++tail;
-    if (tail < text.size() && LeadLength(static_cast<unsigned char>(text[text.size() - 1 - tail])) > tail + 1)
-      kept = tail + 1;
-    else
-      kept = 0;
-    if (kept > 0) std::memmove(block.get(), text.data() + text.size() - kept, kept);
-  }
-  if (kept > 0) return TextEncoding::cp437; // ends inside a sequence
-  return multiByte ? TextEncoding::utf8 : TextEncoding::ascii;
-}
-
 // The first offset at or after `at` that no sequence begun before `at`
 // reaches: a sequence across `at` belongs to the part before it.
 std::uint64_t PartStart(int fd, std::uint64_t at, std::uint64_t size) {
@@ -168,10 +135,14 @@ std::size_t CountSequences(std::string_view text, bool complete, std::uint64_t& 
   }
 }
 
+// What a block's reader returns to read no further.
+constexpr std::size_t kStopReading = SIZE_MAX;
+
 // Reads [begin, end) of an open file in blocks, handing each to `take` with
 // the bytes a block cut kept at its front; `take` returns how many bytes at
 // its end it leaves for the next block (they are handed again, complete
-// false), and is called a last time with complete true.
+// false), or kStopReading, and is called a last time with complete true for
+// what was left at the end.
 template <typename Take>
 void ReadBlocks(int fd, std::uint64_t begin, std::uint64_t end, Take take) {
   constexpr std::size_t kBlock = 1 << 16;
@@ -184,10 +155,43 @@ void ReadBlocks(int fd, std::uint64_t begin, std::uint64_t end, Take take) {
     if (got <= 0) break;
     at += static_cast<std::uint64_t>(got);
     const std::string_view text(block.get(), kept + static_cast<std::size_t>(got));
-    kept = std::min<std::size_t>(take(text, false), 3);
+    const std::size_t left = take(text, false);
+    if (left == kStopReading) return;
+    kept = std::min<std::size_t>(left, 3);
     if (kept > 0) std::memmove(block.get(), text.data() + text.size() - kept, kept);
   }
   if (kept > 0) take(std::string_view(block.get(), kept), true);
+}
+
+// The bytes at the end of `text` that begin a sequence it cuts: 0 to 3.
+std::size_t CutSequenceLength(std::string_view text) {
+  std::size_t tail = 0;
+  while (tail < text.size() && tail < 3 && IsContinuation(static_cast<unsigned char>(text[text.size() - 1 - tail])))
+    ++tail;
+  if (tail < text.size() && LeadLength(static_cast<unsigned char>(text[text.size() - 1 - tail])) > tail + 1)
+    return tail + 1;
+  return 0;
+}
+
+// The bytes [begin, end) of an open file, read in blocks, classified as one
+// text: a sequence cut by a block is carried to the next, one cut by `end`
+// makes the text code page 437.
+TextEncoding ClassifyRange(int fd, std::uint64_t begin, std::uint64_t end) {
+  TextEncoding result = TextEncoding::ascii;
+  ReadBlocks(fd, begin, end, [&](std::string_view text, bool complete) -> std::size_t {
+    if (complete) { // ends inside a sequence
+      result = TextEncoding::cp437;
+      return 0;
+    }
+    const TextEncoding part = ClassifyText(text, false);
+    if (part == TextEncoding::cp437) {
+      result = part;
+      return kStopReading;
+    }
+    if (part == TextEncoding::utf8) result = part;
+    return CutSequenceLength(text);
+  });
+  return result;
 }
 
 std::uint64_t FileTextStart(int fd) {
