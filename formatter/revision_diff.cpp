@@ -100,7 +100,7 @@ std::vector<std::string> RevisionWords(std::string_view paragraph) {
 }
 
 bool RevisedParagraph::Revised() const {
-  return added || removedBefore || std::find(wordChanged.begin(), wordChanged.end(), true) != wordChanged.end();
+  return added || removedBefore.Any() || std::find(wordChanged.begin(), wordChanged.end(), true) != wordChanged.end();
 }
 
 namespace {
@@ -154,13 +154,10 @@ Revision CompareParagraphs(const std::vector<std::string>& older, const std::vec
     }
     if (oldAt < oldEnd) {
       const RemovedParagraphs removed{oldAt, oldEnd - oldAt};
-      if (end < newer.size()) {
-        revision.paragraphs[end].removedBefore = true;
-        revision.paragraphs[end].removed = removed;
-      } else {
-        revision.removedAtEnd = true;
-        revision.removedLast = removed;
-      }
+      if (end < newer.size())
+        revision.paragraphs[end].removedBefore = removed;
+      else
+        revision.removedAtEnd = removed;
     }
     if (end < newer.size()) revision.paragraphs[end].wordChanged.assign(RevisionWords(newer[end]).size(), false);
     nextOld = oldEnd + 1;
@@ -305,8 +302,8 @@ RevisedLines RevisedSourceLines(platform::TextReader& older, const std::string& 
   for (std::size_t p = 0; p < now.paragraphs.size(); ++p) {
     const RevisedParagraph& paragraph = revision.paragraphs[p];
     const std::vector<ParagraphLine>& lines = now.lines[p];
-    if (paragraph.removedBefore && !lines.empty()) mark(lines.front(), kAfterRemoved);
-    if (paragraph.removedBefore && spokenRemoved(paragraph.removed)) spokenRemovalPending = true;
+    if (paragraph.removedBefore.Any() && !lines.empty()) mark(lines.front(), kAfterRemoved);
+    if (spokenRemoved(paragraph.removedBefore)) spokenRemovalPending = true;
     std::size_t word = 0;
     for (const ParagraphLine& line : lines) {
       if (line.spoken) {
@@ -323,9 +320,9 @@ RevisedLines RevisedSourceLines(platform::TextReader& older, const std::string& 
       word = end;
     }
   }
-  if (revision.removedAtEnd && !now.lines.empty() && !now.lines.back().empty())
+  if (revision.removedAtEnd.Any() && !now.lines.empty() && !now.lines.back().empty())
     mark(now.lines.back().back(), kAfterRemoved);
-  if (revision.removedAtEnd && spokenRemoved(revision.removedLast)) spokenRemovalPending = true;
+  if (spokenRemoved(revision.removedAtEnd)) spokenRemovalPending = true;
   if (spokenRemovalPending && lastSpoken != nullptr) mark(*lastSpoken, kAfterSpokenRemoved);
   return marked;
 }

@@ -36,20 +36,19 @@ std::vector<std::string> RevisionWords(std::string_view paragraph);
 struct RemovedParagraphs {
   std::size_t first = 0;
   std::size_t count = 0;
+  bool Any() const { return count > 0; }
 };
 
 struct RevisedParagraph {
   std::vector<bool> wordChanged; // for each of its RevisionWords: new or changed
   bool added = false;            // no paragraph of the old version stands at its place
-  bool removedBefore = false;    // a paragraph of the old version was removed just before it
-  RemovedParagraphs removed;     // those removed just before it
+  RemovedParagraphs removedBefore; // paragraphs of the old version removed just before it
   bool Revised() const;
 };
 
 struct Revision {
   std::vector<RevisedParagraph> paragraphs; // one for each paragraph of the newer version
-  bool removedAtEnd = false;                // paragraphs removed after the last one
-  RemovedParagraphs removedLast;            // those
+  RemovedParagraphs removedAtEnd;           // paragraphs removed after the last one
 };
 
 // Compares the paragraphs of two versions. Between two paragraphs kept as

@@ -34,6 +34,12 @@ constexpr double kFontSize = platform::kPageGridFontSize;
 constexpr double kProbeSize = 1000.0;
 constexpr platform::ErrorPlace kPlace = platform::place::writePdf;
 
+// A failure of the packer's temporary files (the PDF file's own failures are
+// IoErrors already), told with the folder they are made in.
+[[noreturn]] void TemporaryFileFailed(const std::system_error& e) {
+  platform::RaiseIoError(e.code().value(), true, kPlace, platform::TemporaryFolder());
+}
+
 // The faces of Courier Prime all say they are the regular one, so the font
 // configuration would as soon pick the bold file: only the regular file is
 // let in. Fonts that are not installed fall back to the next family, and
@@ -374,9 +380,7 @@ void PdfWriter::Check() {
     try {
       std::rethrow_exception(writeError_);
     } catch (const std::system_error& e) {
-      // The packer's temporary file (the file's own errors are IoErrors):
-      // told with the folder it is made in.
-      platform::RaiseIoError(e.code().value(), true, kPlace, platform::TemporaryFolder());
+      TemporaryFileFailed(e);
     }
   }
   if (cairo_status(drawing_->cr) != CAIRO_STATUS_SUCCESS ||
@@ -764,13 +768,11 @@ void PdfWriter::Finish() {
   if (!sheet_.empty() || pages_ == 0) DrawSheet();
   SetTitle(settings_.title);
   packer_.LastPart();
-  if (tagged_) cairo_tag_end(drawing_->cr, "Document");
-  cairo_surface_finish(drawing_->surface);
-  Check();
+  ClosePart();
   try {
     packer_.Finish();
   } catch (const std::system_error& e) {
-    platform::RaiseIoError(e.code().value(), true, kPlace, platform::TemporaryFolder());
+    TemporaryFileFailed(e);
   }
 }
 

@@ -17,7 +17,7 @@ struct EditCase {
 };
 
 std::string MarksOf(const RevisedParagraph& p) {
-  std::string marks = p.removedBefore ? "^" : "";
+  std::string marks = p.removedBefore.Any() ? "^" : "";
   if (p.added) return marks + "+";
   for (const bool changed : p.wordChanged)
     marks += changed ? '1' : '0';
@@ -50,7 +50,7 @@ TEST(RevisionDiff, MarksTheWordsOfATableOfEdits) {
     for (const RevisedParagraph& p : revision.paragraphs)
       marks.push_back(MarksOf(p));
     EXPECT_EQ(marks, edit.marks) << edit.edit;
-    EXPECT_EQ(revision.removedAtEnd, edit.removedAtEnd) << edit.edit;
+    EXPECT_EQ(revision.removedAtEnd.Any(), edit.removedAtEnd) << edit.edit;
   }
 }
 
